@@ -1,0 +1,75 @@
+#pragma once
+// Audio players and one-shots. A backend mixes them (SDL2_mixer in the window, a silent
+// recorder headless, which tests read).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Assets.h"
+
+namespace eng {
+
+class GameObject;
+
+class AudioPlayer {
+public:
+    GameObject* owner = nullptr;
+    SoundClip clip;                      // what play() plays
+    float volume = 1;                    // 0..1
+    bool loop = false;
+    bool enabled = true;                 // a disabled player plays nothing
+    bool playOnActivate = false;         // starts playing when its object activates
+    void play();                         // replaces what this player plays with `clip`
+    void stop();                         // stops what play() started (one-shots ring out)
+    void playOneShot(const SoundClip& c, float volume = 1);  // plays on top of whatever plays
+    void setVolume(float v);             // also changes the volume of what is playing
+    bool isPlaying() const;              // the clip started by play() still sounds
+    int channel = -1;                    // engine side
+};
+
+// One recorded audio action (headless backend), for tests and the state dump.
+struct AudioEvent {
+    long frame = 0;
+    std::string player;                  // path of the player's object
+    std::string clip;                    // clip name ("" for stop/volume)
+    enum Kind { Play, OneShot, Stop, Volume } kind = Play;
+    float volume = 1;
+};
+
+// A sound recipe (content/sound/NAME.json), synthesized into a clip at start.
+struct SoundPart {
+    enum Wave { Sine, Square, Triangle, Saw, Noise } wave = Sine;
+    float freq = 440, freqEnd = -1;      // freqEnd < 0: no sweep
+    float start = 0, duration = 0.1f;
+    float attack = 0.005f, release = 0.05f;
+    float gain = 0.5f;
+};
+struct SoundRecipe {
+    std::string name;
+    float volume = 1;
+    bool loop = false;
+    std::vector<SoundPart> parts;        // sequences are expanded into parts when read
+};
+// Renders a recipe to mono 16-bit samples at `rate` Hz (deterministic).
+std::vector<short> synthesize(const SoundRecipe& r, int rate);
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual int addClip(const SoundRecipe& r) = 0;                           // synthesizes; returns the clip id
+    virtual int clipId(const std::string& name) const = 0;                   // -1 when unknown
+    virtual void play(AudioPlayer& p) = 0;
+    virtual void stop(AudioPlayer& p) = 0;
+    virtual void oneShot(AudioPlayer& p, const SoundClip& c, float volume) = 0;
+    virtual void setVolume(AudioPlayer& p, float v) = 0;
+    virtual bool isPlaying(const AudioPlayer& p) const = 0;
+    virtual void setMuted(bool muted) = 0;                                   // M key
+    virtual bool muted() const = 0;
+    virtual const std::vector<AudioEvent>* recorded() const { return nullptr; }  // headless only
+    virtual void clearRecorded() {}
+};
+
+std::unique_ptr<AudioBackend> makeRecordingAudio();   // silent; records every action (headless)
+std::unique_ptr<AudioBackend> makeMixerAudio();       // SDL2_mixer; null when no audio device opens
+
+}  // namespace eng

@@ -1,0 +1,20 @@
+#pragma once
+// Content files under content/: the build list, scenes, templates, state machines and clips,
+// sound recipes. Every file is validated on load; each problem is one line
+// "FILE: OBJECT-PATH: FIELD: message".
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Engine;
+
+// Loads every content file of `dir` into the engine (scenes, templates, controllers, sounds,
+// build list). Returns false with one line per problem in `errors`.
+bool loadContent(Engine& engine, const std::string& dir, std::vector<std::string>& errors);
+
+// Loads one extra scene or template file (tests): `kind` is "scene" or "template".
+bool loadContentFile(Engine& engine, const std::string& dir, const std::string& file, const std::string& kind,
+                     std::vector<std::string>& errors);
+
+}  // namespace eng

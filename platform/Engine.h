@@ -1,0 +1,172 @@
+#pragma once
+// The engine: owns the scene's objects, the frame loop, time, physics, state machines,
+// routines, scheduled calls, scenes, the store, input, audio and drawing.
+//
+// One frame, in this order (runFrame):
+//  1. Input: this frame's touch list is built; UI clicks are delivered.
+//  2. Physics steps: game time advances by the scaled delta; while a fixed 0.02 s step is due:
+//     pending set-ups, every active script's onPhysicsStep, bodies follow their objects, the
+//     world steps, dynamic bodies write back, contact callbacks (begin, continue, end).
+//  3. Pending set-ups, then every active script's onFrame.
+//  4. Routines resume; delayed and repeating calls that are due run.
+//  5. State machines update (scaled or unscaled), firing animation events in clip-time order.
+//  6. Every active script's onLateFrame.
+//  7. Visibility against the main camera (onBecameHidden), then drawing (if any graphics).
+//  8. Deferred destroys, then a pending scene switch, then store writes reach disk.
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Assets.h"
+#include "platform/Object.h"
+#include "platform/Scenes.h"
+#include "platform/Script.h"
+
+namespace eng {
+
+class PersistentStore;
+class Rng;
+class InputState;
+class AudioBackend;
+class PhysicsWorld;
+class Graphics;
+struct Controller;
+
+struct EngineConfig {
+    std::string contentDir = "content";
+    int screenWidth = 1080;          // game screen in pixels
+    int screenHeight = 1920;
+    uint64_t seed = 1;
+    std::string savePath;            // "" keeps the store in memory
+};
+
+// An object tree stored in content/templates (or built in code by tests).
+class Template {
+public:
+    std::string name;
+    std::function<GameObject*(Engine&)> build;  // creates the tree (no hooks run), returns its root
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig cfg);
+    ~Engine();
+    static Engine* current();                                 // the engine the scripts talk to
+
+    // Content.
+    void registerScene(std::string name, std::function<void(Engine&)> build);  // build creates the roots
+    bool hasScene(std::string_view name) const;
+    void setBuildList(std::vector<std::string> names);       // index -> scene name
+    const std::vector<std::string>& buildList() const { return buildList_; }
+    Template* addTemplate(std::string name, std::function<GameObject*(Engine&)> build);  // stable pointer
+    const Template* findTemplate(std::string_view name) const;
+    TemplateRef templateRef(std::string_view name) const;     // empty when unknown
+    void addController(std::string name, std::shared_ptr<const Controller> c);
+    std::shared_ptr<const Controller> findController(std::string_view name) const;
+
+    // Building objects without running hooks (scene and template builders, tests).
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    // Runs creation hooks for the active objects of a freshly built tree (as instantiate does).
+    void startTree(GameObject* root);
+
+    // Running.
+    void loadScene(std::string_view name);    // now: old scene destroyed, new one built and created
+    void runFrame(float dt);                  // one frame of dt real seconds
+    long frameCount() const { return frame_; }
+
+    // Services.
+    PersistentStore& store() { return *store_; }
+    Rng& random() { return *rng_; }
+    InputState& input() { return *input_; }
+    AudioBackend& audio() { return *audio_; }
+    void setAudio(std::unique_ptr<AudioBackend> a);           // default: the silent recorder
+    PhysicsWorld& physics() { return *physics_; }
+    void setGraphics(Graphics* g) { graphics_ = g; }          // null: nothing drawn
+    Graphics* graphics() const { return graphics_; }
+    const EngineConfig& config() const { return cfg_; }
+    void setScreenSize(int w, int h);                         // game screen pixels (relayouts UI)
+
+    // Inspection.
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }  // scene order
+    std::string dumpState() const;                            // one JSON line (no newline)
+    const std::string& sceneName() const { return sceneName_; }
+
+    // Script services (eng::Time, eng::World, eng::Scenes use these).
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s; }
+    float delta() const { return delta_; }
+    float unscaledDelta() const { return unscaledDelta_; }
+    double gameTime() const { return gameTime_; }
+    double unscaledTime() const { return unscaledTime_; }
+    GameObject* instantiate(const Template& t, Vec3 pos, float rotDeg);
+    void destroy(GameObject* o);
+    void requestScene(std::string_view name);                 // switch at the end of the frame
+    AsyncLoad* loadAsync(std::string_view name);
+    void reportError(std::string_view where, std::string_view what);  // one stderr line
+
+    // Called by GameObject and Script.
+    void objectActivationChanged(GameObject* o, bool nowActive);
+    void startRoutine(Script* s, Routine r);
+    void stopRoutines(Script* s);
+    void schedule(Script* s, std::string_view method, float delay, float period, bool repeat);
+    void cancelSchedules(Script* s);
+    // Calls fn on a script, catching MissingReference (reported; the frame goes on).
+    template <class F> void safeCall(Script* s, const char* hook, F&& fn);
+
+private:
+    void runSetUps();
+    void physicsStep();
+    void resumeRoutines();
+    void runSchedules();
+    void updateAnimators();
+    void visibility();
+    void endOfFrame();
+    void destroyNow(GameObject* o);
+    void unloadScene();
+
+    EngineConfig cfg_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    uint64_t nextSeq_ = 1;
+    std::string sceneName_;
+    std::vector<std::string> buildList_;
+    struct SceneEntry { std::string name; std::function<void(Engine&)> build; };
+    std::vector<SceneEntry> scenes_;
+    std::vector<std::unique_ptr<Template>> templates_;
+    std::vector<std::pair<std::string, std::shared_ptr<const Controller>>> controllers_;
+
+    std::unique_ptr<PersistentStore> store_;
+    std::unique_ptr<Rng> rng_;
+    std::unique_ptr<InputState> input_;
+    std::unique_ptr<AudioBackend> audio_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    Graphics* graphics_ = nullptr;
+
+    float timeScale_ = 1;
+    float delta_ = 0, unscaledDelta_ = 0;
+    double gameTime_ = 0, unscaledTime_ = 0;
+    double fixedTime_ = 0;
+    long frame_ = 0;
+
+    std::vector<Script*> pendingSetUps_;
+    struct RoutineEntry { Script* owner; std::coroutine_handle<Routine::promise_type> h; long startFrame; float elapsed; };
+    std::vector<RoutineEntry> routines_;
+    struct ScheduleEntry { Script* owner; const std::function<void(Script&)>* fn; double due; float period; bool repeat; bool dead; };
+    std::vector<ScheduleEntry> schedules_;
+    std::vector<GameObject*> destroyQueue_;
+    std::string pendingScene_;
+    std::unique_ptr<AsyncLoad> async_;
+};
+
+template <class F>
+void Engine::safeCall(Script* s, const char* hook, F&& fn) {
+    try {
+        fn();
+    } catch (const MissingReference& e) {
+        reportError(std::string(s ? s->gameObject().path() : std::string("?")) + " " + hook, e.what());
+    }
+}
+
+}  // namespace eng

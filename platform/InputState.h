@@ -1,0 +1,58 @@
+#pragma once
+// This frame's touch list and mouse state, fed by the window's events or by an input script.
+#include <string>
+#include <vector>
+
+#include "platform/Input.h"
+
+namespace eng {
+
+class Engine;
+
+// Raw pointer events for one frame, in order. Positions: game-screen pixels, origin top-left
+// (as the input script and window events give them); the touch list flips y to bottom-left.
+struct PointerEvent {
+    enum Kind { Down, Move, Up, Cancel } kind = Down;
+    int finger = 0;
+    float x = 0, y = 0;
+};
+
+// One line of an input script: `FRAME VERB [ARGS]`.
+struct ScriptEvent {
+    long frame = 0;
+    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit } verb = Down;
+    float x = 0, y = 0;
+    std::string name;   // press NAME
+    int line = 0;       // line number in the file
+};
+
+// Parses an input script. On a malformed line returns false and sets `error` to
+// "FILE:LINE: message".
+bool parseInputScript(const std::string& text, const std::string& fileName, std::vector<ScriptEvent>& out,
+                      std::string& error);
+
+class InputState {
+public:
+    void queue(const PointerEvent& e);               // for the coming frame
+    void setScript(std::vector<ScriptEvent> events); // headless input: expanded frame by frame
+    // Builds the touch list and mouse state for frame `frame` from the queued events and the
+    // script (press NAME is resolved against the engine's active UI elements).
+    void beginFrame(Engine& engine, long frame);
+    bool quitRequested() const { return quit_; }
+
+    // Read by eng::Input.
+    std::vector<Touch> touches;
+    bool mouseHeld = false, mouseDown = false, mouseUp = false;
+    Vec2 mousePos{};
+
+private:
+    std::vector<PointerEvent> queued_;
+    std::vector<ScriptEvent> script_;
+    size_t scriptPos_ = 0;
+    std::vector<ScriptEvent> delayed_;               // second halves of tap/swipe/press
+    struct Finger { int id; Vec2 pos; bool down; bool movedThisFrame; };
+    std::vector<Finger> fingers_;
+    bool quit_ = false;
+};
+
+}  // namespace eng

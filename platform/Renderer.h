@@ -1,0 +1,26 @@
+#pragma once
+// Sprite renderers: an SVG from content/art drawn at a size in world units, with sorting order,
+// tint and alpha. Visibility against the main camera is computed every frame, headless too.
+#include <string>
+
+#include "platform/Math.h"
+
+namespace eng {
+
+class GameObject;
+
+struct SpriteRenderer {
+    GameObject* owner = nullptr;
+    std::string art;               // file name in content/art ("rock_small.svg"); empty draws nothing
+    Vec2 size{1, 1};               // world units at scale 1
+    int order = 0;                 // sorting order: higher draws on top
+    Color color{};                 // tint; color.a is the alpha
+    bool enabled = true;           // disabled renderers are neither drawn nor visible
+    bool isVisible() const { return visible_; }  // seen by the main camera at the last visibility pass
+
+    // Engine side.
+    bool visible_ = false;
+    int artId = -1;                // resolved by the graphics backend
+};
+
+}  // namespace eng

@@ -1,0 +1,20 @@
+#pragma once
+// The game window: SDL2, portrait 9:16 by default, letterboxed, HiDPI-aware, vsync.
+#include <string>
+
+namespace eng {
+
+class Engine;
+
+struct WindowOptions {
+    int logicalWidth = 450, logicalHeight = 800;   // initial window size in screen points
+    std::string screenshotPath;                    // save frame `screenshotFrame` as PNG, then quit
+    long screenshotFrame = -1;
+    long maxFrames = -1;                           // quit after this many frames (-1: run until closed)
+};
+
+// Opens the window and runs the engine's frames until the window closes (the store is written).
+// Returns 0, or 2 with one line on stderr when no display can be opened.
+int runWindow(Engine& engine, const WindowOptions& options);
+
+}  // namespace eng
