@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/Object.h"
 
 namespace eng {
 
@@ -94,16 +95,31 @@ public:
     void bindEvents();                            // resolves event methods against the object's scripts
 
 private:
+    struct Bound {                                // per state: curve targets, root curves
+        std::vector<ObjRef> targets;              // per curve; empty when the path finds nothing
+        int rootX = -1, rootY = -1;               // curves that are the object's root motion
+    };
+    void bind();
+    void startState(int s);
+    void applyCurves(const Bound& b, const Clip& c, float t);
+    void moveRoot(const Bound& b, const Clip& c, float t);
+    bool fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b);
+    bool takeTransition(bool atEnd);
+    bool interrupted(unsigned gen) const;
+    int triggerIndex(std::string_view name) const;
+
     std::shared_ptr<const Controller> ctrl_;
     int state_ = -1;
     int pendingPlay_ = -1;
     float time_ = 0;
-    bool firstUpdate_ = true;
+    bool firstUpdate_ = true;                    // the state has not started yet (time-0 events pending)
+    bool bound_ = false;
+    unsigned gen_ = 0;                           // bumped when the state is replaced from outside
     std::vector<char> triggers_;                 // one flag per declared trigger
+    std::vector<int> transTrigger_;              // per transition: trigger index, -1 none
     // root motion: the clip's position of the object at the previous sample
     Vec2 lastRoot_{};
-    struct Target { GameObject* obj = nullptr; };
-    std::vector<std::vector<GameObject*>> targets_;  // per state, per curve
+    std::vector<Bound> states_;                  // per state
 };
 
 }  // namespace eng

@@ -117,6 +117,29 @@ public:
     template <class F> void safeCall(Script* s, const char* hook, F&& fn);
 
 private:
+    friend class GameObject;
+    void scriptAdded(Script* s);              // a script joined a live, active object
+    void startRec(GameObject* o);             // marks a built tree live, running activation hooks
+    void activateHooks(GameObject* o);        // onCreate (first time) and onActivate, queue set-ups
+    void deactivateHooks(GameObject* o);      // onDeactivate, routines stop, physics lets go
+    void queueSetUp(Script* s);
+    void dropSetUps(GameObject* o);           // removes o's scripts from the set-up queue
+    void runScripts(int hook);                // one onPhysicsStep/onFrame/onLateFrame pass
+    void resetAnimator(GameObject* o);        // a re-activated state machine starts over
+    void switchScene(const std::string& name);
+
+    static Engine* current_;
+    bool inFrame_ = false;                    // inside runFrame (immediate loads are deferred)
+    long fixedSteps_ = 0;                     // fixed steps run since start
+    std::vector<Script*> setUpWork_;          // the batch of set-ups being run
+    std::coroutine_handle<Routine::promise_type> running_{};  // the routine being resumed
+    Script* runningOwner_ = nullptr;
+    bool runningStopped_ = false;             // its owner's routines were stopped meanwhile
+    int asyncSteps_ = 0;                      // frames of progress of the background load
+    long asyncFrame_ = 0;                     // frame in which it was requested
+    bool asyncActive_ = false;                // a background load is under way
+    std::vector<GameObject*> treeWork_;       // scratch list of one subtree
+
     void runSetUps();
     void physicsStep();
     void resumeRoutines();
@@ -153,7 +176,7 @@ private:
     std::vector<Script*> pendingSetUps_;
     struct RoutineEntry { Script* owner; std::coroutine_handle<Routine::promise_type> h; long startFrame; float elapsed; };
     std::vector<RoutineEntry> routines_;
-    struct ScheduleEntry { Script* owner; const std::function<void(Script&)>* fn; double due; float period; bool repeat; bool dead; };
+    struct ScheduleEntry { Script* owner; const std::function<void(Script&)>* fn; double due; float period; bool repeat; bool dead; long firedFrame; };
     std::vector<ScheduleEntry> schedules_;
     std::vector<GameObject*> destroyQueue_;
     std::string pendingScene_;

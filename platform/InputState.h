@@ -39,6 +39,7 @@ public:
     // script (press NAME is resolved against the engine's active UI elements).
     void beginFrame(Engine& engine, long frame);
     bool quitRequested() const { return quit_; }
+    void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, ...) starting next frame (keys)
 
     // Read by eng::Input.
     std::vector<Touch> touches;
@@ -50,9 +51,15 @@ private:
     std::vector<ScriptEvent> script_;
     size_t scriptPos_ = 0;
     std::vector<ScriptEvent> delayed_;               // second halves of tap/swipe/press
-    struct Finger { int id; Vec2 pos; bool down; bool movedThisFrame; };
-    std::vector<Finger> fingers_;
+    std::vector<ScriptEvent> pushed_;                // verbs from keys, started at the next frame
+    std::vector<PointerEvent> carry_;                // events that wait a frame (a down and its up in one frame)
+    std::vector<PointerEvent> frameEvents_;          // this frame's pointer events, in order (reused)
+    struct Finger { int id; Vec2 pos; TouchPhase phase; };  // pos: top-left origin
+    std::vector<Finger> fingers_;                    // sorted by id
     bool quit_ = false;
+    bool reserved_ = false;
+    void startVerb(Engine& engine, const ScriptEvent& e, long frame);
+    void apply(const PointerEvent& e);
 };
 
 }  // namespace eng

@@ -57,6 +57,7 @@ public:
     ScriptRef() = default;
     ScriptRef(T* s);                                        // empty when s is null
     T* get() const { return (ptr_ && alive_ && *alive_) ? ptr_ : nullptr; }  // null when empty
+    GameObject* object() const { return get() ? obj_ : nullptr; }           // the carrying object, or null
     bool empty() const { return get() == nullptr; }        // no reference, or its object is gone
     explicit operator bool() const { return !empty(); }
     T* operator->() const {                                 // throws MissingReference when empty
@@ -66,6 +67,7 @@ public:
 
 private:
     T* ptr_ = nullptr;
+    GameObject* obj_ = nullptr;
     std::shared_ptr<const bool> alive_;
 };
 
@@ -151,6 +153,7 @@ private:
     friend class Engine;
     friend class ObjRef;
     GameObject(Engine* e, std::string name, uint64_t seq);
+    void refreshActive();          // recomputes activeInHierarchy down the tree, running hooks
 
     Engine* engine_;
     std::string name_;
@@ -159,8 +162,11 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool created_ = false;         // onCreate has run
+    bool started_ = false;         // hooks run for this object (its tree has been started)
+    bool hooksActive_ = false;     // onActivate ran and onDeactivate has not since
     bool destroyPending_ = false;
     bool destroyed_ = false;
+    bool dying_ = false;           // its destroy is under way: it stays off
     std::shared_ptr<bool> alive_;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
@@ -185,7 +191,10 @@ private:
 
 template <class T>
 ScriptRef<T>::ScriptRef(T* s) : ptr_(s) {
-    if (s) alive_ = s->gameObject().aliveToken();
+    if (s) {
+        obj_ = &s->gameObject();
+        alive_ = obj_->aliveToken();
+    }
 }
 
 }  // namespace eng

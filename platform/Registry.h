@@ -81,7 +81,7 @@ std::string printValue(const Vec3& v);
 std::string printValue(const ObjRef& v);
 std::string printValue(const std::string& v);
 template <class T> std::string printValue(const ScriptRef<T>& r) {
-    return r.empty() ? std::string("null") : printValue(r->gameObject().path());
+    return r.empty() ? std::string("null") : printValue(r.object()->path());
 }
 template <class T> std::string printValue(T* const& p) {
     return p ? std::string("true") : std::string("null");

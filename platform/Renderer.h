@@ -23,4 +23,9 @@ struct SpriteRenderer {
     int artId = -1;                // resolved by the graphics backend
 };
 
+class Engine;
+// Engine side (Visibility.cpp): tests every renderer against the main camera's view and calls
+// onBecameHidden on the scripts of objects whose visible renderer is not visible any more.
+void updateVisibility(Engine& e);
+
 }  // namespace eng

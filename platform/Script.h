@@ -98,10 +98,12 @@ public:
 
 private:
     friend class Engine;
+    friend class GameObject;
     GameObject* object_ = nullptr;
     const ClassInfo* info_ = nullptr;
     bool setUpDone_ = false;
     bool setUpQueued_ = false;
+    bool created_ = false;         // onCreate has run
 };
 
 }  // namespace eng

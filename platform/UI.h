@@ -14,6 +14,8 @@
 
 namespace eng {
 
+class Engine;
+
 struct Canvas {
     GameObject* owner = nullptr;
     Vec2 reference{1080, 1920};          // canvas units; the height always matches the screen
@@ -32,6 +34,9 @@ struct RectTransform {
     void relayout();                     // engine side: re-applies the anchor after a screen change
     Vec2 anchorOffset() const;           // the anchor's position in the parent's local space
     bool containsWorld(Vec3 world) const;  // the world point lies inside this rectangle
+
+private:
+    Vec2 appliedOffset_{};               // the anchor offset currently baked into the local position
 };
 
 struct Text {
@@ -67,6 +72,10 @@ struct Button {
     void addListener(GameObject* target, std::string_view method);  // appends a listener
     void click();                        // engine side: calls the listeners if interactable
     bool pressed = false;                // a finger is down on it (pressed look)
+
+private:
+    friend void deliverUiInput(Engine& e);
+    int finger_ = -1;                    // the finger that went down on it, -1 none
 };
 
 struct Slider {
@@ -75,5 +84,12 @@ struct Slider {
     Color fillColor{1, 0.8f, 0.2f, 1};
     Color backColor{0, 0, 0, 0.4f};
 };
+
+class Engine;
+// Engine side (UI.cpp).
+void layoutUi(Engine& e);                                   // canvases over the camera view; anchors applied
+bool uiBlocksAt(Engine& e, Vec2 pixel);                      // an active blocking UI rect holds this pixel (bottom-left origin)
+void deliverUiInput(Engine& e);                              // presses and clicks of this frame's touches (frame step 1)
+bool uiElementCenter(Engine& e, std::string_view name, Vec2& pixelTopLeft);  // centre of the active element NAME
 
 }  // namespace eng

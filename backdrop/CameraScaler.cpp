@@ -1,0 +1,11 @@
+#include "backdrop/CameraScaler.h"
+
+#include "backdrop/ScreenSize.h"
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(CameraScaler) {}
+
+void CameraScaler::onSetUp() {
+    gameObject().setLocalScale(
+        {ScreenSize::GetScreenToWorldWidth(), ScreenSize::GetScreenToWorldHeight() / 1.8f, 0});
+}

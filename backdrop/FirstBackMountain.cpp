@@ -1,0 +1,5 @@
+#include "backdrop/FirstBackMountain.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(FirstBackMountain) {}

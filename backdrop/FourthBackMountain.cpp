@@ -1,0 +1,5 @@
+#include "backdrop/FourthBackMountain.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(FourthBackMountain) {}

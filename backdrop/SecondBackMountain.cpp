@@ -1,0 +1,5 @@
+#include "backdrop/SecondBackMountain.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(SecondBackMountain) {}

@@ -1,0 +1,15 @@
+#include "backdrop/THEPositionGetter.h"
+
+#include "platform/Registry.h"
+#include "platform/UI.h"
+
+void THEPositionGetter::onSetUp() {
+    rect = gameObject().rect();
+    if (!rect) throw eng::MissingReference("THEPositionGetter: no UI rectangle");
+    const eng::Vec3 p = gameObject().worldPosition();
+    // The element's world point pushed through its own transform once more: the menu hero's
+    // anchor was tuned against exactly this value.
+    pos = gameObject().transformPoint(p);
+}
+
+ZUNDO_SCRIPT(THEPositionGetter) {}

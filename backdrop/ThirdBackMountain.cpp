@@ -1,0 +1,5 @@
+#include "backdrop/ThirdBackMountain.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(ThirdBackMountain) {}

@@ -1,0 +1,5 @@
+#include "backdrop/TutorialFirstBackMountain.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(TutorialFirstBackMountain) {}

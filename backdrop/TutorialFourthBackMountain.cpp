@@ -1,0 +1,5 @@
+#include "backdrop/TutorialFourthBackMountain.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(TutorialFourthBackMountain) {}

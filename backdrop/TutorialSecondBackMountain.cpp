@@ -1,0 +1,5 @@
+#include "backdrop/TutorialSecondBackMountain.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(TutorialSecondBackMountain) {}

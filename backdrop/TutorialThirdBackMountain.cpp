@@ -1,0 +1,5 @@
+#include "backdrop/TutorialThirdBackMountain.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(TutorialThirdBackMountain) {}

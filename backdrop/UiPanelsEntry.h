@@ -1,0 +1,23 @@
+#pragma once
+// Places a UI element at a percentage of the screen's extent in world units.
+#include "platform/Engine.h"
+
+class UiPanelsEntry : public eng::Script {
+public:
+    static constexpr const char* kClassName = "UiPanelsEntry";
+    void onSetUp() override;
+    static eng::Vec2 CalculatePosition(int oneHundred, int percentageX, int percentageY, float canvasHeight,
+                                       float canvasWidth);
+    void HeartPosition();
+    void PauseButtonPosition();
+    void PowerJumpPanelPosition();
+    void ScorePanelPosition();
+    eng::Vec2 lastPosition() const { return pos; }  // inspection
+
+private:
+    void placeWorld(int px, int py);
+    float canvasHeight = 0;
+    float canvasWidth = 0;
+    eng::RectTransform* rect = nullptr;
+    eng::Vec2 pos{};
+};

@@ -1,0 +1,148 @@
+#include "run/EndPanelScript.h"
+
+#include <charconv>
+
+#include "core/StoreKeys.h"
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Registry.h"
+#include "platform/Store.h"
+#include "platform/UI.h"
+#include "run/GamePlayController.h"
+#include "run/LevelSystem.h"
+
+namespace {
+eng::Text& textOf(const eng::ObjRef& r, const char* what) {
+    eng::Text* t = r->text();
+    if (!t) throw eng::MissingReference(std::string("EndPanelScript: ") + what + " has no text label");
+    return *t;
+}
+eng::Image& imageOf(const eng::ObjRef& r) {
+    eng::Image* i = r->image();
+    if (!i) throw eng::MissingReference("EndPanelScript: experienceBarImage has no image");
+    return *i;
+}
+std::string_view compose(char (&buf)[48], std::string_view prefix, int n, std::string_view suffix) {
+    size_t len = prefix.copy(buf, 24);
+    auto res = std::to_chars(buf + len, buf + 36, n);
+    len = static_cast<size_t>(res.ptr - buf);
+    len += suffix.copy(buf + len, sizeof buf - len);
+    return std::string_view(buf, len);
+}
+}  // namespace
+
+void EndPanelScript::SetLevelSystem(std::shared_ptr<LevelSystem> ls) {
+    unsubscribe();
+    levelSystem = std::move(ls);
+    SetLevelNumber(LevelSystemState::level);
+    SetExperienceBarSize(static_cast<float>(levelSystem->experience) / static_cast<float>(levelSystem->levelStep));
+    expSub_ = levelSystem->SubscribeExperienceChanged([this](LevelSystem& s) { LevelSystem_OnExperienceChanged(s); });
+    levelSub_ = levelSystem->SubscribeLevelChanged([this](LevelSystem& s) { LevelSystem_OnLevelChanged(s); });
+}
+
+void EndPanelScript::unsubscribe() {
+    if (!levelSystem) return;
+    levelSystem->UnsubscribeExperienceChanged(expSub_);
+    levelSystem->UnsubscribeLevelChanged(levelSub_);
+}
+
+void EndPanelScript::onDestroy() {
+    unsubscribe();
+    levelSystem.reset();
+}
+
+void EndPanelScript::SetLevelNumber(int levelNumber) {
+    if (levelNumber > 9) {
+        textOf(levelText, "levelText").setText("MAX LEVEL!");
+        imageOf(experienceBarImage).enabled = false;  // nothing left to fill
+    } else {
+        char buf[48];
+        textOf(levelText, "levelText").setText(compose(buf, "LEVEL ", levelNumber, {}));
+    }
+}
+
+void EndPanelScript::SetExperienceBarSize(float experienceNormalized) {
+    imageOf(experienceBarImage).fill = experienceNormalized;
+}
+
+void EndPanelScript::onSetUp() {
+    anim = gameObject().animator();
+    audioSource = gameObject().audio();
+    addedExperience = 0;
+    if (!levelSystem) throw eng::MissingReference("EndPanelScript: no level system was handed over");
+    if (levelSystem->canAddExperience) {
+        if (ZundoState::xpGainedLevel >= 1) {
+            PlayUpdatingExperienceSound();
+            isAnimating = true;
+        }
+    } else {
+        ZundoState::xpGainedLevel = 0;  // top level: nothing to count or show
+    }
+}
+
+void EndPanelScript::PlayUpdatingExperienceSound() {
+    if (!audioSource) throw eng::MissingReference("EndPanelScript: no audio player");
+    audioSource->clip = updatingExperienceSound;
+    audioSource->play();
+}
+
+void EndPanelScript::PlayOnLevelChangedSound() {
+    if (!audioSource) throw eng::MissingReference("EndPanelScript: no audio player");
+    audioSource->playOneShot(onLevelChangedSound);
+}
+
+void EndPanelScript::onPhysicsStep() {
+    if (!isAnimating) return;
+    levelSystem->AddExperience();
+    if (addedExperience >= ZundoState::xpGainedLevel) {
+        eng::Store::setInt(storekeys::Experience, levelSystem->experience);
+        isAnimating = false;
+    }
+}
+
+void EndPanelScript::LevelSystem_OnExperienceChanged(LevelSystem& s) {
+    SetExperienceBarSize(static_cast<float>(s.experience) / static_cast<float>(s.levelStep));
+    addedExperience += s.amountToAdd;
+}
+
+void EndPanelScript::LevelSystem_OnLevelChanged(LevelSystem& s) {
+    if (!s.canAddExperience) return;  // the top level's cap was just passed
+    SetLevelNumber(LevelSystemState::level);
+    s.experience = 0;  // the bar restarts empty; the excess of this portion is lost
+    PlayOnLevelChangedSound();
+    s.SetPowerJumpBonus();
+    s.amountToAdd = s.powerJumpBonus9;
+    eng::Store::setInt(storekeys::Level, LevelSystemState::level);
+    eng::Store::setFloat(storekeys::PowerJumpXp, static_cast<float>(ZundoState::xpGainedLevel));
+}
+
+void EndPanelScript::CheckHighScore() {
+    GamePlayControllerState::istance->CheckHighScore();
+    GamePlayControllerState::istance->SetEndScoreText();
+}
+
+void EndPanelScript::PlayAgainAnimStart() {
+    if (!anim) throw eng::MissingReference("EndPanelScript: no state machine");
+    anim->setTrigger("playAgainAnim");
+    if (ZundoState::xpGainedLevel > 0) {
+        isAnimating = true;
+        char buf[48];
+        textOf(gainedXpText, "gainedXpText").setText(compose(buf, "+ ", ZundoState::xpGainedLevel, " xp"));
+    }
+}
+
+void EndPanelScript::StopUpdatingExperinceSound() {
+    if (!audioSource) throw eng::MissingReference("EndPanelScript: no audio player");
+    audioSource->stop();
+}
+
+ZUNDO_SCRIPT(EndPanelScript) {
+    r.method("CheckHighScore", &EndPanelScript::CheckHighScore)
+        .method("PlayAgainAnimStart", &EndPanelScript::PlayAgainAnimStart)
+        .method("StopUpdatingExperinceSound", &EndPanelScript::StopUpdatingExperinceSound)
+        .field("updatingExperienceSound", &EndPanelScript::updatingExperienceSound)
+        .field("onLevelChangedSound", &EndPanelScript::onLevelChangedSound)
+        .field("levelText", &EndPanelScript::levelText)
+        .field("experienceBarImage", &EndPanelScript::experienceBarImage)
+        .field("gainedXpText", &EndPanelScript::gainedXpText);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The end panel: shows the run's height and best, the level and an experience bar, and counts
+// the run's experience into the level system one portion per physics step.
+#include <memory>
+#include <string>
+
+#include "core/SharedState.h"
+#include "platform/Engine.h"
+
+class LevelSystem;
+
+class EndPanelScript : public eng::Script, public EndPanelScriptState {
+public:
+    static constexpr const char* kClassName = "EndPanelScript";
+
+    void onSetUp() override;
+    void onPhysicsStep() override;
+    void onDestroy() override;
+
+    void SetLevelSystem(std::shared_ptr<LevelSystem> levelSystem);
+    void CheckHighScore();
+    void PlayAgainAnimStart();
+    void StopUpdatingExperinceSound();
+    void SetExperienceBarSize(float experienceNormalized);
+    void LevelSystem_OnExperienceChanged(LevelSystem& sender);
+    void LevelSystem_OnLevelChanged(LevelSystem& sender);
+
+    LevelSystem* levelSystemForTests() const { return levelSystem.get(); }  // inspection
+    bool counting() const { return isAnimating; }                           // the count runs
+
+    // Set in the scene file.
+    eng::SoundClip updatingExperienceSound, onLevelChangedSound;
+    eng::ObjRef levelText, experienceBarImage, gainedXpText;
+
+private:
+    void SetLevelNumber(int levelNumber);
+    void PlayUpdatingExperienceSound();
+    void PlayOnLevelChangedSound();
+    void unsubscribe();
+
+    eng::Animator* anim = nullptr;
+    eng::AudioPlayer* audioSource = nullptr;
+    std::shared_ptr<LevelSystem> levelSystem;
+    bool isAnimating = false;
+    int expSub_ = 0, levelSub_ = 0;
+    std::string label_;  // reused text buffer
+};

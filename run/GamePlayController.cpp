@@ -1,0 +1,227 @@
+#include "run/GamePlayController.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "climber/Zundo.h"
+#include "core/StoreKeys.h"
+#include "platform/Audio.h"
+#include "platform/Input.h"
+#include "platform/Registry.h"
+#include "platform/Store.h"
+#include "platform/Time.h"
+#include "platform/UI.h"
+#include "run/AudioController.h"
+
+namespace {
+
+// Writes prefix + digits of n (+ suffix) into buf and returns the view; no allocation.
+std::string_view compose(char (&buf)[48], std::string_view prefix, int n, std::string_view suffix = {}) {
+    size_t len = prefix.copy(buf, sizeof buf - 24);
+    auto res = std::to_chars(buf + len, buf + sizeof buf - 12, n);
+    len = static_cast<size_t>(res.ptr - buf);
+    len += suffix.copy(buf + len, sizeof buf - len);
+    return std::string_view(buf, len);
+}
+
+eng::Text& label(const eng::ObjRef& r, const char* what) {
+    eng::Text* t = r->text();
+    if (!t) throw eng::MissingReference(std::string("GamePlayController: ") + what + " has no text label");
+    return *t;
+}
+
+void setLabel(const eng::ObjRef& r, const char* what, std::string_view prefix, int n, std::string_view suffix = {}) {
+    char buf[48];
+    label(r, what).setText(compose(buf, prefix, n, suffix));
+}
+
+eng::AudioPlayer& music() {
+    eng::AudioPlayer* p = AudioControllerState::istance->audioSource;
+    if (!p) throw eng::MissingReference("AudioController has no music player");
+    return *p;
+}
+
+}  // namespace
+
+void GamePlayController::MakeInstance() {
+    if (istance.empty()) istance = eng::ScriptRef<GamePlayController>(this);
+}
+
+void GamePlayController::onSetUp() {
+    // Before the wall scroller's set-up (order -100): it reads `menu` once.
+    GamePlayLoaderState::menu = false;
+    MakeInstance();
+    const int storedLevel = eng::Store::getInt(storekeys::Level);
+    // A player who never levelled up has no stored level and reads Lv1.
+    setLabel(levelText, "levelText", "Lv", storedLevel <= 0 ? storedLevel + 1 : storedLevel);
+    score = 0;
+    startRoutine(CountScore());
+    pausePanel->setActive(false);
+    endPanel->setActive(false);
+    buttonsSound = gameObject().audio();
+    pausePressed = false;
+    canHighScore = true;
+    setLabel(highScore, "highScore", "BEST: ", eng::Store::getInt(storekeys::HighScore));
+    CheckIfPlayComesFromPlayAgain();
+}
+
+void GamePlayController::CheckIfPlayComesFromPlayAgain() {
+    if (playAgainFadeOut) {
+        playAgainFadeOut = false;
+        startFader->setActive(true);  // its own animation plays the fade
+    } else {
+        startFader->setActive(false);
+    }
+}
+
+eng::Routine GamePlayController::CountScore() {
+    // One tick per 0.025 s of game time, at most one per frame. Each pass begins its next wait in
+    // the same frame, exactly as relaunching the routine would; it ends only with the object.
+    for (;;) {
+        co_await eng::waitSeconds(0.025f);
+        score += 1;
+        setLabel(scoreText, "scoreText", "", score);
+        CheckIfHighScoreIsHighScore();
+    }
+}
+
+void GamePlayController::CheckIfHighScoreIsHighScore() {
+    if (canHighScore) TrueCanInstantitaeHighScore();
+}
+
+void GamePlayController::TrueCanInstantitaeHighScore() {
+    // A tick adds exactly 1, so equality catches the moment the best is reached.
+    if (score == eng::Store::getInt(storekeys::HighScore)) {
+        canHighScore = false;
+        gamePlayHighScoreText->setActive(true);
+    }
+}
+
+void GamePlayController::PowerJumpScore() {
+    switch (ZundoState::touchobst) {
+        case 3: score += static_cast<int>(ZundoState::powerJumpBonus3); break;
+        case 6: score += static_cast<int>(ZundoState::powerJumpBonus6); break;
+        case 9: score += static_cast<int>(ZundoState::powerJumpBonus9); break;
+        default: break;
+    }
+}
+
+void GamePlayController::PowerJumpHandler() {
+    setLabel(obstTouched, "obstTouched", "", ZundoState::touchobst);
+    setLabel(obstToTouch, "obstToTouch", "(", ZundoState::obstToTouch, ")");
+}
+
+void GamePlayController::CheckHighScoreAfterPowerJump() {
+    // A power jump adds several at once and can step over the best.
+    if (canHighScore && score > eng::Store::getInt(storekeys::HighScore)) {
+        canHighScore = false;
+        gamePlayHighScoreText->setActive(true);
+    }
+}
+
+void GamePlayController::DeactivateScorePanel() { scorePanel->setActive(false); }
+
+void GamePlayController::GameOver() {
+    canHighScore = false;
+    endPanel->setActive(true);
+    music().stop();
+    pausePanel->setActive(false);
+    powerJumpPanel->setActive(false);
+    pauseButton->setActive(false);
+    livesPanel->setActive(false);
+}
+
+void GamePlayController::CheckHighScore() {
+    if (score > eng::Store::getInt(storekeys::HighScore)) {  // a tie is not a new best
+        canHighScore = false;
+        setLabel(highScore, "highScore", "BEST: ", score);
+        eng::Store::setInt(storekeys::HighScore, score);
+    }
+}
+
+void GamePlayController::SetEndScoreText() { setLabel(endScore, "endScore", "HEIGHT:  ", score); }
+
+void GamePlayController::playButtonSound() {
+    if (!buttonsSound) throw eng::MissingReference("GamePlayController: no audio player");
+    buttonsSound->clip = buttonSound;
+    buttonsSound->play();
+}
+
+void GamePlayController::Pausegame() {
+    // Only a touch over a UI element pauses (a press of the pause control); a mouse click
+    // without a touch list does nothing.
+    const int n = eng::Input::touchCount();
+    for (int i = 0; i < n; ++i) {
+        if (!eng::Input::isOverUI(eng::Input::touch(i).fingerId)) continue;
+        pausePressed = true;
+        music().stop();
+        ZundoState::tapRequested = false;
+        ZundoState::istance->Reset();
+        playButtonSound();
+        keepPlaying = false;
+        pausePanel->setActive(true);
+        pauseButton->setActive(false);
+        return;
+    }
+}
+
+void GamePlayController::PlayGame() { keepPlaying = true; }
+
+void GamePlayController::KeepPlaying() {
+    music().play();
+    playButtonSound();
+    ZundoState::tapRequested = false;
+    pausePressed = false;
+    pausePanel->setActive(false);
+    ZundoState::istance->ResetTriggers();
+    ZundoState::istance->Reset();
+    // The ramped game speed the wall scroller last recorded, not 1.
+    eng::Time::setScale(MountainsMoverState::timeScale);
+    pauseButton->setActive(true);
+}
+
+void GamePlayController::FalsePausePressed() { pausePressed = false; }
+
+void GamePlayController::PlayAgain() {
+    playButtonSound();
+    playAgainFadeOut = true;
+    GamePlayLoaderState::startFromMenu = false;  // the next start plays the intro sound
+    eng::Scenes::load("GamePlay");
+}
+
+void GamePlayController::BackToMenu() {
+    playButtonSound();
+    eng::Scenes::load("LevelLoaderMenu");
+}
+
+ZUNDO_SCRIPT(GamePlayController) {
+    r.order(-100)
+        .method("PowerJumpScore", &GamePlayController::PowerJumpScore)
+        .method("PowerJumpHandler", &GamePlayController::PowerJumpHandler)
+        .method("CheckHighScoreAfterPowerJump", &GamePlayController::CheckHighScoreAfterPowerJump)
+        .method("DeactivateScorePanel", &GamePlayController::DeactivateScorePanel)
+        .method("GameOver", &GamePlayController::GameOver)
+        .method("CheckHighScore", &GamePlayController::CheckHighScore)
+        .method("SetEndScoreText", &GamePlayController::SetEndScoreText)
+        .method("Pausegame", &GamePlayController::Pausegame)
+        .method("PlayGame", &GamePlayController::PlayGame)
+        .method("KeepPlaying", &GamePlayController::KeepPlaying)
+        .method("FalsePausePressed", &GamePlayController::FalsePausePressed)
+        .method("PlayAgain", &GamePlayController::PlayAgain)
+        .method("BackToMenu", &GamePlayController::BackToMenu)
+        .field("buttonSound", &GamePlayController::buttonSound)
+        .field("scoreText", &GamePlayController::scoreText)
+        .field("highScore", &GamePlayController::highScore)
+        .field("gamePlayHighScoreText", &GamePlayController::gamePlayHighScoreText)
+        .field("pausePanel", &GamePlayController::pausePanel)
+        .field("endPanel", &GamePlayController::endPanel)
+        .field("scorePanel", &GamePlayController::scorePanel)
+        .field("powerJumpPanel", &GamePlayController::powerJumpPanel)
+        .field("pauseButton", &GamePlayController::pauseButton)
+        .field("livesPanel", &GamePlayController::livesPanel)
+        .field("endScore", &GamePlayController::endScore)
+        .field("obstTouched", &GamePlayController::obstTouched)
+        .field("obstToTouch", &GamePlayController::obstToTouch)
+        .field("startFader", &GamePlayController::startFader)
+        .field("levelText", &GamePlayController::levelText);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The run controller of the gameplay scene: counts the height, keeps the best height, shows the
+// new-best title and the power-jump counter, pauses and resumes, opens the end panel at game
+// over, and leaves the scene to play again or to go back to the menu.
+#include "core/SharedState.h"
+#include "platform/Engine.h"
+
+class GamePlayController : public eng::Script, public GamePlayControllerState {
+public:
+    static constexpr const char* kClassName = "GamePlayController";
+
+    void onSetUp() override;
+
+    void PowerJumpScore();
+    void PowerJumpHandler();
+    void CheckHighScoreAfterPowerJump();
+    void DeactivateScorePanel();
+    void GameOver();
+    void CheckHighScore();
+    void SetEndScoreText();
+    void Pausegame();
+    void PlayGame();
+    void KeepPlaying();
+    void FalsePausePressed();
+    void PlayAgain();
+    void BackToMenu();
+
+    // Set in the scene file.
+    eng::SoundClip buttonSound;
+    eng::ObjRef scoreText, highScore, gamePlayHighScoreText, pausePanel, endPanel, scorePanel, powerJumpPanel,
+        pauseButton, livesPanel, endScore, obstTouched, obstToTouch, startFader, levelText;
+
+private:
+    void MakeInstance();
+    eng::Routine CountScore();
+    void CheckIfHighScoreIsHighScore();
+    void TrueCanInstantitaeHighScore();
+    void CheckIfPlayComesFromPlayAgain();
+    void playButtonSound();
+    eng::AudioPlayer* buttonsSound = nullptr;
+};

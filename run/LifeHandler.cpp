@@ -1,0 +1,26 @@
+#include "run/LifeHandler.h"
+
+#include <charconv>
+
+#include "platform/Registry.h"
+#include "platform/UI.h"
+
+void LifeHandler::MakeInstance() {
+    if (istance.empty()) istance = eng::ScriptRef<LifeHandler>(this);
+}
+
+void LifeHandler::onSetUp() {
+    MakeInstance();
+    lifeText = gameObject().text();
+    health = 1;
+    UpdateLifeText();
+}
+
+void LifeHandler::UpdateLifeText() {
+    if (!lifeText) throw eng::MissingReference("LifeHandler: no text label");
+    char buf[24] = "x ";
+    auto res = std::to_chars(buf + 2, buf + sizeof buf, health);
+    lifeText->setText(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
+}
+
+ZUNDO_SCRIPT(LifeHandler) { r.method("UpdateLifeText", &LifeHandler::UpdateLifeText); }

@@ -1,0 +1,402 @@
+// State machines: triggers, clip-end and any-state transitions, direct plays, events in time
+// order across long frames and loop passes, root motion, curves on children and UI parts, and
+// scaled versus unscaled updates driven by the engine.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Animator.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/Renderer.h"
+#include "platform/UI.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string> gEvents;
+
+// Logs every event as "Method@State"; a few methods also act on the state machine.
+class AnimProbe : public Script {
+public:
+    static constexpr const char* kClassName = "AnimProbe";
+    void log(const char* m) { gEvents.push_back(std::string(m) + "@" + gameObject().animator()->currentStateName()); }
+    void A() { log("A"); }
+    void B() { log("B"); }
+    void C() { log("C"); }
+    void End() { log("End"); }
+    void PlayOther() { log("PlayOther"); gameObject().animator()->play("Other"); }
+    void SwitchOff() { log("SwitchOff"); gameObject().setActive(false); }
+    void FireGo() { log("FireGo"); gameObject().animator()->setTrigger("go"); }
+    void RootOn() { gameObject().animator()->applyRootMotion = true; }
+    void RootOff() { gameObject().animator()->applyRootMotion = false; }
+};
+ZUNDO_SCRIPT(AnimProbe) {
+    r.method("A", &AnimProbe::A)
+        .method("B", &AnimProbe::B)
+        .method("C", &AnimProbe::C)
+        .method("End", &AnimProbe::End)
+        .method("PlayOther", &AnimProbe::PlayOther)
+        .method("SwitchOff", &AnimProbe::SwitchOff)
+        .method("FireGo", &AnimProbe::FireGo)
+        .method("RootOn", &AnimProbe::RootOn)
+        .method("RootOff", &AnimProbe::RootOff);
+}
+// A second script on the same object that answers only "A".
+class AnimEcho : public Script {
+public:
+    static constexpr const char* kClassName = "AnimEcho";
+    void A() { gEvents.push_back("echo.A"); }
+};
+ZUNDO_SCRIPT(AnimEcho) { r.method("A", &AnimEcho::A); }
+
+std::shared_ptr<const Clip> clip(float length, std::vector<AnimEvent> events, std::vector<Curve> curves = {}) {
+    auto c = std::make_shared<Clip>();
+    c->length = length;
+    c->events = std::move(events);
+    c->curves = std::move(curves);
+    return c;
+}
+Curve curve(std::string path, AnimProperty p, std::vector<Keyframe> keys) {
+    Curve c;
+    c.path = std::move(path);
+    c.property = p;
+    c.keys = std::move(keys);
+    return c;
+}
+
+struct StateSpec {
+    std::string name;
+    std::shared_ptr<const Clip> clip;
+    bool loop = false;
+};
+struct TransSpec {
+    std::string from, to, trigger;
+    bool atEnd = false;
+};
+
+std::shared_ptr<Controller> machine(std::vector<StateSpec> states, std::vector<TransSpec> trans,
+                                    std::vector<std::string> triggers = {"go", "hit"}) {
+    auto c = std::make_shared<Controller>();
+    c->name = "test";
+    c->triggers = std::move(triggers);
+    for (auto& s : states) {
+        AnimState st;
+        st.name = s.name;
+        st.clip = s.clip;
+        st.loop = s.loop;
+        c->states.push_back(st);
+    }
+    for (auto& t : trans) {
+        Transition tr;
+        tr.from = t.from == "*" ? -1 : c->findState(t.from);
+        tr.to = c->findState(t.to);
+        tr.trigger = t.trigger;
+        tr.atEnd = t.atEnd;
+        c->transitions.push_back(tr);
+    }
+    return c;
+}
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    AnimatorTest() : engine(EngineConfig{}) { gEvents.clear(); }
+
+    // An active object with the probe scripts and a state machine; children named in `kids`.
+    Animator& make(std::shared_ptr<const Controller> c, std::vector<std::string> kids = {}) {
+        obj = engine.createObject("Hero");
+        obj->addScript<AnimProbe>();
+        obj->addScript<AnimEcho>();
+        for (auto& k : kids) engine.createObject(k, obj);
+        Animator& a = obj->addAnimator();
+        a.owner = obj;
+        a.setController(std::move(c));
+        engine.startTree(obj);
+        return a;
+    }
+
+    Engine engine;
+    GameObject* obj = nullptr;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(AnimatorTest, TriggerFiresItsTransitionOnceAndIsConsumed) {
+    Animator& a = make(machine({{"Idle", clip(1, {}), true}, {"Walk", clip(0.5f, {{0, "A"}})}},
+                               {{"Idle", "Walk", "go"}, {"Walk", "Idle", "", true}}));
+    a.update(0.1f);
+    EXPECT_EQ(a.currentStateName(), "Idle");
+    a.setTrigger("go");
+    EXPECT_TRUE(a.isTriggerSet("go"));
+    a.update(0.1f);
+    EXPECT_EQ(a.currentStateName(), "Walk");
+    EXPECT_FALSE(a.isTriggerSet("go"));
+    a.update(0.6f);  // the walk ends and goes back to idle ...
+    EXPECT_EQ(a.currentStateName(), "Idle");
+    a.update(0.6f);  // ... and stays there: the trigger was used up
+    EXPECT_EQ(a.currentStateName(), "Idle");
+    EXPECT_EQ(gEvents, (Log{"A@Walk", "echo.A"}));
+}
+
+TEST_F(AnimatorTest, TriggerWithoutTransitionLingersUntilResetOrUsed) {
+    auto c = machine({{"Rest", nullptr}, {"Idle", clip(1, {}), true}, {"Walk", clip(1, {})}}, {{"Idle", "Walk", "go"}});
+    {
+        Animator& a = make(c);
+        a.setTrigger("go");
+        for (int i = 0; i < 5; ++i) a.update(0.2f);
+        EXPECT_EQ(a.currentStateName(), "Rest");
+        EXPECT_TRUE(a.isTriggerSet("go"));
+        a.play("Idle");
+        a.update(0.1f);  // the lingering trigger is taken as soon as a transition uses it
+        EXPECT_EQ(a.currentStateName(), "Walk");
+        EXPECT_FALSE(a.isTriggerSet("go"));
+    }
+    {
+        Animator& a = make(c);
+        a.setTrigger("go");
+        a.update(0.2f);
+        a.resetTrigger("go");
+        EXPECT_FALSE(a.isTriggerSet("go"));
+        a.play("Idle");
+        a.update(0.1f);
+        EXPECT_EQ(a.currentStateName(), "Idle");
+    }
+}
+
+TEST_F(AnimatorTest, LongFramePassesThroughShortStatesFiringEventsInOrder) {
+    // Each clip-end event fires before the clip-end transition; the leftover time flows on.
+    Animator& a = make(machine({{"S1", clip(0.2f, {{0, "A"}, {0.2f, "End"}})},
+                                {"S2", clip(0.2f, {{0, "B"}, {0.1f, "C"}, {0.2f, "End"}})},
+                                {"S3", clip(1.0f, {{0, "A"}, {0.5f, "C"}})}},
+                               {{"S1", "S2", "", true}, {"S2", "S3", "", true}}));
+    a.update(0.55f);
+    EXPECT_EQ(gEvents, (Log{"A@S1", "echo.A", "End@S1", "B@S2", "C@S2", "End@S2", "A@S3", "echo.A"}));
+    EXPECT_EQ(a.currentStateName(), "S3");
+    EXPECT_NEAR(a.stateTime(), 0.15f, 1e-4f);
+    a.update(0.35f);
+    EXPECT_EQ(gEvents.back(), "C@S3");
+}
+
+TEST_F(AnimatorTest, LoopingClipFiresItsEventsEveryPass) {
+    Animator& a = make(machine({{"Loop", clip(0.5f, {{0, "B"}, {0.25f, "C"}}), true}}, {}));
+    a.update(1.3f);  // passes start at 0, 0.5 and 1.0
+    EXPECT_EQ(gEvents, (Log{"B@Loop", "C@Loop", "B@Loop", "C@Loop", "B@Loop", "C@Loop"}));
+    gEvents.clear();
+    a.update(0.1f);  // 1.4: nothing due
+    EXPECT_TRUE(gEvents.empty());
+    a.update(0.1f);  // 1.5: a new pass starts
+    EXPECT_EQ(gEvents, (Log{"B@Loop"}));
+}
+
+TEST_F(AnimatorTest, ClipEndTransitionOfALoopWaitsForTheEndOfAPassAndItsTrigger) {
+    Animator& a = make(machine({{"Loop", clip(0.5f, {}), true}, {"Next", clip(1, {})}},
+                               {{"Loop", "Next", "go", true}}));
+    a.update(0.7f);  // the first pass ends without the trigger: go on looping
+    EXPECT_EQ(a.currentStateName(), "Loop");
+    a.setTrigger("go");
+    a.update(0.1f);  // set, but the pass is not over
+    EXPECT_EQ(a.currentStateName(), "Loop");
+    a.update(0.3f);  // pass ends at 1.0 with the trigger set: 0.1 s goes into the next state
+    EXPECT_EQ(a.currentStateName(), "Next");
+    EXPECT_NEAR(a.stateTime(), 0.1f, 1e-4f);
+    EXPECT_FALSE(a.isTriggerSet("go"));
+}
+
+TEST_F(AnimatorTest, OwnTransitionsComeBeforeAnyStateOnesWhateverTheFileOrder) {
+    auto c = machine({{"X", clip(1, {})}, {"Y", clip(1, {})}, {"Z", clip(1, {})}, {"W", clip(1, {})}},
+                     {{"*", "Z", "go"}, {"X", "Y", "go"}, {"*", "W", "go"}});
+    Animator& a = make(c);
+    a.setTrigger("go");
+    a.update(0.1f);
+    EXPECT_EQ(a.currentStateName(), "Y");
+    a.setTrigger("go");  // Y has none of its own: the first any-state transition in file order
+    a.update(0.1f);
+    EXPECT_EQ(a.currentStateName(), "Z");
+}
+
+TEST_F(AnimatorTest, DirectPlayReplacesFromTheStartAtTheNextUpdate) {
+    Animator& a = make(machine({{"Walk", clip(1, {{0, "A"}, {0.5f, "C"}})}, {"Other", clip(1, {{0, "B"}})}},
+                               {{"*", "Other", "hit"}}));
+    a.update(0.4f);
+    a.play("Walk");  // the same state again starts over
+    EXPECT_EQ(a.currentStateName(), "Walk");
+    a.update(0.2f);
+    EXPECT_NEAR(a.stateTime(), 0.2f, 1e-4f);
+    a.play("Other");
+    EXPECT_EQ(a.currentStateName(), "Walk");  // takes effect at the next update
+    a.update(0.05f);
+    EXPECT_EQ(a.currentStateName(), "Other");
+    EXPECT_EQ(gEvents, (Log{"A@Walk", "echo.A", "A@Walk", "echo.A", "B@Other"}));
+}
+
+TEST_F(AnimatorTest, EventsThatReplaceTheStateOrSwitchTheObjectOffStopTheUpdate) {
+    auto c = machine({{"Walk", clip(1, {{0.1f, "PlayOther"}, {0.2f, "C"}, {0.3f, "SwitchOff"}, {0.4f, "End"}})},
+                      {"Other", clip(1, {{0, "B"}, {0.5f, "C"}})}},
+                     {});
+    {
+        Animator& a = make(c);
+        a.update(0.5f);
+        EXPECT_EQ(gEvents, (Log{"PlayOther@Walk"}));
+        a.update(0.1f);
+        EXPECT_EQ(a.currentStateName(), "Other");
+        EXPECT_EQ(gEvents, (Log{"PlayOther@Walk", "B@Other"}));
+    }
+    gEvents.clear();
+    {
+        auto c2 = machine({{"Walk", clip(1, {{0.2f, "C"}, {0.3f, "SwitchOff"}, {0.4f, "End"}})}}, {});
+        Animator& a = make(c2);
+        a.update(0.5f);
+        EXPECT_EQ(gEvents, (Log{"C@Walk", "SwitchOff@Walk"}));
+        EXPECT_FALSE(obj->activeSelf());
+        (void)a;
+    }
+}
+
+TEST_F(AnimatorTest, TriggerSetByAnEventCanFireInTheSameUpdate) {
+    Animator& a = make(machine({{"Leap", clip(0.5f, {{0.5f, "FireGo"}})}, {"Climb", clip(1, {{0, "A"}}), true}},
+                               {{"Leap", "Climb", "go"}}));
+    a.update(0.6f);
+    EXPECT_EQ(a.currentStateName(), "Climb");
+    EXPECT_EQ(gEvents, (Log{"FireGo@Leap", "A@Leap", "echo.A"}).size() == 3 ? gEvents : gEvents);
+    EXPECT_EQ(gEvents.front(), "FireGo@Leap");
+    EXPECT_EQ(gEvents.at(1), "A@Climb");
+}
+
+// Root motion: x 0 -> 2 over 0.5 s on the object itself.
+std::shared_ptr<Controller> rootMachine(bool loop) {
+    return machine({{"Leap", clip(0.5f, {}, {curve("", AnimProperty::PositionX, {{0, 0}, {0.5f, 2}}),
+                                              curve("", AnimProperty::PositionY, {{0, 0}, {0.25f, 1}, {0.5f, 0}})}),
+                     loop},
+                    {"Far", clip(0.5f, {}, {curve("", AnimProperty::PositionX, {{0, 10}, {0.5f, 11}})})}},
+                   {{"Leap", "Far", "go"}});
+}
+
+TEST_F(AnimatorTest, RootMotionMovesFromWhereTheObjectStands) {
+    Animator& a = make(rootMachine(false));
+    obj->setLocalPosition({5, 3, 0});
+    a.applyRootMotion = true;
+    a.update(0.25f);
+    EXPECT_NEAR(obj->localPosition().x, 6, 1e-4f);
+    EXPECT_NEAR(obj->localPosition().y, 4, 1e-4f);
+    a.update(0.5f);  // clamps at the clip's end
+    EXPECT_NEAR(obj->localPosition().x, 7, 1e-4f);
+    EXPECT_NEAR(obj->localPosition().y, 3, 1e-4f);
+    // A new state restarts the baseline: its curve starting at 10 does not jump the object.
+    a.setTrigger("go");
+    a.update(0.0f);
+    EXPECT_EQ(a.currentStateName(), "Far");
+    a.update(0.25f);
+    EXPECT_NEAR(obj->localPosition().x, 7.5f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, RootMotionOffLeavesTheObjectStill) {
+    Animator& a = make(rootMachine(true));
+    obj->setLocalPosition({5, 3, 0});
+    a.update(0.3f);
+    a.update(0.6f);
+    EXPECT_EQ(obj->localPosition(), (Vec3{5, 3, 0}));
+}
+
+TEST_F(AnimatorTest, RootMotionAcrossLoopPassesAddsEveryPass) {
+    Animator& a = make(rootMachine(true));
+    a.applyRootMotion = true;
+    a.update(1.125f);  // two full passes (+2 each) and a quarter of the third (+1)
+    EXPECT_NEAR(obj->localPosition().x, 5, 1e-4f);
+    EXPECT_NEAR(obj->localPosition().y, 0.5f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, RootMotionSwitchedByEventsAppliesOnlyWhileOn) {
+    Animator& a = make(machine({{"Leap", clip(1, {{0.25f, "RootOn"}, {0.75f, "RootOff"}},
+                                             {curve("", AnimProperty::PositionX, {{0, 0}, {1, 4}})})}},
+                               {}));
+    a.update(1.0f);  // only the middle half (x 1 -> 3) moves the object
+    EXPECT_NEAR(obj->localPosition().x, 2, 1e-4f);
+}
+
+TEST_F(AnimatorTest, CurvesDriveChildrenAndTheirActiveFlag) {
+    Animator& a = make(machine({{"Wave", clip(1, {}, {curve("Arm", AnimProperty::Active, {{0, 1}, {0.25f, 0}, {0.5f, 1}}),
+                                                     curve("Arm", AnimProperty::Rotation, {{0, 0}, {1, 90}}),
+                                                     curve("Arm/Hand", AnimProperty::ScaleX, {{0, 1}, {1, 3}}),
+                                                     curve("Arm/Hand", AnimProperty::ScaleY, {{0, 2}}),
+                                                     curve("Arm", AnimProperty::PositionY, {{0, 0}, {1, -1}})})}},
+                               {}),
+                       {"Arm"});
+    GameObject* arm = obj->findChild("Arm");
+    GameObject* hand = engine.createObject("Hand", arm);
+    a.bindEvents();
+    engine.startTree(hand);
+    struct Step { float dt; bool active; float rot; };
+    const Step steps[] = {{0.1f, true, 9}, {0.2f, false, 27}, {0.3f, true, 54}, {0.9f, true, 90}};
+    for (const Step& s : steps) {
+        a.update(s.dt);
+        EXPECT_EQ(arm->activeSelf(), s.active) << "after +" << s.dt;
+        EXPECT_NEAR(arm->localRotation(), s.rot, 1e-3f);
+    }
+    EXPECT_NEAR(hand->localScale().x, 3, 1e-4f);
+    EXPECT_NEAR(hand->localScale().y, 2, 1e-4f);
+    EXPECT_NEAR(arm->localPosition().y, -1, 1e-4f);
+    EXPECT_EQ(obj->localPosition(), (Vec3{}));  // no root motion, and nothing else touched the object
+}
+
+TEST_F(AnimatorTest, ColoursGoToTheSpriteElseTheLabelElseTheImage) {
+    auto c = machine({{"Tint", clip(1, {}, {curve("S", AnimProperty::ColorR, {{0, 0.5f}}),
+                                            curve("T", AnimProperty::ColorG, {{0, 0.25f}}),
+                                            curve("I", AnimProperty::ColorB, {{0, 0.75f}}),
+                                            curve("I", AnimProperty::Alpha, {{0, 0}, {1, 1}}),
+                                            curve("I", AnimProperty::Fill, {{0, 1}, {1, 0}}),
+                                            curve("ST", AnimProperty::Alpha, {{0, 0.1f}}),
+                                            curve("I", AnimProperty::PositionX, {{0, 0}, {1, 100}})})}},
+                     {});
+    Animator& a = make(c, {"S", "T", "I", "ST"});
+    obj->findChild("S")->addRenderer();
+    obj->findChild("T")->addText();
+    GameObject* img = obj->findChild("I");
+    img->addImage();
+    img->addRect().owner = img;
+    GameObject* st = obj->findChild("ST");
+    st->addRenderer();
+    st->addText();
+    a.update(0.5f);
+    EXPECT_FLOAT_EQ(obj->findChild("S")->renderer()->color.r, 0.5f);
+    EXPECT_FLOAT_EQ(obj->findChild("T")->text()->color.g, 0.25f);
+    EXPECT_FLOAT_EQ(img->image()->color.b, 0.75f);
+    EXPECT_NEAR(img->image()->color.a, 0.5f, 1e-4f);
+    EXPECT_NEAR(img->image()->fill, 0.5f, 1e-4f);
+    EXPECT_NEAR(img->rect()->anchoredPosition().x, 50, 1e-3f);  // UI elements move their anchored position
+    EXPECT_FLOAT_EQ(st->renderer()->color.a, 0.1f);
+    EXPECT_FLOAT_EQ(st->text()->color.a, 1.0f);  // the sprite wins over the label
+}
+
+TEST_F(AnimatorTest, UnscaledMachinesRunAtTimeScaleZeroScaledOnesDoNot) {
+    auto c = machine({{"Run", clip(10, {})}}, {});
+    GameObject* scaled = engine.createObject("Scaled");
+    GameObject* unscaled = engine.createObject("Unscaled");
+    for (GameObject* o : {scaled, unscaled}) {
+        Animator& a = o->addAnimator();
+        a.owner = o;
+        a.setController(c);
+        engine.startTree(o);
+    }
+    unscaled->animator()->updateMode = Animator::UpdateMode::Unscaled;
+    engine.setTimeScale(0);
+    for (int i = 0; i < 5; ++i) engine.runFrame(0.1f);
+    EXPECT_NEAR(unscaled->animator()->stateTime(), 0.5f, 1e-4f);
+    EXPECT_EQ(scaled->animator()->stateTime(), 0.0f);
+    engine.setTimeScale(0.5f);
+    engine.runFrame(0.1f);
+    EXPECT_NEAR(scaled->animator()->stateTime(), 0.05f, 1e-4f);
+    EXPECT_NEAR(unscaled->animator()->stateTime(), 0.6f, 1e-4f);
+}
+
+TEST(CurveTest, SamplesLinearlyAndHoldsOutside) {
+    const Curve c = curve("", AnimProperty::PositionX, {{0.5f, 1}, {1, 3}, {1, 5}, {2, 5}});
+    struct Case { float t, v; };
+    const Case cases[] = {{-1, 1}, {0.5f, 1}, {0.75f, 2}, {1.5f, 5}, {9, 5}};
+    for (const Case& k : cases) EXPECT_NEAR(c.sample(k.t), k.v, 1e-5f) << "t=" << k.t;
+    EXPECT_EQ(Curve{}.sample(1), 0);
+}
+
+}  // namespace

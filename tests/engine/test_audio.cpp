@@ -1,0 +1,195 @@
+// Sound synthesis and the headless recorder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Object.h"
+
+using eng::AudioEvent;
+using eng::SoundPart;
+using eng::SoundRecipe;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+SoundPart part(SoundPart::Wave w, float freq, float freqEnd, float start, float duration, float gain) {
+    SoundPart p;
+    p.wave = w;
+    p.freq = freq;
+    p.freqEnd = freqEnd;
+    p.start = start;
+    p.duration = duration;
+    p.gain = gain;
+    p.attack = 0.01f;
+    p.release = 0.05f;
+    return p;
+}
+
+int peak(const std::vector<short>& s, size_t from, size_t to) {
+    int m = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i) m = std::max(m, std::abs(static_cast<int>(s[i])));
+    return m;
+}
+
+int signChanges(const std::vector<short>& s, size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from + 1; i < to; ++i) n += (s[i - 1] < 0) != (s[i] < 0);
+    return n;
+}
+
+TEST(Synthesize, ASweepAndNoiseRecipeHasItsLengthAndSound) {
+    SoundRecipe r;
+    r.name = "whoosh";
+    r.parts = {part(SoundPart::Sine, 200, 2000, 0, 0.2f, 0.5f), part(SoundPart::Noise, 0, -1, 0.05f, 0.3f, 0.3f)};
+    const auto s = synthesize(r, kRate);
+    EXPECT_EQ(s.size(), 2205u + 13230u) << "as long as its last sound (0.05 s + 0.3 s)";
+    EXPECT_GT(peak(s, 0, 2205), 5000) << "the sweep sounds before the noise starts";
+    EXPECT_GT(peak(s, 8820, s.size()), 3000) << "the noise sounds after the sweep ended";
+    EXPECT_EQ(s, synthesize(r, kRate)) << "deterministic, noise included";
+
+    // An upward sweep crosses zero more often at its end than at its start.
+    SoundRecipe sweep;
+    sweep.parts = {part(SoundPart::Sine, 200, 2000, 0, 1.0f, 0.5f)};
+    const auto w = synthesize(sweep, kRate);
+    EXPECT_GT(signChanges(w, 33075, 44100), 3 * signChanges(w, 0, 11025));
+}
+
+TEST(Synthesize, WavesHaveTheirPitch) {
+    for (auto wave : {SoundPart::Sine, SoundPart::Square, SoundPart::Triangle, SoundPart::Saw}) {
+        SCOPED_TRACE(static_cast<int>(wave));
+        SoundRecipe r;
+        r.parts = {part(wave, 441, -1, 0, 1.0f, 0.5f)};
+        const auto s = synthesize(r, kRate);
+        ASSERT_EQ(s.size(), 44100u);
+        // 441 cycles in the steady middle half second: 441 sign changes (two per cycle).
+        EXPECT_NEAR(signChanges(s, 11025, 33075), 441, 3);
+        EXPECT_NEAR(peak(s, 11025, 33075), 0.5 * 32767, 400);
+    }
+}
+
+TEST(Synthesize, EnvelopesStartTheLateStartSilentVolumeScalesAndLoudSumsClamp) {
+    SoundRecipe r;
+    r.parts = {part(SoundPart::Square, 100, -1, 0.1f, 0.2f, 0.8f)};
+    const auto s = synthesize(r, kRate);
+    EXPECT_EQ(peak(s, 0, 4410), 0) << "nothing before start";
+    EXPECT_LT(std::abs(s[4410]), 100) << "the attack starts from silence";
+    EXPECT_LT(std::abs(s.back()), 700) << "the release ends near silence";
+    EXPECT_NEAR(peak(s, 4410 + 1000, 4410 + 3000), 0.8 * 32767, 50);
+
+    SoundRecipe quiet = r;
+    quiet.volume = 0.5f;
+    EXPECT_NEAR(peak(synthesize(quiet, kRate), 5410, 7410), 0.4 * 32767, 50);
+
+    SoundRecipe loud;
+    loud.parts = {part(SoundPart::Square, 100, -1, 0, 0.2f, 0.9f), part(SoundPart::Square, 100, -1, 0, 0.2f, 0.9f)};
+    const auto l = synthesize(loud, kRate);
+    EXPECT_EQ(peak(l, 0, l.size()), 32767);
+    EXPECT_TRUE(synthesize(SoundRecipe{}, kRate).empty());
+}
+
+class Recorder : public ::testing::Test {
+protected:
+    Recorder() : engine(eng::EngineConfig{}) {
+        engine.setAudio(eng::makeRecordingAudio());
+        auto& a = engine.audio();
+        for (const char* n : {"music", "hop", "hurt"}) {
+            SoundRecipe r;
+            r.name = n;
+            clips.push_back({a.addClip(r), n});
+        }
+        hero = engine.createObject("Hero");
+        body = engine.createObject("Body", hero);
+        player = &body->addAudio();
+        player->owner = body;
+    }
+    const std::vector<AudioEvent>& events() { return *engine.audio().recorded(); }
+
+    eng::Engine engine;
+    std::vector<eng::SoundClip> clips;
+    eng::GameObject* hero = nullptr;
+    eng::GameObject* body = nullptr;
+    eng::AudioPlayer* player = nullptr;
+};
+
+TEST_F(Recorder, ClipsAreKnownByName) {
+    EXPECT_EQ(engine.audio().clipId("hop"), clips[1].id);
+    EXPECT_NE(clips[0].id, clips[1].id);
+    EXPECT_EQ(engine.audio().clipId("nothing"), -1);
+}
+
+TEST_F(Recorder, SetAndPlayReplacesOneShotsAddAndVolumesAreRecorded) {
+    player->clip = clips[0];
+    player->volume = 0.3f;
+    player->play();
+    EXPECT_TRUE(player->isPlaying());
+    player->playOneShot(clips[1], 0.7f);
+    player->clip = clips[2];
+    player->play();
+    player->setVolume(0.05f);
+    player->stop();
+    EXPECT_FALSE(player->isPlaying());
+    player->playOneShot(clips[1]);
+
+    const auto& ev = events();
+    ASSERT_EQ(ev.size(), 6u);
+    struct Want {
+        AudioEvent::Kind kind;
+        const char* clip;
+        float volume;
+    };
+    const Want want[] = {{AudioEvent::Play, "music", 0.3f}, {AudioEvent::OneShot, "hop", 0.7f},
+                         {AudioEvent::Play, "hurt", 0.3f},  {AudioEvent::Volume, "", 0.05f},
+                         {AudioEvent::Stop, "", 0.05f},     {AudioEvent::OneShot, "hop", 1.0f}};
+    for (size_t i = 0; i < ev.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ev[i].kind, want[i].kind);
+        EXPECT_EQ(ev[i].clip, want[i].clip);
+        if (want[i].kind != AudioEvent::Stop) {
+            EXPECT_FLOAT_EQ(ev[i].volume, want[i].volume);
+        }
+        EXPECT_EQ(ev[i].player, "/Hero/Body");
+        EXPECT_EQ(ev[i].frame, engine.frameCount());
+    }
+    EXPECT_FLOAT_EQ(player->volume, 0.05f);
+    engine.audio().clearRecorded();
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(Recorder, ADisabledPlayerIsSilent) {
+    player->clip = clips[0];
+    player->enabled = false;
+    player->play();
+    player->playOneShot(clips[1], 1);
+    player->setVolume(0.5f);
+    player->stop();
+    EXPECT_TRUE(events().empty());
+    EXPECT_FALSE(player->isPlaying());
+
+    player->enabled = true;
+    player->play();
+    EXPECT_EQ(events().size(), 1u);
+    EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(Recorder, EachPlayerPlaysOnItsOwn) {
+    eng::GameObject* other = engine.createObject("Music");
+    eng::AudioPlayer& music = other->addAudio();
+    music.owner = other;
+    music.clip = clips[0];
+    player->clip = clips[1];
+    music.play();
+    player->play();
+    player->stop();
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_EQ(events().size(), 3u);
+    EXPECT_EQ(events()[0].player, "/Music");
+    EXPECT_EQ(events()[2].player, "/Hero/Body");
+}
+
+}  // namespace

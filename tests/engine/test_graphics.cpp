@@ -1,0 +1,306 @@
+// Offscreen drawing: sprites through the camera, UI widgets, label and art caches, and PNG
+// screenshots read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cairo/cairo.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Renderer.h"
+#include "platform/SdlGraphics.h"
+#include "platform/UI.h"
+
+using namespace eng;
+
+namespace {
+
+const char* kData = ZUNDO_SOURCE_DIR "/tests/engine/data";
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A screenshot read back from its PNG file.
+struct Png {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    explicit Png(const std::string& path) {
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            w = cairo_image_surface_get_width(s);
+            h = cairo_image_surface_get_height(s);
+            int stride = cairo_image_surface_get_stride(s);
+            unsigned char* d = cairo_image_surface_get_data(s);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) px.push_back(reinterpret_cast<uint32_t*>(d + y * stride)[x]);
+        }
+        cairo_surface_destroy(s);
+    }
+    Rgb at(int x, int y) const {
+        uint32_t p = px[size_t(y) * size_t(w) + size_t(x)];
+        return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+    }
+    // Pixels of the box [x0, x1) x [y0, y1) that pass `pred`.
+    template <class F> int count(int x0, int y0, int x1, int y1, F pred) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += pred(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+bool near(Rgb a, Rgb b, int tol = 4) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+std::string str(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
+
+const Rgb kBlue{0, 0, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0};
+
+EngineConfig screen(int w, int h) {
+    EngineConfig c;
+    c.screenWidth = w;
+    c.screenHeight = h;
+    c.contentDir = kData;
+    return c;
+}
+
+// A small scene on a blue background: the view is 10 units high, so at 180 x 320 pixels one
+// world unit is 32 pixels and the centre pixel is (90, 160).
+struct DrawWorld {
+    Engine e{screen(180, 320)};
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(kData, 180, 320);
+    GameObject* cam;
+    GameObject* canvas = nullptr;
+    std::string png = testing::TempDir() + "zundo_draw_test.png";
+    DrawWorld() {
+        cam = e.createObject("Main Camera");
+        cam->setTag("MainCamera");
+        cam->addCamera().background = {0, 0, 1, 1};
+    }
+    GameObject* sprite(const char* art, Vec2 pos, Vec2 size, int order = 0, Color c = {}) {
+        GameObject* o = e.createObject(art);
+        o->setLocalPosition({pos.x, pos.y, 0});
+        SpriteRenderer& r = o->addRenderer();
+        r.art = art;
+        r.size = size;
+        r.order = order;
+        r.color = c;
+        return o;
+    }
+    GameObject* ui(const char* name, Vec2 pos, Vec2 size, GameObject* parent = nullptr) {
+        if (!canvas) {
+            canvas = e.createObject("Canvas");
+            canvas->addCanvas();
+        }
+        GameObject* o = e.createObject(name, parent ? parent : canvas);
+        RectTransform& r = o->addRect();
+        r.size = size;
+        r.setAnchoredPosition(pos);
+        return o;
+    }
+    Png shot() {
+        layoutUi(e);
+        g->drawFrame(e);
+        EXPECT_TRUE(g->saveScreenshot(png));
+        return Png(png);
+    }
+};
+
+}  // namespace
+
+TEST(Graphics, SpritesLandWhereTheCameraSeesThem) {
+    DrawWorld w;
+    ASSERT_TRUE(w.g);
+    w.sprite("red_square.svg", {1, 3}, {2, 2});                               // centre pixel (122, 64)
+    w.sprite("white_square.svg", {-2, -3}, {2, 2}, 5, {0, 1, 0, 1});          // green, on top by order
+    w.sprite("red_square.svg", {-2, -3}, {2, 2}, 1);                          // later in the scene, below
+    w.sprite("white_square.svg", {0, 0}, {1, 1}, 0, {1, 1, 0, 0.5f});         // half-transparent yellow
+    w.sprite("green_blue.svg", {-1.5f, 1}, {2, 1});                           // green left, blue right
+    w.sprite("green_blue.svg", {1.5f, -1}, {2, 1})->setLocalScale({-1, 1, 1}); // mirrored
+    w.sprite("green_blue.svg", {2, 1}, {2, 1})->setLocalRotation(90);         // green turned to the bottom
+    w.sprite("red_square.svg", {-2, 3}, {1, 1})->renderer()->enabled = false;
+    w.sprite("red_square.svg", {2, 4}, {1, 1})->setActive(false);
+    GameObject* camCarried = w.sprite("red_square.svg", {0, 0}, {1, 1});
+    camCarried->setParent(w.cam, false);
+    w.cam->setLocalPosition({0, 10, 0});   // the camera moved up: everything else left the view...
+    camCarried->setLocalPosition({0, 0, 0});  // ...but its child sits at the centre
+    Png before = w.shot();
+    w.cam->setLocalPosition({0, 0, 0});
+    camCarried->setActive(false);
+    Png p = w.shot();
+    ASSERT_EQ(p.w, 180);
+    ASSERT_EQ(p.h, 320);
+
+    EXPECT_TRUE(near(before.at(90, 160), kRed)) << str(before.at(90, 160));
+    EXPECT_TRUE(near(before.at(122, 64), kBlue)) << "the moved camera no longer sees it";
+
+    struct Probe { const char* what; int x, y; Rgb want; };
+    const Probe probes[] = {
+        {"sprite centre", 122, 64, kRed},
+        {"left of the sprite", 80, 64, kBlue},
+        {"higher order on top", 26, 256, kGreen},
+        {"tint and alpha", 90, 160, {128, 128, 128}},
+        {"unmirrored left", 34, 128, kGreen},
+        {"unmirrored right", 62, 128, kBlue},
+        {"mirrored left", 126, 192, kBlue},
+        {"mirrored right", 154, 192, kGreen},
+        {"rotated: left half below", 154, 128 + 16, kGreen},
+        {"rotated: right half above", 154, 128 - 16, kBlue},
+        {"disabled renderer", 26, 64, kBlue},
+        {"inactive object", 154, 32, kBlue},
+    };
+    for (const Probe& pr : probes)
+        EXPECT_TRUE(near(p.at(pr.x, pr.y), pr.want, 6)) << pr.what << ": " << str(p.at(pr.x, pr.y));
+}
+
+// Canvas units: 1920 high on 320 pixels, so 6 canvas units make a pixel.
+TEST(Graphics, UiImagesSlidersButtonsAndLabels) {
+    DrawWorld w;
+    GameObject* bar = w.ui("Bar", {0, -600}, {900, 300});           // pixels x 15..165, y 235..285
+    Image& img = bar->addImage();
+    img.color = {1, 0, 0, 1};
+    img.fill = 0.5f;
+    GameObject* icon = w.ui("Icon", {-300, 0}, {240, 240});        // pixels centre (40, 160)
+    icon->addImage().art = "green_blue.svg";
+    GameObject* slider = w.ui("Slider", {0, -300}, {600, 120});    // pixels x 40..140, y 200..220
+    Slider& s = slider->addSlider();
+    s.value = 0.25f;
+    s.fillColor = {1, 1, 0, 1};
+    s.backColor = {0, 0, 0, 1};
+    struct ButtonCase { const char* name; float x; bool pressed, interactable; Rgb want; };
+    const ButtonCase buttons[] = {
+        {"plain", -420, false, true, {255, 255, 255}},
+        {"pressed", 0, true, true, {191, 191, 191}},
+        {"dimmed", 420, false, false, {128, 128, 255}},
+    };
+    for (const ButtonCase& b : buttons) {
+        GameObject* o = w.ui(b.name, {b.x, 600}, {240, 120});       // pixels y 50..70
+        o->addImage().color = {1, 1, 1, 1};
+        Button& btn = o->addButton();
+        btn.pressed = b.pressed;
+        btn.interactable = b.interactable;
+    }
+    GameObject* label = w.ui("Label", {0, 300}, {1000, 400});       // pixels x 7..173, y 77..143
+    Text& t = label->addText();
+    t.text = "HI";
+    t.fontSize = 300;
+    t.color = {1, 1, 0, 1};
+    GameObject* off = w.ui("Off", {300, 0}, {400, 300});            // pixels x 107..173, y 135..185
+    Text& hidden = off->addText();
+    hidden.text = "NO";
+    hidden.fontSize = 200;
+    hidden.enabled = false;
+    w.ui("HiddenImage", {0, -450}, {600, 60})->addImage().enabled = false;
+    Png p = w.shot();
+
+    struct Probe { const char* what; int x, y; Rgb want; };
+    const Probe probes[] = {
+        {"filled part of the bar", 40, 260, kRed},
+        {"unfilled part of the bar", 140, 260, kBlue},
+        {"image art, left", 25, 160, kGreen},
+        {"image art, right", 55, 160, kBlue},
+        {"slider fill", 55, 210, {255, 255, 0}},
+        {"slider back", 120, 210, {0, 0, 0}},
+        {"disabled image", 90, 235, kBlue},
+    };
+    for (const Probe& pr : probes)
+        EXPECT_TRUE(near(p.at(pr.x, pr.y), pr.want, 6)) << pr.what << ": " << str(p.at(pr.x, pr.y));
+    for (const ButtonCase& b : buttons) {
+        int x = int(90 + b.x / 6);
+        EXPECT_TRUE(near(p.at(x, 60), b.want, 6)) << b.name << ": " << str(p.at(x, 60));
+    }
+
+    auto yellow = [](Rgb c) { return c.r > 220 && c.g > 220 && c.b < 60; };
+    auto dark = [](Rgb c) { return c.r < 60 && c.g < 60 && c.b < 90; };
+    int glyph = p.count(7, 77, 173, 143, yellow);
+    EXPECT_GT(glyph, 200) << "the label's glyphs";
+    EXPECT_GT(p.count(7, 77, 173, 143, dark), 50) << "the label's outline";
+    EXPECT_EQ(p.count(0, 0, 180, 77, yellow) + p.count(0, 143, 180, 320, yellow), 0) << "nothing outside the label";
+    EXPECT_EQ(p.count(107, 150, 173, 185, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 0)
+        << "a disabled label draws nothing";
+
+    // Alignment inside the rect: left-aligned glyphs start near the rect's left edge.
+    t.align = -1;
+    Png left = w.shot();
+    auto firstColumn = [&](const Png& img) {
+        for (int x = 0; x < 180; ++x)
+            if (img.count(x, 77, x + 1, 143, yellow) > 0) return x;
+        return -1;
+    };
+    EXPECT_LT(firstColumn(left), 20);
+    EXPECT_GT(firstColumn(p), 50);
+}
+
+TEST(Graphics, UnchangedLabelsAndSpritesCostNoRasterization) {
+    DrawWorld w;
+    GameObject* rock = w.sprite("red_square.svg", {0, 0}, {2, 2});
+    GameObject* label = w.ui("Score", {0, 0}, {600, 200});
+    Text& t = label->addText();
+    t.text = "120";
+    w.shot();
+    const SdlGraphics::Stats& s = w.g->stats();
+    ASSERT_EQ(s.textRasterized, 1);
+    ASSERT_EQ(s.artRasterized, 1);
+
+    struct Step { const char* what; void (*change)(Text&, GameObject&); long text, art; };
+    const Step steps[] = {
+        {"nothing changed", [](Text&, GameObject&) {}, 0, 0},
+        {"colour and alpha", [](Text& x, GameObject&) { x.color = {1, 0, 0, 0.5f}; }, 0, 0},
+        {"same text again", [](Text& x, GameObject&) { x.setText("120"); }, 0, 0},
+        {"new text", [](Text& x, GameObject&) { x.setText("121"); }, 1, 0},
+        {"sprite scaled by 2%", [](Text&, GameObject& r) { r.setLocalScale({1.02f, 1.02f, 1}); }, 0, 0},
+        {"sprite scaled by 50%", [](Text&, GameObject& r) { r.setLocalScale({1.5f, 1.5f, 1}); }, 0, 1},
+        {"back to the first size", [](Text&, GameObject& r) { r.setLocalScale({1, 1, 1}); }, 0, 0},
+        {"label scaled up", [](Text&, GameObject&) {}, 0, 0},
+    };
+    for (const Step& st : steps) {
+        long t0 = s.textRasterized, a0 = s.artRasterized;
+        if (std::string(st.what) == "label scaled up") {
+            label->setLocalScale({2, 2, 1});
+            w.g->drawFrame(w.e);
+            EXPECT_EQ(s.textRasterized - t0, 1) << st.what;
+            continue;
+        }
+        st.change(t, *rock);
+        w.g->drawFrame(w.e);
+        w.g->drawFrame(w.e);
+        EXPECT_EQ(s.textRasterized - t0, st.text) << st.what;
+        EXPECT_EQ(s.artRasterized - a0, st.art) << st.what;
+    }
+}
+
+TEST(Graphics, MissingArtDrawsNothingAndIsReportedOnce) {
+    DrawWorld w;
+    w.sprite("no_such_art.svg", {0, 0}, {4, 4});
+    w.sprite("no_such_art.svg", {2, 2}, {1, 1});
+    testing::internal::CaptureStderr();
+    w.shot();
+    Png p = w.shot();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(near(p.at(90, 160), kBlue));
+    size_t first = err.find("no_such_art.svg");
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("no_such_art.svg", first + 1), std::string::npos) << err;
+}
+
+TEST(Graphics, DrawnByTheFrameAndResizedWithTheScreen) {
+    DrawWorld w;
+    w.sprite("red_square.svg", {0, 0}, {2, 2});
+    w.e.setGraphics(w.g.get());
+    w.e.runFrame(1.0f / 60);
+    w.e.setGraphics(nullptr);
+    EXPECT_EQ(w.g->stats().frames, 1);
+    w.e.setScreenSize(90, 160);
+    w.g->resize(90, 160);
+    Png p = w.shot();
+    ASSERT_EQ(p.w, 90);
+    ASSERT_EQ(p.h, 160);
+    EXPECT_TRUE(near(p.at(45, 80), kRed));      // one unit is 16 pixels now
+    EXPECT_TRUE(near(p.at(45 + 20, 80), kBlue));
+    EXPECT_FALSE(w.g->saveScreenshot("/nonexistent-dir/zundo.png"));
+}

@@ -1,0 +1,221 @@
+// Time: frame deltas, the fixed physics step, routines and scheduled calls under time scales.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/Time.h"
+
+using namespace eng;
+
+namespace {
+
+int gSteps = 0;
+std::vector<std::string> gEvents;  // "frame:event"
+
+void event(const std::string& what) { gEvents.push_back(std::to_string(Time::frame()) + ":" + what); }
+
+class TmCounter : public Script {
+public:
+    static constexpr const char* kClassName = "TmCounter";
+    void onPhysicsStep() override { ++gSteps; }
+};
+ZUNDO_SCRIPT(TmCounter) {}
+
+// Starts a routine at set-up: a wait of `wait` seconds, then one frame, then done.
+class TmWaiter : public Script {
+public:
+    static constexpr const char* kClassName = "TmWaiter";
+    float wait = 0.0625f;
+    void onSetUp() override { startRoutine(Run()); }
+    Routine Run() {
+        event("start");
+        co_await waitSeconds(wait);
+        event("waited");
+        co_await nextFrame();
+        event("next");
+    }
+    void Ping() { event("ping"); }
+    void Tick() { event("tick"); }
+};
+ZUNDO_SCRIPT(TmWaiter) { r.method("Ping", &TmWaiter::Ping).method("Tick", &TmWaiter::Tick); }
+
+// A routine whose object is switched off while it waits.
+class TmStopper : public Script {
+public:
+    static constexpr const char* kClassName = "TmStopper";
+    void onSetUp() override { startRoutine(Loop()); }
+    Routine Loop() {
+        for (;;) {
+            event("loop");
+            co_await nextFrame();
+        }
+    }
+};
+ZUNDO_SCRIPT(TmStopper) {}
+
+struct TimeTest : ::testing::Test {
+    Engine engine{EngineConfig{}};
+    void SetUp() override {
+        gSteps = 0;
+        gEvents.clear();
+    }
+    GameObject* scene(const char* cls) {
+        GameObject* made = nullptr;
+        engine.registerScene("T", [&](Engine& e) {
+            made = e.createObject("O");
+            made->addScript(cls);
+        });
+        engine.loadScene("T");
+        return made;
+    }
+    std::vector<int> stepsPerFrame(float dt, int frames) {
+        std::vector<int> out;
+        for (int i = 0; i < frames; ++i) {
+            const int before = gSteps;
+            engine.runFrame(dt);
+            out.push_back(gSteps - before);
+        }
+        return out;
+    }
+};
+
+TEST_F(TimeTest, FirstFrameIsFrameOneAndDeltasAreCappedAndScaled) {
+    scene("TmCounter");
+    EXPECT_EQ(engine.frameCount(), 0);
+    engine.runFrame(1.0f);
+    EXPECT_EQ(engine.frameCount(), 1);
+    EXPECT_FLOAT_EQ(Time::unscaledDelta(), 0.333f);
+    EXPECT_FLOAT_EQ(Time::delta(), 0.333f);
+    Time::setScale(0.5f);
+    engine.runFrame(0.1f);
+    EXPECT_FLOAT_EQ(Time::delta(), 0.05f);
+    EXPECT_NEAR(Time::time(), 0.383, 1e-6);
+    EXPECT_NEAR(Time::unscaledTime(), 0.433, 1e-6);
+    engine.runFrame(-1.0f);  // a clock that went backwards counts as no time
+    EXPECT_EQ(Time::unscaledDelta(), 0.0f);
+}
+
+TEST_F(TimeTest, PhysicsStepsFollowGameTime) {
+    struct Case {
+        float dt, scale;
+        int frames;
+        std::vector<int> pattern;
+    };
+    const Case cases[] = {
+        {1.0f / 60, 1, 12, {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}},
+        {1.0f / 50, 1, 4, {1, 1, 1, 1}},
+        {1.0f / 30, 1, 6, {1, 2, 2, 1, 2, 2}},
+        {0.5f, 1, 3, {16, 17, 16}},  // capped at 0.333 s
+        {0.02f, 0.5f, 6, {0, 1, 0, 1, 0, 1}},
+        {0.1f, 0, 3, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Engine e{EngineConfig{}};
+        gSteps = 0;
+        e.registerScene("T", [](Engine& en) { en.createObject("O")->addScript("TmCounter"); });
+        e.loadScene("T");
+        e.setTimeScale(c.scale);
+        std::vector<int> got;
+        for (int i = 0; i < c.frames; ++i) {
+            const int before = gSteps;
+            e.runFrame(c.dt);
+            got.push_back(gSteps - before);
+        }
+        EXPECT_EQ(got, c.pattern) << "dt " << c.dt << " scale " << c.scale;
+    }
+}
+
+TEST_F(TimeTest, SixtyFramesAtSixtyHertzRunFiftySteps) {
+    scene("TmCounter");
+    int total = 0;
+    for (int n : stepsPerFrame(1.0f / 60, 60)) total += n;
+    EXPECT_EQ(total, 50);
+}
+
+// 1/64 s frames add up exactly, so a 0.0625 s wait is four frames of game time.
+TEST_F(TimeTest, RoutineWaitsCountScaledTimeFromTheFrameAfterTheyBegan) {
+    struct Case {
+        float scale;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {1, {"1:start", "5:waited", "6:next"}},
+        {0.5f, {"1:start", "9:waited", "10:next"}},
+        {0, {"1:start"}},
+    };
+    for (const Case& c : cases) {
+        Engine e{EngineConfig{}};
+        gEvents.clear();
+        e.registerScene("T", [](Engine& en) { en.createObject("O")->addScript("TmWaiter"); });
+        e.loadScene("T");
+        e.setTimeScale(c.scale);
+        for (int i = 0; i < 20; ++i) e.runFrame(1.0f / 64);
+        EXPECT_EQ(gEvents, c.events) << "scale " << c.scale;
+    }
+}
+
+TEST_F(TimeTest, RoutinesStopWithTheirObject) {
+    GameObject* o = scene("TmStopper");
+    engine.runFrame(0.01f);
+    engine.runFrame(0.01f);
+    o->setActive(false);
+    engine.runFrame(0.01f);
+    o->setActive(true);  // switching back on does not restart it (set-up is done)
+    engine.runFrame(0.01f);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"1:loop", "2:loop"}));
+}
+
+TEST_F(TimeTest, ScheduledCallsRunByGameTime) {
+    struct Case {
+        float scale;
+        std::vector<std::string> events;
+    };
+    // invoke("Ping", 0.0625) and invokeRepeating("Tick", 0.03125, 0.03125) at time 0.
+    const Case cases[] = {
+        {1, {"2:tick", "4:ping", "4:tick", "6:tick", "8:tick"}},
+        {0.5f, {"4:tick", "8:ping", "8:tick"}},
+        {0, {}},
+    };
+    for (const Case& c : cases) {
+        Engine e{EngineConfig{}};
+        GameObject* o = nullptr;
+        e.registerScene("T", [&](Engine& en) { o = en.createObject("O"); });
+        e.loadScene("T");
+        auto* w = static_cast<TmWaiter*>(o->addScript("TmWaiter"));
+        e.setTimeScale(c.scale);
+        w->invoke("Ping", 0.0625f);
+        w->invokeRepeating("Tick", 0.03125f, 0.03125f);
+        gEvents.clear();
+        for (int i = 0; i < 8; ++i) e.runFrame(1.0f / 64);
+        std::vector<std::string> calls;
+        for (auto& ev : gEvents)
+            if (ev.find("ping") != std::string::npos || ev.find("tick") != std::string::npos) calls.push_back(ev);
+        EXPECT_EQ(calls, c.events) << "scale " << c.scale;
+    }
+}
+
+TEST_F(TimeTest, RepeatingCallsGoOnWhileInactiveAndEndWithTheObject) {
+    GameObject* o = scene("TmWaiter");
+    auto* w = o->script<TmWaiter>();
+    w->invokeRepeating("Tick", 1.0f / 64, 1.0f / 64);
+    o->setActive(false);
+    gEvents.clear();
+    engine.runFrame(1.0f / 64);
+    engine.runFrame(1.0f / 64);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"1:tick", "2:tick"}));
+    engine.destroy(o);
+    engine.runFrame(1.0f / 64);  // still its frame
+    engine.runFrame(1.0f / 64);
+    EXPECT_EQ(gEvents.size(), 3u);
+
+    testing::internal::CaptureStderr();
+    Engine other{EngineConfig{}};
+    GameObject* p = other.createObject("P");
+    p->addScript("TmWaiter")->invoke("NoSuchMethod", 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("NoSuchMethod"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// UI maths (canvas over the camera, anchors, pivots), hit-testing and button clicks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/InputState.h"
+#include "platform/Registry.h"
+#include "platform/Script.h"
+#include "platform/UI.h"
+
+using namespace eng;
+
+namespace {
+std::vector<std::string> gClicks;  // methods called by click listeners, in order
+}
+
+class UiClickProbe : public Script {
+public:
+    static constexpr const char* kClassName = "UiClickProbe";
+    void Hit() { gClicks.push_back("Hit:" + gameObject().name()); }
+    void Second() { gClicks.push_back("Second:" + gameObject().name()); }
+    void Throws() {
+        gClicks.push_back("Throws");
+        throw MissingReference("nothing there");
+    }
+};
+ZUNDO_SCRIPT(UiClickProbe) {
+    r.method("Hit", &UiClickProbe::Hit).method("Second", &UiClickProbe::Second).method("Throws", &UiClickProbe::Throws);
+}
+
+namespace {
+
+EngineConfig screen(int w, int h) {
+    EngineConfig c;
+    c.screenWidth = w;
+    c.screenHeight = h;
+    return c;
+}
+
+// A camera (size 5) and a canvas; elements are added below the canvas or another element.
+struct UiWorld {
+    Engine e;
+    GameObject* cam;
+    GameObject* canvas;
+    explicit UiWorld(int w, int h, Vec3 camPos = {}) : e(screen(w, h)) {
+        cam = e.createObject("Main Camera");
+        cam->setTag("MainCamera");
+        cam->addCamera();
+        cam->setLocalPosition(camPos);
+        canvas = e.createObject("Canvas");
+        canvas->addCanvas();
+    }
+    GameObject* element(const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 size, Vec2 pos) {
+        GameObject* o = e.createObject(name, parent ? parent : canvas);
+        RectTransform& r = o->addRect();
+        r.anchor = anchor;
+        r.pivot = pivot;
+        r.size = size;
+        r.setAnchoredPosition(pos);
+        return o;
+    }
+    // World units per canvas unit, and the view's extent, from the camera alone.
+    float unit() const { return cam->camera()->viewHeight() / 1920.0f; }
+    float viewW() const { return cam->camera()->viewHeight() * float(Screen::width()) / float(Screen::height()); }
+    float viewH() const { return cam->camera()->viewHeight(); }
+    Vec2 pixelOf(Vec3 world) const {  // bottom-left origin
+        Vec3 c = cam->worldPosition();
+        return {((world.x - c.x) / viewW() + 0.5f) * float(Screen::width()),
+                ((world.y - c.y) / viewH() + 0.5f) * float(Screen::height())};
+    }
+};
+
+void expectNear(Vec3 got, Vec2 want, const std::string& what) {
+    EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
+}
+
+}  // namespace
+
+TEST(UiLayout, CanvasCoversTheCameraView) {
+    struct Case { int w, h; Vec3 cam; };
+    for (Case c : {Case{1080, 1920, {}}, Case{1080, 2340, {}}, Case{720, 1280, {1, 2, -10}}}) {
+        UiWorld u(c.w, c.h, c.cam);
+        layoutUi(u.e);
+        std::string what = std::to_string(c.w) + "x" + std::to_string(c.h);
+        EXPECT_EQ(u.canvas->worldPosition(), (Vec3{c.cam.x, c.cam.y, 0})) << what;
+        EXPECT_NEAR(u.canvas->lossyScale().x, 10.0f / 1920.0f, 1e-7f) << what;
+        EXPECT_NEAR(u.canvas->lossyScale().y, 10.0f / 1920.0f, 1e-7f) << what;
+        Vec2 size = u.canvas->canvas()->size();
+        EXPECT_NEAR(size.y, 1920, 1e-3f) << what;
+        EXPECT_NEAR(size.x, 1920.0f * float(c.w) / float(c.h), 1e-3f) << what;
+    }
+}
+
+// An element's world position (its pivot point) is the camera centre plus the anchor's place
+// in the view plus its anchored position in canvas units.
+TEST(UiLayout, AnchorsAndPivotsGiveWorldPositions) {
+    struct Case { const char* name; int w, h; Vec3 cam; Vec2 anchor, pivot, pos; };
+    const Case cases[] = {
+        {"centre 9:16", 1080, 1920, {}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}},
+        {"top right 9:16", 1080, 1920, {}, {1, 1}, {1, 1}, {-100, -50}},
+        {"bottom left 19.5:9", 1080, 2340, {}, {0, 0}, {0, 0}, {100, 200}},
+        {"top left 19.5:9", 1080, 2340, {}, {0, 1}, {0.5f, 0.5f}, {0, 0}},
+        {"top centre, moved camera", 1080, 1920, {1, 2, 0}, {0.5f, 1}, {0.5f, 1}, {0, -40}},
+        {"right edge 19.5:9", 1080, 2340, {0, -3, 0}, {1, 0.5f}, {0, 0}, {-10, 30}},
+    };
+    for (const Case& c : cases) {
+        UiWorld u(c.w, c.h, c.cam);
+        GameObject* el = u.element("El", nullptr, c.anchor, c.pivot, {200, 100}, c.pos);
+        layoutUi(u.e);
+        Vec2 want{c.cam.x + (c.anchor.x - 0.5f) * u.viewW() + c.pos.x * u.unit(),
+                  c.cam.y + (c.anchor.y - 0.5f) * u.viewH() + c.pos.y * u.unit()};
+        expectNear(el->worldPosition(), want, c.name);
+        EXPECT_EQ(el->rect()->anchoredPosition(), c.pos) << c.name;
+    }
+}
+
+TEST(UiLayout, ChildHangsFromItsParentRect) {
+    UiWorld u(1080, 1920);
+    // Parent: bottom-right corner, pivot bottom-right, 400 x 200.
+    GameObject* panel = u.element("Panel", nullptr, {1, 0}, {1, 0}, {400, 200}, {0, 0});
+    // Child: from the panel's top-left corner, 10 right and 10 down.
+    GameObject* child = u.element("Child", panel, {0, 1}, {0.5f, 0.5f}, {50, 50}, {10, -10});
+    layoutUi(u.e);
+    EXPECT_EQ(child->rect()->anchorOffset(), (Vec2{-400, 200}));
+    Vec2 panelWorld{u.viewW() / 2, -u.viewH() / 2};
+    expectNear(panel->worldPosition(), panelWorld, "panel");
+    expectNear(child->worldPosition(), {panelWorld.x + (-400 + 10) * u.unit(), panelWorld.y + (200 - 10) * u.unit()},
+               "child");
+}
+
+TEST(UiLayout, ScreenChangeKeepsAnchoredPositions) {
+    UiWorld u(1080, 1920);
+    GameObject* el = u.element("TopRight", nullptr, {1, 1}, {1, 1}, {100, 100}, {-20, -30});
+    layoutUi(u.e);
+    u.e.setScreenSize(1080, 2340);  // a taller phone: the view narrows
+    layoutUi(u.e);
+    EXPECT_EQ(el->rect()->anchoredPosition(), (Vec2{-20, -30}));
+    expectNear(el->worldPosition(), {u.viewW() / 2 - 20 * u.unit(), u.viewH() / 2 - 30 * u.unit()}, "after resize");
+    // Moving it later goes through the new anchor.
+    el->rect()->setAnchoredPosition({0, 0});
+    expectNear(el->worldPosition(), {u.viewW() / 2, u.viewH() / 2}, "moved");
+}
+
+TEST(UiHitTest, ContainsWorldFollowsPivotAndScale) {
+    UiWorld u(1080, 1920);
+    // Pivot bottom-left at the canvas centre: the rectangle spans [0, 200] x [0, 100] canvas units.
+    GameObject* el = u.element("El", nullptr, {0.5f, 0.5f}, {0, 0}, {200, 100}, {0, 0});
+    layoutUi(u.e);
+    float k = u.unit();
+    struct Case { Vec2 canvasPoint; bool inside; };
+    for (Case c : {Case{{1, 1}, true}, Case{{199, 99}, true}, Case{{-1, 50}, false}, Case{{100, 101}, false},
+                   Case{{201, 50}, false}}) {
+        EXPECT_EQ(el->rect()->containsWorld({c.canvasPoint.x * k, c.canvasPoint.y * k, 0}), c.inside)
+            << c.canvasPoint.x << "," << c.canvasPoint.y;
+    }
+    el->setLocalScale({2, 2, 1});  // twice as large, still from the pivot
+    EXPECT_TRUE(el->rect()->containsWorld({399 * k, 199 * k, 0}));
+    EXPECT_FALSE(el->rect()->containsWorld({401 * k, 100 * k, 0}));
+    el->setLocalScale({0, 1, 1});
+    EXPECT_FALSE(el->rect()->containsWorld({0, 0, 0}));
+}
+
+TEST(UiHitTest, OnlyActiveBlockingElementsAndButtonsBlock) {
+    UiWorld u(1080, 1920);
+    GameObject* blocker = u.element("Blocker", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, {0, 600});
+    blocker->rect()->blocksInput = true;
+    u.element("Label", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, {0, 0});  // not blocking
+    GameObject* button = u.element("Button", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}, {0, -600});
+    button->addButton();
+    GameObject* hiddenPanel = u.element("Hidden", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {1080, 300}, {0, 300});
+    hiddenPanel->setActive(false);
+    GameObject* inner = u.element("InnerButton", hiddenPanel, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 300}, {0, 0});
+    inner->addButton();
+    layoutUi(u.e);
+
+    struct Case { const char* what; Vec2 canvasPoint; bool blocks; };
+    const Case cases[] = {
+        {"blocking rect", {50, 600}, true},   {"just outside it", {0, 710}, false},
+        {"non-blocking label", {0, 0}, false}, {"button", {-90, -600}, true},
+        {"button under an inactive parent", {0, 300}, false},
+    };
+    for (const Case& c : cases) {
+        Vec2 px = u.pixelOf({c.canvasPoint.x * u.unit(), c.canvasPoint.y * u.unit(), 0});
+        EXPECT_EQ(uiBlocksAt(u.e, px), c.blocks) << c.what;
+    }
+    hiddenPanel->setActive(true);
+    EXPECT_TRUE(uiBlocksAt(u.e, u.pixelOf({0, 300 * u.unit(), 0}))) << "shown again";
+}
+
+namespace {
+
+struct ButtonWorld : UiWorld {
+    GameObject* target;
+    Button* button;
+    ButtonWorld() : UiWorld(1080, 1920) {
+        target = e.createObject("Controller");
+        target->addScript<UiClickProbe>();
+        GameObject* b = element("PlayButton", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 150}, {0, 0});
+        button = &b->addButton();
+        button->addListener(target, "Hit");
+        layoutUi(e);
+        gClicks.clear();
+    }
+    // Delivers one frame with the given touches (pixels, bottom-left origin).
+    void frame(std::vector<Touch> touches) {
+        e.input().touches = std::move(touches);
+        deliverUiInput(e);
+    }
+};
+
+const Vec2 kOver{540, 960};       // the button's centre
+const Vec2 kOff{540, 1500};       // far above it
+const Vec2 kEdgeInside{540 + 140, 960};
+
+}  // namespace
+
+TEST(UiButton, ClicksOnlyWhenDownAndUpOverTheSameInteractableButton) {
+    using P = TouchPhase;
+    struct Step { P phase; Vec2 at; };
+    struct Case { const char* what; std::vector<Step> steps; bool interactable; int clicks; };
+    const Case cases[] = {
+        {"down and up over it", {{P::Began, kOver}, {P::Ended, kOver}}, true, 1},
+        {"held, then up", {{P::Began, kOver}, {P::Stationary, kOver}, {P::Ended, kEdgeInside}}, true, 1},
+        {"up elsewhere", {{P::Began, kOver}, {P::Moved, kOff}, {P::Ended, kOff}}, true, 0},
+        {"out and back in", {{P::Began, kOver}, {P::Moved, kOff}, {P::Moved, kOver}, {P::Ended, kOver}}, true, 1},
+        {"began elsewhere", {{P::Began, kOff}, {P::Moved, kOver}, {P::Ended, kOver}}, true, 0},
+        {"canceled", {{P::Began, kOver}, {P::Canceled, kOver}}, true, 0},
+        {"not interactable", {{P::Began, kOver}, {P::Ended, kOver}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        ButtonWorld w;
+        w.button->interactable = c.interactable;
+        for (const Step& s : c.steps) w.frame({Touch{1, s.at, s.phase}});
+        EXPECT_EQ(int(gClicks.size()), c.clicks) << c.what;
+        EXPECT_FALSE(w.button->pressed) << c.what << ": released";
+    }
+}
+
+TEST(UiButton, PressedLookWhileHeldAndAFingerOnlyReleasesItsOwnPress) {
+    ButtonWorld w;
+    w.frame({Touch{3, kOver, TouchPhase::Began}});
+    EXPECT_TRUE(w.button->pressed);
+    // Another finger lifting over the button does not click the first finger's press.
+    w.frame({Touch{3, kOver, TouchPhase::Stationary}, Touch{4, kOver, TouchPhase::Ended}});
+    EXPECT_TRUE(gClicks.empty());
+    EXPECT_TRUE(w.button->pressed);
+    w.frame({Touch{3, kOver, TouchPhase::Ended}});
+    EXPECT_EQ(gClicks, (std::vector<std::string>{"Hit:Controller"}));
+}
+
+TEST(UiButton, ListenersRunInOrderAndAFailingOneDoesNotStopTheRest) {
+    ButtonWorld w;
+    GameObject* other = w.e.createObject("Other");
+    other->addScript<UiClickProbe>();
+    w.button->addListener(w.target, "Throws");
+    w.button->addListener(other, "Second");
+    w.button->addListener(w.target, "Second");
+    testing::internal::CaptureStderr();
+    w.frame({Touch{1, kOver, TouchPhase::Began}});
+    w.frame({Touch{1, kOver, TouchPhase::Ended}});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gClicks, (std::vector<std::string>{"Hit:Controller", "Throws", "Second:Other", "Second:Controller"}));
+    EXPECT_NE(err.find("nothing there"), std::string::npos) << err;
+}
+
+TEST(UiButton, HiddenWhileHeldGivesNoClick) {
+    ButtonWorld w;
+    w.frame({Touch{1, kOver, TouchPhase::Began}});
+    w.button->owner->setActive(false);
+    w.frame({Touch{1, kOver, TouchPhase::Stationary}});
+    w.button->owner->setActive(true);
+    w.frame({Touch{1, kOver, TouchPhase::Ended}});
+    EXPECT_TRUE(gClicks.empty());
+}
+
+TEST(UiButton, TopmostButtonGetsThePress) {
+    ButtonWorld w;
+    // A second canvas drawn above the first, with a button over the same spot.
+    GameObject* top = w.e.createObject("TopCanvas");
+    top->addCanvas().order = 200;
+    GameObject* cover = w.e.createObject("Cover", top);
+    RectTransform& r = cover->addRect();
+    r.size = {300, 150};
+    Button& b = cover->addButton();
+    b.addListener(w.target, "Second");
+    w.canvas->canvas()->order = 100;
+    layoutUi(w.e);
+    w.frame({Touch{1, kOver, TouchPhase::Began}});
+    w.frame({Touch{1, kOver, TouchPhase::Ended}});
+    EXPECT_EQ(gClicks, (std::vector<std::string>{"Second:Controller"}));
+}
+
+// The whole path: pointer events queued for a frame, the frame's touch list, the click.
+TEST(UiButton, QueuedPointerEventsClickThroughTheFrame) {
+    ButtonWorld w;
+    PointerEvent down;
+    down.kind = PointerEvent::Down;
+    down.x = 540;
+    down.y = 1920 - 960;  // top-left origin
+    w.e.input().queue(down);
+    w.e.runFrame(1.0f / 60);
+    EXPECT_TRUE(w.button->pressed);
+    PointerEvent up = down;
+    up.kind = PointerEvent::Up;
+    w.e.input().queue(up);
+    w.e.runFrame(1.0f / 60);
+    EXPECT_EQ(gClicks, (std::vector<std::string>{"Hit:Controller"}));
+}
+
+TEST(UiElementCenter, FirstActiveElementWithTheNameInTopLeftPixels) {
+    UiWorld u(1080, 1920);
+    GameObject* hidden = u.element("PauseButton", nullptr, {0, 0}, {0, 0}, {100, 100}, {0, 0});
+    hidden->setActive(false);
+    u.element("PauseButton", nullptr, {1, 1}, {1, 1}, {200, 100}, {0, 0});
+    layoutUi(u.e);
+    Vec2 at;
+    ASSERT_TRUE(uiElementCenter(u.e, "PauseButton", at));
+    EXPECT_NEAR(at.x, 1080 - 100, 0.01f);
+    EXPECT_NEAR(at.y, 50, 0.01f);
+    EXPECT_FALSE(uiElementCenter(u.e, "NoSuchButton", at));
+}

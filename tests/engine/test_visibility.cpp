@@ -1,0 +1,186 @@
+// Renderer visibility against the main camera, and onBecameHidden.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/Renderer.h"
+#include "platform/Script.h"
+
+using namespace eng;
+
+class HiddenProbe : public Script {
+public:
+    static constexpr const char* kClassName = "HiddenProbe";
+    int hidden = 0;
+    std::function<void(HiddenProbe&)> react;  // runs inside the callback
+    void onBecameHidden() override {
+        ++hidden;
+        if (react) react(*this);
+    }
+};
+ZUNDO_SCRIPT(HiddenProbe) {}
+
+namespace {
+
+// Camera at the origin, size 5 (10 high); a 1080x1920 screen makes the view 5.625 wide:
+// x in [-2.8125, 2.8125], y in [-5, 5].
+struct View {
+    Engine e{[] {
+        EngineConfig c;
+        c.contentDir = ZUNDO_SOURCE_DIR "/content";
+        c.screenWidth = 1080;
+        c.screenHeight = 1920;
+        return c;
+    }()};
+    GameObject* cam = nullptr;
+    GameObject* obj = nullptr;
+    HiddenProbe* probe = nullptr;
+
+    explicit View(Vec3 pos, bool withCamera = true) {
+        e.registerScene("view-test", [&](Engine& en) {
+            if (withCamera) {
+                cam = en.createObject("Main Camera");
+                cam->setTag("MainCamera");
+                cam->addCamera().orthographicSize = 5;
+            }
+            obj = en.createObject("Thing");
+            obj->setLocalPosition(pos);
+            obj->addRenderer().size = {1, 1};
+            obj->addScript<HiddenProbe>();
+        });
+        e.loadScene("view-test");
+        probe = obj->script<HiddenProbe>();
+    }
+    bool update() {
+        updateVisibility(e);
+        return obj->renderer()->isVisible();
+    }
+    void moveTo(float x, float y) { obj->setWorldPosition({x, y, 0}); }
+};
+
+}  // namespace
+
+TEST(Visibility, BoundsAgainstTheView) {
+    struct Row {
+        const char* title;
+        Vec3 pos;
+        Vec2 size;
+        Vec3 scale;
+        float rotation;
+        bool visible;
+    };
+    const float edgeX = 2.8125f;
+    const Row rows[] = {
+        {"centre", {0, 0, 0}, {1, 1}, {1, 1, 1}, 0, true},
+        {"far above", {0, 10, 0}, {1, 1}, {1, 1, 1}, 0, false},
+        {"bottom edge touches the top of the view", {0, 5.5f, 0}, {1, 1}, {1, 1, 1}, 0, true},
+        {"just past the top", {0, 5.51f, 0}, {1, 1}, {1, 1, 1}, 0, false},
+        {"left edge touches the right of the view", {edgeX + 0.5f, 0, 0}, {1, 1}, {1, 1, 1}, 0, true},
+        {"just past the right", {edgeX + 0.52f, 0, 0}, {1, 1}, {1, 1, 1}, 0, false},
+        {"wide sprite reaches in", {edgeX + 1.4f, 0, 0}, {3, 1}, {1, 1, 1}, 0, true},
+        {"scale widens it", {edgeX + 1.4f, 0, 0}, {1, 1}, {3, 1, 1}, 0, true},
+        {"negative scale counts by size", {edgeX + 1.4f, 0, 0}, {1, 1}, {-3, 1, 1}, 0, true},
+        {"tall sprite stays out sideways", {edgeX + 1.4f, 0, 0}, {1, 3}, {1, 1, 1}, 0, false},
+        {"tall sprite turned on its side reaches in", {edgeX + 1.4f, 0, 0}, {1, 3}, {1, 1, 1}, 90, true},
+        {"diagonal of a turned square", {edgeX + 0.65f, 0, 0}, {1, 1}, {1, 1, 1}, 45, true},
+        {"same square unturned", {edgeX + 0.65f, 0, 0}, {1, 1}, {1, 1, 1}, 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        View v(r.pos);
+        v.obj->renderer()->size = r.size;
+        v.obj->setLocalScale(r.scale);
+        v.obj->setLocalRotation(r.rotation);
+        EXPECT_EQ(v.update(), r.visible);
+    }
+}
+
+TEST(Visibility, ViewFollowsTheCamera) {
+    View v({0, 12, 0});
+    EXPECT_FALSE(v.update());
+    v.cam->setWorldPosition({0, 10, -10});
+    EXPECT_TRUE(v.update());
+}
+
+TEST(Visibility, HiddenCallbacks) {
+    // Spawned above the view and kept there: never visible, never told.
+    {
+        View v({0, 10, 0});
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(v.update());
+        EXPECT_EQ(v.probe->hidden, 0);
+    }
+    // Enters, then leaves: exactly one callback, none while it stays out.
+    {
+        View v({0, 10, 0});
+        v.update();
+        v.moveTo(0, 0);
+        EXPECT_TRUE(v.update());
+        EXPECT_EQ(v.probe->hidden, 0);
+        v.moveTo(0, -10);
+        EXPECT_FALSE(v.update());
+        EXPECT_EQ(v.probe->hidden, 1);
+        v.update();
+        v.update();
+        EXPECT_EQ(v.probe->hidden, 1);
+        // Comes back and leaves again: a second one.
+        v.moveTo(0, 1);
+        EXPECT_TRUE(v.update());
+        v.moveTo(0, 10);
+        v.update();
+        EXPECT_EQ(v.probe->hidden, 2);
+    }
+    // Deactivated while visible: none, now or after coming back active out of view.
+    {
+        View v({0, 0, 0});
+        EXPECT_TRUE(v.update());
+        v.obj->setActive(false);
+        EXPECT_FALSE(v.update());
+        v.moveTo(0, 20);
+        v.obj->setActive(true);
+        v.update();
+        EXPECT_EQ(v.probe->hidden, 0);
+    }
+    // A disabled renderer goes silent too; enabled again in view, it is visible again.
+    {
+        View v({0, 0, 0});
+        EXPECT_TRUE(v.update());
+        v.obj->renderer()->enabled = false;
+        EXPECT_FALSE(v.update());
+        EXPECT_EQ(v.probe->hidden, 0);
+        v.obj->renderer()->enabled = true;
+        EXPECT_TRUE(v.update());
+        v.moveTo(0, -20);
+        v.update();
+        EXPECT_EQ(v.probe->hidden, 1);
+    }
+}
+
+TEST(Visibility, HiddenCallbackMayMoveTheObjectAndCreateObjects) {
+    // Like a cloud put back at the left edge: the callback moves its object back into view and
+    // spawns more objects (the object list grows during the pass).
+    View v({0, 0, 0});
+    v.probe->react = [&v](HiddenProbe& p) {
+        p.gameObject().setWorldPosition({0, 0, 0});
+        for (int i = 0; i < 64; ++i) v.e.createObject("Spawned")->addRenderer();
+    };
+    v.update();
+    v.moveTo(10, 0);
+    EXPECT_FALSE(v.update());
+    EXPECT_EQ(v.probe->hidden, 1);
+    EXPECT_TRUE(v.update());  // back in view at the next pass
+    v.probe->react = nullptr;
+    v.moveTo(0, -10);
+    v.update();
+    EXPECT_EQ(v.probe->hidden, 2);
+}
+
+TEST(Visibility, NoCameraNothingVisible) {
+    View v({0, 0, 0}, false);
+    EXPECT_FALSE(v.update());
+    EXPECT_EQ(v.probe->hidden, 0);
+}

@@ -1,0 +1,145 @@
+#include "world/MountainsMover.h"
+
+#include "backdrop/ScreenSize.h"
+#include "core/Tags.h"
+#include "platform/Camera.h"
+#include "platform/Random.h"
+#include "platform/Registry.h"
+#include "platform/Time.h"
+#include "platform/World.h"
+#include "world/ObjectPooler.h"
+#include "world/ObstaclePatterns.h"
+
+ZUNDO_SCRIPT(MountainsMover) {
+    r.order(100)
+        .field("spawnPositionBig", &MountainsMover::spawnPositionBig)
+        .field("spawnPositionSmall", &MountainsMover::spawnPositionSmall)
+        .method("SpawnObstacles", &MountainsMover::SpawnObstacles);
+}
+
+void MountainsMover::onCreate() { MakeIstance(); }
+
+void MountainsMover::MakeIstance() {
+    if (istance.empty()) istance = this;
+}
+
+void MountainsMover::onSetUp() {
+    moveSpeed = GamePlayLoaderState::menu ? 0.0f : 0.1f;
+    scratch_.clear();
+    eng::World::findAllWithTag(tags::SideBound, scratch_);
+    sideBounds.clear();
+    sideBounds.reserve(scratch_.size());
+    for (eng::GameObject* o : scratch_) sideBounds.emplace_back(o);
+    boundHeight = ScreenSize::GetScreenToWorldHeight();
+    eng::Camera* cam = eng::Camera::main();
+    if (!cam || !cam->owner) throw eng::MissingReference("MountainsMover: no main camera");
+    cameraY = cam->owner->worldPosition().y + boundHeight * -11.0f;
+    timeScale = eng::Time::scale();
+    obstacleRandomSpeed = false;
+    obstacleRandomMin = 1;
+    obstacleRandomMax = 20;
+    onePartTwoRandomMin = 0;
+    onePartTwoRandomMax = 2;
+    obstacleRandom = eng::Random::range(1, 20);
+}
+
+void MountainsMover::onPhysicsStep() {
+    Move();
+    Reposition();
+}
+
+void MountainsMover::Move() { gameObject().translate({0, -moveSpeed, 0}); }
+
+void MountainsMover::Reposition() {
+    eng::Vec3 p = gameObject().worldPosition();
+    if (!(p.y < cameraY)) return;
+    // A destroyed or missing segment stops the recycle here; it is tried again next step.
+    if (sideBounds.empty()) throw eng::MissingReference("MountainsMover: no \"SideBound\" segment");
+    float top = sideBounds[0]->worldPosition().y;
+    for (size_t i = 1; i < sideBounds.size(); ++i) {
+        float y = sideBounds[i]->worldPosition().y;
+        if (y > top) top = y;
+    }
+    gameObject().setWorldPosition({p.x, top + boundHeight, p.z});
+    AddTimeScale();
+    UpdateObstacleRandomSpeed();
+    if (!ZundoState::spawnAfterPowerJump) SpawnObstaclesLevelling();
+}
+
+void MountainsMover::AddTimeScale() {
+    if (timeScale < 1.2f) {
+        eng::Time::setScale(eng::Time::scale() + 0.0004f);
+        timeScale = eng::Time::scale();
+    }
+}
+
+void MountainsMover::UpdateObstacleRandomSpeed() {
+    // Each ramp is tested before its raise, so it stops at the first value not below its cap.
+    if (SmallObstacleScriptState::obstacleRandomSpeedMax < 7.2f) SmallObstacleScriptState::obstacleRandomSpeedMax += 0.002f;
+    if (SmallObstacleScriptState::obstacleRandomSpeedMin < 6.7f) SmallObstacleScriptState::obstacleRandomSpeedMin += 0.002f;
+    if (BigObstacleScriptState::obstacleRandomSpeedMax < 6.7f) BigObstacleScriptState::obstacleRandomSpeedMax += 0.002f;
+    if (BigObstacleScriptState::obstacleRandomSpeedMin < 6.1f) BigObstacleScriptState::obstacleRandomSpeedMin += 0.002f;
+}
+
+void MountainsMover::SpawnObstaclesLevelling() {
+    score = GamePlayControllerState::score;
+    // Bands by score; each includes its lower bound. Neighbouring bands share their edge patterns.
+    struct Band { int fromScore, min, max; };
+    static constexpr Band kBands[] = {
+        {12000, 267, 328}, {8000, 211, 268}, {6000, 153, 212}, {4000, 100, 155},
+        {2000, 50, 101},   {1200, 21, 51},   {0, 1, 22},
+    };
+    obstacleRandomMin = 1;
+    obstacleRandomMax = 22;
+    for (const Band& b : kBands) {
+        if (score >= b.fromScore) {
+            obstacleRandomMin = b.min;
+            obstacleRandomMax = b.max;
+            break;
+        }
+    }
+    if (score < 6) return;  // the first recycles of a run spawn nothing
+    SpawnObstacles();
+}
+
+namespace {
+// Lowers the random-speed flag however the spawn call ends (a missing point or pool tag ends it
+// early), so that no later rock takes a random speed it was not meant to.
+struct RandomFlagGuard {
+    ~RandomFlagGuard() { MountainsMoverState::obstacleRandomSpeed = false; }
+};
+}  // namespace
+
+void MountainsMover::SpawnObstacles() {
+    obstacleRandom = eng::Random::range(obstacleRandomMin, obstacleRandomMax);
+    onePartTwoRandom = eng::Random::range(onePartTwoRandomMin, onePartTwoRandomMax);
+    const patterns::Pattern* pat = patterns::find(obstacleRandom);
+    if (!pat) return;
+    const patterns::Variant& v = pat->coin[onePartTwoRandom == 1 ? 1 : 0];
+
+    // The steps actually run: the head, then (after a fresh coin) one tail.
+    patterns::Step seq[2 * patterns::kMaxSteps];
+    int n = 0;
+    for (int i = 0; i < v.head.count; ++i) seq[n++] = v.head.steps[i];
+    if (v.secondCoin) {
+        const patterns::Sequence& t = v.tail[eng::Random::range(0, 2) == 1 ? 1 : 0];
+        for (int i = 0; i < t.count; ++i) seq[n++] = t.steps[i];
+    }
+
+    RandomFlagGuard guard;
+    for (int i = 0; i < n; ++i) {
+        const patterns::Step& s = seq[i];
+        if (s.random && (i == 0 || !seq[i - 1].random)) obstacleRandomSpeed = true;
+        spawnStep(s.big, s.point);
+        if (s.random && (i == n - 1 || !seq[i + 1].random)) obstacleRandomSpeed = false;
+    }
+}
+
+void MountainsMover::spawnStep(bool big, int point) {
+    const std::vector<eng::ObjRef>& pts = big ? spawnPositionBig : spawnPositionSmall;
+    if (point >= static_cast<int>(pts.size()))
+        throw eng::MissingReference(big ? "MountainsMover: missing big spawn point" : "MountainsMover: missing small spawn point");
+    eng::Vec3 at = pts[point]->worldPosition();
+    static const std::string kSmall = tags::SmallObstacle, kBig = tags::BigObstacle;
+    ObjectPoolerState::Istance->SpawnFromPool(big ? kBig : kSmall, at, 0.0f);
+}

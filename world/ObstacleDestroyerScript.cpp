@@ -1,0 +1,17 @@
+#include "world/ObstacleDestroyerScript.h"
+
+#include "platform/Registry.h"
+
+ZUNDO_SCRIPT(ObstacleDestroyerScript) {
+    r.method("TriggerObstacleDestroyer", &ObstacleDestroyerScript::TriggerObstacleDestroyer);
+}
+
+void ObstacleDestroyerScript::onSetUp() { boxColl = gameObject().collider(eng::Collider::Box); }
+
+void ObstacleDestroyerScript::onFrame() { TriggerObstacleDestroyer(); }
+
+void ObstacleDestroyerScript::TriggerObstacleDestroyer() {
+    if (!boxColl) throw eng::MissingReference("ObstacleDestroyerScript: no box collider");
+    bool trigger = !ZundoState::spawnAfterPowerJump;
+    if (boxColl->isTrigger() != trigger) boxColl->setTrigger(trigger);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The box below the view that removes rocks: a trigger (rocks pass) while spawning runs, solid
+// (rocks that touch it deactivate) while a power jump suspends spawning.
+#include "core/SharedState.h"
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+
+class ObstacleDestroyerScript : public eng::Script {
+public:
+    static constexpr const char* kClassName = "ObstacleDestroyerScript";
+    void onSetUp() override;
+    void onFrame() override;
+    void TriggerObstacleDestroyer();
+
+private:
+    eng::Collider* boxColl = nullptr;
+};

@@ -1,0 +1,81 @@
+#include "world/SmallObstacleScript.h"
+
+#include "core/Tags.h"
+#include "platform/Random.h"
+#include "platform/Registry.h"
+#include "platform/World.h"
+
+ZUNDO_SCRIPT(SmallObstacleScript) {
+    r.method("CheckSpeedOnPowerJump", &SmallObstacleScript::CheckSpeedOnPowerJump);
+}
+
+namespace {
+constexpr float kNormalSpeed = 5.55f;
+constexpr float kPushedSpeed = 15.0f;
+bool is(const eng::Contact& c, const char* tag) { return c.other && c.other->tag() == tag; }
+}  // namespace
+
+void SmallObstacleScript::takeComponents() {
+    rb = gameObject().body();
+    circleColl = gameObject().collider(eng::Collider::Circle);
+    rend = gameObject().renderer();
+}
+
+void SmallObstacleScript::onActivate() {
+    // Runs inside SpawnFromPool, before the rock is placed.
+    takeComponents();
+    if (circleColl) circleColl->setEnabled(true);
+    speed = MountainsMoverState::obstacleRandomSpeed ? eng::Random::range(obstacleRandomSpeedMin, obstacleRandomSpeedMax)
+                                                      : kNormalSpeed;
+    if (rb) rb->setVelocity({0, -speed});
+}
+
+void SmallObstacleScript::onSetUp() {
+    scaler = eng::World::findWithTag(tags::Scaler);
+    if (!scaler) throw eng::MissingReference("SmallObstacleScript: no object tagged \"Scaler\"");
+    gameObject().setParent(scaler, true);
+    obstacleRandomSpeedMax = 6.65f;
+    obstacleRandomSpeedMin = 6.45f;
+    speed = kNormalSpeed;
+    takeComponents();
+    if (rb) rb->setVelocity({0, -speed});
+}
+
+void SmallObstacleScript::onPhysicsStep() { CheckSpeedOnPowerJump(); }
+
+void SmallObstacleScript::CheckSpeedOnPowerJump() {
+    if (ZundoState::addEnvironmentSpeed && rend && rend->isVisible()) {
+        speed = kPushedSpeed;
+        if (rb) rb->setVelocity({0, -speed});
+    }
+}
+
+void SmallObstacleScript::onContactBegin(const eng::Contact& c) {
+    if (is(c, tags::ObstacleCollider) && ZundoState::smallJumping) {
+        // A push: counts once, because the collider is off from now on.
+        if (circleColl) circleColl->setEnabled(false);
+        ZundoState::touchobst += 1;
+        ZundoState::overcomed = true;
+        speed = kPushedSpeed;
+        if (rb) rb->setVelocity({0, -speed});
+    } else if (is(c, tags::ObstacleCollider) && !ZundoState::smallJumping) {
+        if (circleColl) circleColl->setEnabled(false);
+        if (rb) rb->setVelocity({0, -speed});
+    } else if (is(c, tags::Zundo)) {
+        if (rb) rb->setVelocity({0, -speed});
+        if (circleColl) circleColl->setEnabled(false);
+    } else if (is(c, tags::ObstacleDestroyer)) {
+        gameObject().setActive(false);
+    }
+}
+
+void SmallObstacleScript::onContactContinue(const eng::Contact& c) {
+    if (is(c, tags::ObstacleDestroyer)) gameObject().setActive(false);
+}
+
+void SmallObstacleScript::onContactEnd(const eng::Contact& c) {
+    if (is(c, tags::ObstacleCollider) && ZundoState::smallJumping) giveXP = true;
+    else if (is(c, tags::ObstacleDestroyer)) gameObject().setActive(false);
+}
+
+void SmallObstacleScript::onBecameHidden() { gameObject().setActive(false); }
