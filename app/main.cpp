@@ -256,13 +256,20 @@ int run(int argc, char** argv) {
     engine.input().setScript(std::move(script));
     engine.loadScene(scene);
 
+    // Whatever happens from here on, progress made in the run reaches the disk.
+    auto finish = [&](int code) {
+        if (!engine.store().flush() && code == 0) return 1;  // flush printed why
+        return code;
+    };
+
     int code = 0;
     if (o.headless) {
         std::unique_ptr<eng::Graphics> offscreen;
         if (o.screenshot) {
             offscreen = eng::makeOffscreenGraphics(o.content, o.width, o.height);
-            if (!offscreen) return fail("cannot make an offscreen target of " + std::to_string(o.width) + "x" +
-                                        std::to_string(o.height) + " for the screenshot");
+            if (!offscreen)
+                return finish(fail("cannot make an offscreen target of " + std::to_string(o.width) + "x" +
+                                   std::to_string(o.height) + " for the screenshot"));
         }
         const float dt = static_cast<float>(o.frameDt);
         bool dumpedLast = false;
@@ -276,17 +283,17 @@ int run(int argc, char** argv) {
             engine.runFrame(dt);
             dumpedLast = false;
             if (o.dumpEvery > 0 && i % o.dumpEvery == 0) {
-                if (!dump.write(engine.dumpState())) return fail("cannot write dump file " + *o.dump);
+                if (!dump.write(engine.dumpState())) return finish(fail("cannot write dump file " + *o.dump));
                 dumpedLast = true;
             }
             if (engine.input().quitRequested()) break;
         }
         if (dump.active() && !dumpedLast && !dump.write(engine.dumpState()))
-            return fail("cannot write dump file " + *o.dump);
+            return finish(fail("cannot write dump file " + *o.dump));
         if (offscreen) {
             if (!drawn) offscreen->drawFrame(engine);  // stopped early (quit) or no frames: draw where it stands
             engine.setGraphics(nullptr);
-            if (!offscreen->saveScreenshot(*o.screenshot)) return fail("cannot write screenshot " + *o.screenshot);
+            if (!offscreen->saveScreenshot(*o.screenshot)) return finish(fail("cannot write screenshot " + *o.screenshot));
         }
     } else {
         eng::WindowOptions w;
@@ -300,11 +307,10 @@ int run(int argc, char** argv) {
             w.maxFrames = o.frames;
         }
         code = eng::runWindow(engine, w);
-        if (dump.active() && !dump.write(engine.dumpState())) return fail("cannot write dump file " + *o.dump);
+        if (dump.active() && !dump.write(engine.dumpState())) return finish(fail("cannot write dump file " + *o.dump));
     }
 
-    if (!engine.store().flush()) return code != 0 ? code : 1;  // flush printed why
-    return code;
+    return finish(code);
 }
 
 }  // namespace

@@ -2,23 +2,14 @@
 
 #include <string>
 
-#include "platform/Camera.h"
+#include "backdrop/ScreenSize.h"
 #include "platform/Registry.h"
 #include "platform/UI.h"
 #include "platform/World.h"
 
-namespace {
-// The screen's extent in world units: twice the top-right view corner at depth 0.
-eng::Vec3 topRight() {
-    eng::Camera* cam = eng::Camera::main();
-    if (!cam) throw eng::MissingReference("UiPanelsEntry: no main camera");
-    return cam->viewportToWorld({1, 1, 0});
-}
-}  // namespace
-
 void UiPanelsEntry::onSetUp() {
-    canvasHeight = 2 * topRight().y;
-    canvasWidth = 2 * topRight().x;
+    canvasHeight = ScreenSize::GetScreenToWorldHeight();
+    canvasWidth = ScreenSize::GetScreenToWorldWidth();
     rect = gameObject().rect();
 }
 

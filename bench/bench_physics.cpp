@@ -103,7 +103,10 @@ struct Arena {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
+    const long long atStart = gMallocs;
     Arena a;
+    // Building the scene must show up here, or the counting is not working.
+    state.counters["setup_allocs"] = benchmark::Counter(double(gMallocs - atStart));
     long n = 0;
     for (; n < 500; ++n) a.step(n);  // warm up: pools and buffers reach their steady size
     BenchContactCounter::events = 0;

@@ -1060,6 +1060,7 @@ public:
         for (auto& [idx, w] : x.ownNodes) {
             const NodePlan& n = p.nodes[idx];
             if (!n.animator || !n.animator->controller) continue;
+            const size_t first = errors_.size();
             const Controller& c = *n.animator->controller;
             for (const AnimState& st : c.states) {
                 if (!st.clip) continue;
@@ -1073,6 +1074,11 @@ public:
                         error(w, "animator.controller",
                               "curve of state " + quote(st.name) + " in " + c.name + ": no child at " + quote(cv.path));
             }
+            // One line per distinct problem (several curves or events often share one cause).
+            for (size_t i = first; i < errors_.size(); ++i)
+                for (size_t k = i + 1; k < errors_.size();)
+                    if (errors_[k] == errors_[i]) errors_.erase(errors_.begin() + static_cast<long>(k));
+                    else ++k;
         }
     }
     static bool hasMethod(const NodePlan& n, const std::string& m) {

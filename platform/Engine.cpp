@@ -31,7 +31,7 @@ constexpr float kMaxFrameDelta = 0.333f;
 // within this much of its end, so a 50 fps frame runs exactly one step.
 constexpr double kStepSlack = 1e-6;
 constexpr int kAsyncFrames = 4;        // frames from a background load's request to 0.9
-constexpr float kAsyncStep = 0.225f;   // progress per frame
+constexpr double kAsyncStep = 0.225;    // progress per frame
 
 enum Hook { kPhysicsStep = 0, kFrame = 1, kLateFrame = 2 };
 
@@ -549,7 +549,7 @@ void Engine::runFrame(float dt) {
     unscaledTime_ += dt;
     if (asyncActive_ && frame_ > asyncFrame_ && asyncSteps_ < kAsyncFrames) {
         ++asyncSteps_;
-        async_->progress = static_cast<float>(asyncSteps_) * kAsyncStep;
+        async_->progress = static_cast<float>(asyncSteps_ * kAsyncStep);
     }
 
     // 1. Input.

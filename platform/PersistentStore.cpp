@@ -118,7 +118,7 @@ PersistentStore::PersistentStore(std::string path) : path_(std::move(path)) {
     std::string text;
     int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return;  // first launch: nothing saved yet
+        if (errno == ENOENT || errno == ENOTDIR) return;  // first launch: nothing saved yet
         problem = std::string("unreadable: ") + std::strerror(errno);
     } else {
         struct stat st;
@@ -225,6 +225,9 @@ bool PersistentStore::flush() {
         return true;
     }
     auto fail = [&](const char* what, const std::string& file) {
+        // The engine retries at the end of every frame while dirty; say it once until a write works.
+        if (failureReported_) return false;
+        failureReported_ = true;
         std::fprintf(stderr, "zundo: save file %s: cannot %s %s: %s; progress kept in memory\n", path_.c_str(), what,
                      file.c_str(), std::strerror(errno));
         return false;
@@ -266,6 +269,7 @@ bool PersistentStore::flush() {
         close(dfd);
     }
     dirty_ = false;
+    failureReported_ = false;
     return true;
 }
 

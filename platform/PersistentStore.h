@@ -35,6 +35,7 @@ private:
     std::map<std::string, int, std::less<>> ints_;
     std::map<std::string, float, std::less<>> floats_;
     bool dirty_ = false;
+    bool failureReported_ = false;  // a failing disk is reported once, not at every retry
 };
 
 // Default save path: $XDG_DATA_HOME/zundo/progress.json, else ~/.local/share/zundo/progress.json.

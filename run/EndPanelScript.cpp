@@ -6,7 +6,6 @@
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Registry.h"
-#include "platform/Store.h"
 #include "platform/UI.h"
 #include "run/GamePlayController.h"
 #include "run/LevelSystem.h"
@@ -95,7 +94,7 @@ void EndPanelScript::onPhysicsStep() {
     if (!isAnimating) return;
     levelSystem->AddExperience();
     if (addedExperience >= ZundoState::xpGainedLevel) {
-        eng::Store::setInt(storekeys::Experience, levelSystem->experience);
+        LevelSystem::StoreInt(storekeys::Experience, levelSystem->experience);
         isAnimating = false;
     }
 }
@@ -112,8 +111,8 @@ void EndPanelScript::LevelSystem_OnLevelChanged(LevelSystem& s) {
     PlayOnLevelChangedSound();
     s.SetPowerJumpBonus();
     s.amountToAdd = s.powerJumpBonus9;
-    eng::Store::setInt(storekeys::Level, LevelSystemState::level);
-    eng::Store::setFloat(storekeys::PowerJumpXp, static_cast<float>(ZundoState::xpGainedLevel));
+    LevelSystem::StoreInt(storekeys::Level, LevelSystemState::level);
+    LevelSystem::StoreFloat(storekeys::PowerJumpXp, static_cast<float>(ZundoState::xpGainedLevel));
 }
 
 void EndPanelScript::CheckHighScore() {

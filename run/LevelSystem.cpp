@@ -9,6 +9,16 @@ namespace {
 constexpr int kSteps[10] = {900, 1500, 2400, 3400, 4500, 6000, 7800, 9900, 12400, 15000};
 }  // namespace
 
+void LevelSystem::StoreInt(const char* key, int v) {
+    eng::Store::setInt(key, v);
+    if (storeWriteObserver) storeWriteObserver(key);
+}
+
+void LevelSystem::StoreFloat(const char* key, float v) {
+    eng::Store::setFloat(key, v);
+    if (storeWriteObserver) storeWriteObserver(key);
+}
+
 int LevelSystem::StepFor(int lvl) { return (lvl >= 1 && lvl <= 10) ? kSteps[lvl - 1] : 0; }
 
 LevelSystem::LevelSystem() {
@@ -30,8 +40,8 @@ void LevelSystem::UpdateExperienceToNextLevel() {
         experienceToNextLevel = StepFor(level);
         levelStep = StepFor(level);
     }
-    eng::Store::setInt(storekeys::LevelStep, levelStep);
-    eng::Store::setInt(storekeys::ExperienceToNextLevel, experienceToNextLevel);
+    StoreInt(storekeys::LevelStep, levelStep);
+    StoreInt(storekeys::ExperienceToNextLevel, experienceToNextLevel);
 }
 
 void LevelSystem::SetPowerJumpBonus() {
@@ -39,9 +49,9 @@ void LevelSystem::SetPowerJumpBonus() {
     powerJumpBonus3 = level;
     powerJumpBonus6 = 2 * level;
     powerJumpBonus9 = 3 * level + 4;
-    eng::Store::setFloat(storekeys::PowerJumpBonus3, static_cast<float>(powerJumpBonus3));
-    eng::Store::setFloat(storekeys::PowerJumpBonus6, static_cast<float>(powerJumpBonus6));
-    eng::Store::setFloat(storekeys::PowerJumpBonus9, static_cast<float>(powerJumpBonus9));
+    StoreFloat(storekeys::PowerJumpBonus3, static_cast<float>(powerJumpBonus3));
+    StoreFloat(storekeys::PowerJumpBonus6, static_cast<float>(powerJumpBonus6));
+    StoreFloat(storekeys::PowerJumpBonus9, static_cast<float>(powerJumpBonus9));
 }
 
 void LevelSystem::AddExperience() {

@@ -31,6 +31,12 @@ public:
     // The level table: step of a level (1..10), 0 outside.
     static int StepFor(int lvl);
 
+    // Store writes of the progression (level system and end panel) go through these, so that
+    // tests can watch their order. The observer is empty in the game.
+    static void StoreInt(const char* key, int v);
+    static void StoreFloat(const char* key, float v);
+    static inline std::function<void(const char* key)> storeWriteObserver;
+
     int experience = 0;
     int experienceToNextLevel = 0;
     int levelStep = 0;

@@ -41,6 +41,13 @@ void SmallObstacleScript::onSetUp() {
     if (rb) rb->setVelocity({0, -speed});
 }
 
+void SmallObstacleScript::disableCollider(bool& disabled) {
+    if (circleColl && circleColl->enabled()) {
+        circleColl->setEnabled(false);
+        disabled = true;
+    }
+}
+
 void SmallObstacleScript::onPhysicsStep() { CheckSpeedOnPowerJump(); }
 
 void SmallObstacleScript::CheckSpeedOnPowerJump() {
@@ -51,22 +58,27 @@ void SmallObstacleScript::CheckSpeedOnPowerJump() {
 }
 
 void SmallObstacleScript::onContactBegin(const eng::Contact& c) {
+    bool disabled = false;
     if (is(c, tags::ObstacleCollider) && ZundoState::smallJumping) {
         // A push: counts once, because the collider is off from now on.
-        if (circleColl) circleColl->setEnabled(false);
+        disableCollider(disabled);
         ZundoState::touchobst += 1;
         ZundoState::overcomed = true;
         speed = kPushedSpeed;
         if (rb) rb->setVelocity({0, -speed});
     } else if (is(c, tags::ObstacleCollider) && !ZundoState::smallJumping) {
-        if (circleColl) circleColl->setEnabled(false);
+        disableCollider(disabled);
         if (rb) rb->setVelocity({0, -speed});
     } else if (is(c, tags::Zundo)) {
         if (rb) rb->setVelocity({0, -speed});
-        if (circleColl) circleColl->setEnabled(false);
+        disableCollider(disabled);
     } else if (is(c, tags::ObstacleDestroyer)) {
         gameObject().setActive(false);
     }
+    // Switching the collider off is what ends this contact, and the physics layer drops a
+    // disabled collider's contacts silently; run the end of the contact here, so a push still
+    // raises giveXP (the climber's orb) as the contact's end is meant to.
+    if (disabled) onContactEnd(c);
 }
 
 void SmallObstacleScript::onContactContinue(const eng::Contact& c) {

@@ -24,4 +24,5 @@ private:
     eng::SpriteRenderer* rend = nullptr;
     eng::GameObject* scaler = nullptr;
     void takeComponents();
+    void disableCollider(bool& disabled);  // sets `disabled` when it switched the collider off
 };

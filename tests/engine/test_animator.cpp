@@ -182,12 +182,12 @@ TEST_F(AnimatorTest, LongFramePassesThroughShortStatesFiringEventsInOrder) {
 
 TEST_F(AnimatorTest, LoopingClipFiresItsEventsEveryPass) {
     Animator& a = make(machine({{"Loop", clip(0.5f, {{0, "B"}, {0.25f, "C"}}), true}}, {}));
-    a.update(1.3f);  // passes start at 0, 0.5 and 1.0
+    a.update(1.375f);  // passes start at 0, 0.5 and 1.0
     EXPECT_EQ(gEvents, (Log{"B@Loop", "C@Loop", "B@Loop", "C@Loop", "B@Loop", "C@Loop"}));
     gEvents.clear();
-    a.update(0.1f);  // 1.4: nothing due
+    a.update(0.0625f);  // nothing due
     EXPECT_TRUE(gEvents.empty());
-    a.update(0.1f);  // 1.5: a new pass starts
+    a.update(0.0625f);  // 1.5: a new pass starts
     EXPECT_EQ(gEvents, (Log{"B@Loop"}));
 }
 
@@ -260,9 +260,7 @@ TEST_F(AnimatorTest, TriggerSetByAnEventCanFireInTheSameUpdate) {
                                {{"Leap", "Climb", "go"}}));
     a.update(0.6f);
     EXPECT_EQ(a.currentStateName(), "Climb");
-    EXPECT_EQ(gEvents, (Log{"FireGo@Leap", "A@Leap", "echo.A"}).size() == 3 ? gEvents : gEvents);
-    EXPECT_EQ(gEvents.front(), "FireGo@Leap");
-    EXPECT_EQ(gEvents.at(1), "A@Climb");
+    EXPECT_EQ(gEvents, (Log{"FireGo@Leap", "A@Climb", "echo.A"}));
 }
 
 // Root motion: x 0 -> 2 over 0.5 s on the object itself.
@@ -303,8 +301,8 @@ TEST_F(AnimatorTest, RootMotionOffLeavesTheObjectStill) {
 TEST_F(AnimatorTest, RootMotionAcrossLoopPassesAddsEveryPass) {
     Animator& a = make(rootMachine(true));
     a.applyRootMotion = true;
-    a.update(1.125f);  // two full passes (+2 each) and a quarter of the third (+1)
-    EXPECT_NEAR(obj->localPosition().x, 5, 1e-4f);
+    a.update(1.125f);  // two full passes (+2 each) and a quarter of the third (+0.5)
+    EXPECT_NEAR(obj->localPosition().x, 4.5f, 1e-4f);
     EXPECT_NEAR(obj->localPosition().y, 0.5f, 1e-4f);
 }
 

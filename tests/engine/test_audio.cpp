@@ -193,3 +193,38 @@ TEST_F(Recorder, EachPlayerPlaysOnItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mixer on SDL's dummy device: players hold their own channel, stop and mute work.
+TEST(Mixer, PlayersPlayStopAndMuteOnADummyDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto mixer = eng::makeMixerAudio();
+    if (!mixer) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+    SoundRecipe tone;
+    tone.name = "tone";
+    tone.parts = {part(SoundPart::Sine, 440, -1, 0, 2.0f, 0.5f)};
+    const int id = mixer->addClip(tone);
+    EXPECT_EQ(mixer->clipId("tone"), id);
+    eng::AudioPlayer a, b;
+    a.clip = b.clip = eng::SoundClip{id, "tone"};
+    mixer->play(a);
+    mixer->play(b);
+    EXPECT_TRUE(mixer->isPlaying(a));
+    EXPECT_TRUE(mixer->isPlaying(b));
+    EXPECT_NE(a.channel, b.channel);
+    mixer->stop(a);
+    EXPECT_FALSE(mixer->isPlaying(a));
+    EXPECT_TRUE(mixer->isPlaying(b)) << "stopping one player leaves the other";
+    mixer->play(a);
+    EXPECT_TRUE(mixer->isPlaying(a));
+    mixer->setMuted(true);
+    EXPECT_TRUE(mixer->muted());
+    eng::AudioPlayer off;
+    off.clip = a.clip;
+    off.enabled = false;
+    mixer->play(off);
+    EXPECT_FALSE(mixer->isPlaying(off));
+}
+
+}  // namespace

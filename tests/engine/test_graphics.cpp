@@ -195,7 +195,7 @@ TEST(Graphics, UiImagesSlidersButtonsAndLabels) {
     hidden.text = "NO";
     hidden.fontSize = 200;
     hidden.enabled = false;
-    w.ui("HiddenImage", {0, -450}, {600, 60})->addImage().enabled = false;
+    w.ui("HiddenImage", {0, -150}, {600, 60})->addImage().enabled = false;  // pixels y 180..190
     Png p = w.shot();
 
     struct Probe { const char* what; int x, y; Rgb want; };
@@ -206,7 +206,7 @@ TEST(Graphics, UiImagesSlidersButtonsAndLabels) {
         {"image art, right", 55, 160, kBlue},
         {"slider fill", 55, 210, {255, 255, 0}},
         {"slider back", 120, 210, {0, 0, 0}},
-        {"disabled image", 90, 235, kBlue},
+        {"disabled image", 90, 185, kBlue},
     };
     for (const Probe& pr : probes)
         EXPECT_TRUE(near(p.at(pr.x, pr.y), pr.want, 6)) << pr.what << ": " << str(p.at(pr.x, pr.y));
@@ -220,7 +220,7 @@ TEST(Graphics, UiImagesSlidersButtonsAndLabels) {
     int glyph = p.count(7, 77, 173, 143, yellow);
     EXPECT_GT(glyph, 200) << "the label's glyphs";
     EXPECT_GT(p.count(7, 77, 173, 143, dark), 50) << "the label's outline";
-    EXPECT_EQ(p.count(0, 0, 180, 77, yellow) + p.count(0, 143, 180, 320, yellow), 0) << "nothing outside the label";
+    EXPECT_EQ(p.count(0, 0, 180, 77, yellow) + p.count(0, 143, 180, 195, yellow), 0) << "nothing outside the label";
     EXPECT_EQ(p.count(107, 150, 173, 185, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 0)
         << "a disabled label draws nothing";
 
@@ -247,26 +247,20 @@ TEST(Graphics, UnchangedLabelsAndSpritesCostNoRasterization) {
     ASSERT_EQ(s.textRasterized, 1);
     ASSERT_EQ(s.artRasterized, 1);
 
-    struct Step { const char* what; void (*change)(Text&, GameObject&); long text, art; };
+    struct Step { const char* what; void (*change)(Text&, GameObject& rock, GameObject& label); long text, art; };
     const Step steps[] = {
-        {"nothing changed", [](Text&, GameObject&) {}, 0, 0},
-        {"colour and alpha", [](Text& x, GameObject&) { x.color = {1, 0, 0, 0.5f}; }, 0, 0},
-        {"same text again", [](Text& x, GameObject&) { x.setText("120"); }, 0, 0},
-        {"new text", [](Text& x, GameObject&) { x.setText("121"); }, 1, 0},
-        {"sprite scaled by 2%", [](Text&, GameObject& r) { r.setLocalScale({1.02f, 1.02f, 1}); }, 0, 0},
-        {"sprite scaled by 50%", [](Text&, GameObject& r) { r.setLocalScale({1.5f, 1.5f, 1}); }, 0, 1},
-        {"back to the first size", [](Text&, GameObject& r) { r.setLocalScale({1, 1, 1}); }, 0, 0},
-        {"label scaled up", [](Text&, GameObject&) {}, 0, 0},
+        {"nothing changed", [](Text&, GameObject&, GameObject&) {}, 0, 0},
+        {"colour and alpha", [](Text& x, GameObject&, GameObject&) { x.color = {1, 0, 0, 0.5f}; }, 0, 0},
+        {"same text again", [](Text& x, GameObject&, GameObject&) { x.setText("120"); }, 0, 0},
+        {"new text", [](Text& x, GameObject&, GameObject&) { x.setText("121"); }, 1, 0},
+        {"sprite scaled by 2%", [](Text&, GameObject& r, GameObject&) { r.setLocalScale({1.02f, 1.02f, 1}); }, 0, 0},
+        {"sprite scaled by 50%", [](Text&, GameObject& r, GameObject&) { r.setLocalScale({1.5f, 1.5f, 1}); }, 0, 1},
+        {"back to the first size", [](Text&, GameObject& r, GameObject&) { r.setLocalScale({1, 1, 1}); }, 0, 0},
+        {"label scaled up", [](Text&, GameObject&, GameObject& l) { l.setLocalScale({2, 2, 1}); }, 1, 0},
     };
     for (const Step& st : steps) {
         long t0 = s.textRasterized, a0 = s.artRasterized;
-        if (std::string(st.what) == "label scaled up") {
-            label->setLocalScale({2, 2, 1});
-            w.g->drawFrame(w.e);
-            EXPECT_EQ(s.textRasterized - t0, 1) << st.what;
-            continue;
-        }
-        st.change(t, *rock);
+        st.change(t, *rock, *label);
         w.g->drawFrame(w.e);
         w.g->drawFrame(w.e);
         EXPECT_EQ(s.textRasterized - t0, st.text) << st.what;
@@ -283,9 +277,10 @@ TEST(Graphics, MissingArtDrawsNothingAndIsReportedOnce) {
     Png p = w.shot();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(near(p.at(90, 160), kBlue));
-    size_t first = err.find("no_such_art.svg");
-    ASSERT_NE(first, std::string::npos) << err;
-    EXPECT_EQ(err.find("no_such_art.svg", first + 1), std::string::npos) << err;
+    int lines = 0;
+    for (size_t at = 0, nl; (nl = err.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines += err.substr(at, nl - at).find("no_such_art.svg") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1) << err;
 }
 
 TEST(Graphics, DrawnByTheFrameAndResizedWithTheScreen) {

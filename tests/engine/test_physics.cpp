@@ -72,7 +72,7 @@ template <class F> ObjDesc with(ObjDesc d, F f) {
     return d;
 }
 
-struct World {
+struct TinyScene {
     Engine e{[] {
         EngineConfig c;
         c.contentDir = ZUNDO_SOURCE_DIR "/content";
@@ -80,7 +80,7 @@ struct World {
     }()};
     std::vector<GameObject*> objs;
 
-    explicit World(const std::vector<ObjDesc>& descs) {
+    explicit TinyScene(const std::vector<ObjDesc>& descs) {
         gLog.clear();
         gStep = 0;
         gReact = nullptr;
@@ -106,7 +106,7 @@ struct World {
         });
         e.loadScene("physics-test");
     }
-    ~World() { gReact = nullptr; }
+    ~TinyScene() { gReact = nullptr; }
     GameObject* operator[](size_t i) const { return objs.at(i); }
     void step() {
         ++gStep;
@@ -120,7 +120,7 @@ struct World {
 // An action on the scene, run before the given step.
 struct Action {
     int beforeStep;
-    std::function<void(World&)> run;
+    std::function<void(TinyScene&)> run;
 };
 
 struct ContactCase {
@@ -131,8 +131,8 @@ struct ContactCase {
     std::vector<std::string> expected;
 };
 
-void disableB(World& w) { w[1]->colliders()[0]->setEnabled(false); }
-void enableB(World& w) { w[1]->colliders()[0]->setEnabled(true); }
+void disableB(TinyScene& w) { w[1]->colliders()[0]->setEnabled(false); }
+void enableB(TinyScene& w) { w[1]->colliders()[0]->setEnabled(true); }
 
 }  // namespace
 
@@ -188,6 +188,11 @@ TEST(PhysicsContacts, Table) {
          4,
          {{2, disableB}},
          {"1 A ContactBegin B#tB", "1 B ContactBegin A#tA"}},
+        {"collider disabled on an object that keeps its body: no end",
+         {circleA(), with(boxB(), [](ObjDesc& d) { d.kind = Kinematic; })},
+         4,
+         {{2, disableB}},
+         {"1 A ContactBegin B#tB", "1 B ContactBegin A#tA"}},
         {"collider enabled again: a fresh begin",
          {circleA(), boxB()},
          3,
@@ -196,13 +201,13 @@ TEST(PhysicsContacts, Table) {
         {"object deactivated mid-contact: no end",
          {circleA(), boxB()},
          4,
-         {{3, [](World& w) { w[1]->setActive(false); }}},
+         {{3, [](TinyScene& w) { w[1]->setActive(false); }}},
          {"1 A ContactBegin B#tB", "1 B ContactBegin A#tA", "2 A ContactContinue B#tB",
           "2 B ContactContinue A#tA"}},
         {"parent deactivated mid-contact: the child's contact ends silently",
          {circleA(), boxB(), with(ObjDesc{"P"}, [](ObjDesc& d) { d.pos = {20, 0}; })},
          3,
-         {{2, [](World& w) {
+         {{2, [](TinyScene& w) {
                w[1]->setParent(w[2]);
                w[2]->setActive(false);
            }}},
@@ -210,19 +215,19 @@ TEST(PhysicsContacts, Table) {
         {"trigger made solid while touching: trigger ends, contact begins",
          {circleA(), with(boxB(), [](ObjDesc& d) { d.trigger = true; })},
          3,
-         {{2, [](World& w) { w[1]->colliders()[0]->setTrigger(false); }}},
+         {{2, [](TinyScene& w) { w[1]->colliders()[0]->setTrigger(false); }}},
          {"1 A TriggerBegin B#tB", "1 B TriggerBegin A#tA", "2 A ContactBegin B#tB", "2 B ContactBegin A#tA",
           "2 A TriggerEnd B#tB", "2 B TriggerEnd A#tA", "3 A ContactContinue B#tB", "3 B ContactContinue A#tA"}},
         {"setting the same trigger flag again changes nothing",
          {circleA(), with(boxB(), [](ObjDesc& d) { d.trigger = true; })},
          2,
-         {{2, [](World& w) { w[1]->colliders()[0]->setTrigger(true); }}},
+         {{2, [](TinyScene& w) { w[1]->colliders()[0]->setTrigger(true); }}},
          {"1 A TriggerBegin B#tB", "1 B TriggerBegin A#tA", "2 A TriggerContinue B#tB",
           "2 B TriggerContinue A#tA"}},
         {"static collider follows its object onto a body",
          {circleA(), boxB(5)},
          3,
-         {{2, [](World& w) { w[1]->setWorldPosition({0.8f, 0, 0}); }}},
+         {{2, [](TinyScene& w) { w[1]->setWorldPosition({0.8f, 0, 0}); }}},
          {"2 A ContactBegin B#tB", "2 B ContactBegin A#tA", "3 A ContactContinue B#tB",
           "3 B ContactContinue A#tA"}},
         {"box too far at scale 1", {circleA(), boxB(1.9f)}, 2, {}, {}},
@@ -250,7 +255,7 @@ TEST(PhysicsContacts, Table) {
     };
     for (const ContactCase& c : cases) {
         SCOPED_TRACE(c.title);
-        World w(c.objs);
+        TinyScene w(c.objs);
         for (int s = 1; s <= c.steps; ++s) {
             for (const Action& a : c.actions)
                 if (a.beforeStep == s) a.run(w);
@@ -261,7 +266,7 @@ TEST(PhysicsContacts, Table) {
 }
 
 TEST(PhysicsContacts, PassingThroughATriggerBeginsContinuesAndEndsOnce) {
-    World w({with(circleA(), [](ObjDesc& d) { d.pos = {-3, 0}; }), with(boxB(0), [](ObjDesc& d) {
+    TinyScene w({with(circleA(), [](ObjDesc& d) { d.pos = {-3, 0}; }), with(boxB(0), [](ObjDesc& d) {
                  d.trigger = true;
              })});
     w[0]->body()->setVelocity({10, 0});
@@ -291,7 +296,7 @@ TEST(PhysicsContacts, PassingThroughATriggerBeginsContinuesAndEndsOnce) {
 
 TEST(PhysicsContacts, BeginsThenContinuesThenEndsEachSortedBySequence) {
     // C overlaps A and B; A and B overlap too. Created A, B, C: begins go (A,B), (A,C), (B,C).
-    World w({with(ObjDesc{"A"}, [](ObjDesc& d) { d.trigger = true; }),
+    TinyScene w({with(ObjDesc{"A"}, [](ObjDesc& d) { d.trigger = true; }),
              with(ObjDesc{"B"}, [](ObjDesc& d) {
                  d.pos = {0.6f, 0};
                  d.trigger = true;
@@ -312,7 +317,7 @@ TEST(PhysicsContacts, BeginsThenContinuesThenEndsEachSortedBySequence) {
 
 TEST(PhysicsContacts, ObjectDeactivatedDuringDeliveryGetsNoMoreCallbacks) {
     // A meets B and C in the same step; A's first begin deactivates A. B and C still hear of A.
-    World w({with(ObjDesc{"A"}, [](ObjDesc& d) { d.trigger = true; }),
+    TinyScene w({with(ObjDesc{"A"}, [](ObjDesc& d) { d.trigger = true; }),
              with(ObjDesc{"B"}, [](ObjDesc& d) {
                  d.kind = Static;
                  d.pos = {0.6f, 0};
@@ -330,7 +335,7 @@ TEST(PhysicsContacts, ObjectDeactivatedDuringDeliveryGetsNoMoreCallbacks) {
 }
 
 TEST(PhysicsContacts, ContactNamesBothCollidersInFixtureOrder) {
-    World w({circleA(), boxB()});
+    TinyScene w({circleA(), boxB()});
     GameObject* b = w[1];
     Collider& second = b->addCollider(Collider::Circle);
     second.radius = 0.3f;
@@ -349,7 +354,7 @@ TEST(PhysicsContacts, ContactNamesBothCollidersInFixtureOrder) {
 
 TEST(PhysicsContacts, DynamicHitsKinematicOnItsWayAndIsStopped) {
     // A rock falling onto a kinematic box: the solid contact begins and the box holds it up.
-    World w({with(ObjDesc{"Rock"}, [](ObjDesc& d) { d.pos = {0, 3}; }),
+    TinyScene w({with(ObjDesc{"Rock"}, [](ObjDesc& d) { d.pos = {0, 3}; }),
              with(ObjDesc{"Hero"}, [](ObjDesc& d) {
                  d.kind = Kinematic;
                  d.shape = Collider::Box;
@@ -363,7 +368,7 @@ TEST(PhysicsContacts, DynamicHitsKinematicOnItsWayAndIsStopped) {
 }
 
 TEST(PhysicsContacts, ClearDropsEverythingWithoutEnds) {
-    World w({circleA(), boxB()});
+    TinyScene w({circleA(), boxB()});
     w.step();
     gLog.clear();
     w.e.physics().clear();
@@ -375,7 +380,7 @@ TEST(PhysicsContacts, ClearDropsEverythingWithoutEnds) {
 // ---- motion ------------------------------------------------------------------------------
 
 TEST(PhysicsMotion, GravityScaleAndFreezeHorizontal) {
-    World w({with(ObjDesc{"One"}, [](ObjDesc& d) { d.pos = {-5, 0}; }),
+    TinyScene w({with(ObjDesc{"One"}, [](ObjDesc& d) { d.pos = {-5, 0}; }),
              with(ObjDesc{"Twenty"}, [](ObjDesc& d) { d.pos = {5, 0}; })});
     Body* one = w[0]->body();
     Body* twenty = w[1]->body();
@@ -398,9 +403,26 @@ TEST(PhysicsMotion, GravityScaleAndFreezeHorizontal) {
     EXPECT_EQ(w[0]->worldPosition().x, -5.0f);
 }
 
+TEST(PhysicsMotion, FrozenBodyIsNotPushedSideways) {
+    // A circle overlapping a box to its right is pushed left, unless its x is frozen.
+    for (bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen" : "free");
+        TinyScene w({circleA(), boxB()});
+        w[0]->body()->setFreezeX(frozen);
+        w.steps(10);
+        if (frozen) {
+            EXPECT_EQ(w[0]->worldPosition().x, 0.0f);
+            EXPECT_EQ(w[0]->body()->velocity().x, 0.0f);
+        } else {
+            EXPECT_LT(w[0]->worldPosition().x, -0.05f);
+        }
+        EXPECT_FALSE(gLog.empty());
+    }
+}
+
 TEST(PhysicsMotion, BodyWithItsCollidersOffStillFalls) {
     // The hero's game-over drop: collider off, made dynamic, gravity 20, frozen sideways.
-    World w({with(ObjDesc{"Hero"}, [](ObjDesc& d) {
+    TinyScene w({with(ObjDesc{"Hero"}, [](ObjDesc& d) {
         d.kind = Kinematic;
         d.shape = Collider::Box;
         d.pos = {1.5f, 0};
@@ -424,7 +446,7 @@ TEST(PhysicsMotion, VelocityMovesTheObjectAndReadsBack) {
     };
     for (Row row : {Row{Dynamic, {0, -5}}, Row{Dynamic, {3, 2}}, Row{Kinematic, {-2, -6}}}) {
         SCOPED_TRACE(row.kind == Dynamic ? "dynamic" : "kinematic");
-        World w({with(ObjDesc{"Rock"}, [&](ObjDesc& d) {
+        TinyScene w({with(ObjDesc{"Rock"}, [&](ObjDesc& d) {
             d.kind = row.kind;
             d.pos = {1, 2};
         })});
@@ -444,7 +466,7 @@ TEST(PhysicsMotion, VelocityMovesTheObjectAndReadsBack) {
 }
 
 TEST(PhysicsMotion, ChildOfAScaledParentMovesInWorldUnits) {
-    World w({with(ObjDesc{"Scaler"}, [](ObjDesc& d) {
+    TinyScene w({with(ObjDesc{"Scaler"}, [](ObjDesc& d) {
                  d.kind = Static;
                  d.pos = {0, 10};
                  d.scale = {2, 2, 1};

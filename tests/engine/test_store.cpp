@@ -277,6 +277,15 @@ TEST_F(StoreTest, AFailedWriteSaysSoOnceAndStaysDirty) {
     EXPECT_TRUE(s.dirty());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("blocker/progress.json"), std::string::npos) << err;
+
+    // Retries stay quiet until the folder can be made; then the write lands.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    fs::remove(dir + "/blocker");
+    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(s.dirty());
+    EXPECT_EQ(PersistentStore(dir + "/blocker/progress.json").getInt("a"), 1);
 }
 
 TEST_F(StoreTest, DefaultSavePathFollowsXdgThenHome) {

@@ -1,6 +1,7 @@
 // Time: frame deltas, the fixed physics step, routines and scheduled calls under time scales.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,21 @@ public:
     }
 };
 ZUNDO_SCRIPT(TmStopper) {}
+
+// A routine that meets an empty reference after one frame.
+class TmFaulty : public Script {
+public:
+    static constexpr const char* kClassName = "TmFaulty";
+    ObjRef missing;
+    void onSetUp() override { startRoutine(Run()); }
+    Routine Run() {
+        event("before");
+        co_await nextFrame();
+        missing->setActive(true);
+        event("unreachable");
+    }
+};
+ZUNDO_SCRIPT(TmFaulty) {}
 
 struct TimeTest : ::testing::Test {
     Engine engine{EngineConfig{}};
@@ -166,6 +182,20 @@ TEST_F(TimeTest, RoutinesStopWithTheirObject) {
     o->setActive(true);  // switching back on does not restart it (set-up is done)
     engine.runFrame(0.01f);
     EXPECT_EQ(gEvents, (std::vector<std::string>{"1:loop", "2:loop"}));
+}
+
+TEST_F(TimeTest, RoutineMeetingAnEmptyReferenceEndsAndTheFrameGoesOn) {
+    engine.registerScene("T", [](Engine& e) {
+        e.createObject("Faulty")->addScript("TmFaulty");
+        e.createObject("Fine")->addScript("TmStopper");
+    });
+    engine.loadScene("T");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i) engine.runFrame(0.01f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"1:before", "1:loop", "2:loop", "3:loop", "4:loop"}));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("/Faulty"), std::string::npos) << err;
 }
 
 TEST_F(TimeTest, ScheduledCallsRunByGameTime) {

@@ -1,0 +1,244 @@
+// The zundo command line, run as a separate process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string readFile(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& p, const std::string& text) {
+    fs::create_directories(fs::path(p).parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zundo-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        content = dir + "/content";
+        // A small world: a camera, a labelled box, a sound; no scripts.
+        writeFile(content + "/build.json", R"({"scenes": ["GamePlay"]})");
+        writeFile(content + "/tags.json", R"({"tags": ["MainCamera", "Test"]})");
+        writeFile(content + "/sound/beep.json",
+                  R"({"volume": 1, "parts": [{"wave": "square", "freq": 660, "duration": 0.1}]})");
+        writeFile(content + "/scenes/GamePlay.json", R"({"objects": [
+            {"name": "Main Camera", "tag": "MainCamera", "camera": {"size": 5}},
+            {"name": "Box", "tag": "Test", "position": [0, 1], "body": {"gravityScale": 1},
+             "colliders": [{"box": [1, 1]}], "audio": {"clip": "beep", "playOnActivate": true}},
+            {"name": "Floor", "position": [0, -3], "colliders": [{"box": [8, 1]}]}
+        ]})");
+        fs::create_directories(content + "/art");
+        fs::create_directories(content + "/anims");
+        fs::create_directories(content + "/templates");
+        fs::create_directories(content + "/scenes/parts");
+        save = dir + "/save/progress.json";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs zundo with `args`; --content and --save point into the test folder unless given.
+    Result run(std::vector<std::string> args, bool addDefaults = true) {
+        std::string cmd = "cd " + shellQuote(dir) + " && XDG_DATA_HOME=" + shellQuote(dir + "/xdg") + " " +
+                          shellQuote(ZUNDO_BINARY);
+        if (addDefaults) {
+            bool hasContent = std::find(args.begin(), args.end(), "--content") != args.end();
+            if (!hasContent) args.insert(args.begin(), {"--content", content});
+            args.insert(args.begin(), {"--save", save});
+        }
+        for (const std::string& a : args) cmd += " " + shellQuote(a);
+        const std::string outFile = dir + "/stdout.txt", errFile = dir + "/stderr.txt";
+        cmd += " >" + shellQuote(outFile) + " 2>" + shellQuote(errFile) + " </dev/null";
+        Result r;
+        const int status = std::system(cmd.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = readFile(outFile);
+        r.err = readFile(errFile);
+        return r;
+    }
+
+    std::string dir, content, save;
+};
+
+TEST_F(Cli, BadArgumentsExitTwoWithOneLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--frames"},
+        {"--headless", "--frames", "x"},
+        {"--headless", "--frames", "-1"},
+        {"--headless", "--frames", "1", "--seed", "-1"},
+        {"--headless", "--frames", "1", "--seed", "1.5"},
+        {"--headless", "--frames", "1", "--screen", "1080"},
+        {"--headless", "--frames", "1", "--screen", "0x1920"},
+        {"--headless", "--frames", "1", "--screen", "1080x"},
+        {"--headless", "--frames", "1", "--frame-dt", "0"},
+        {"--headless", "--frames", "1", "--frame-dt", "fast"},
+        {"--headless", "--frames", "1", "--dump", "-", "--dump-every", "0"},
+        {"--headless"},
+        {"--headless", "--frames", "4", "--dump-every", "2"},
+        {"--screenshot", "shot.png"},
+        {"--headless", "--frames", "1", "--scene", "Nowhere"},
+        {"--headless", "--frames", "1", "--input", "no-such-script.txt"},
+        {"--headless", "--frames", "1", "--dump", "no/such/folder/dump.jsonl"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Cli, AMalformedInputScriptNamesItsLine) {
+    writeFile(dir + "/script.txt", "# warm up\n0 tap\n\n3 hop\n");
+    const Result r = run({"--headless", "--frames", "5", "--input", dir + "/script.txt"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("script.txt:4:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("hop"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, HelpListsTheOptions) {
+    const Result r = run({"--help"}, false);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* opt : {"--scene", "--seed", "--save", "--content", "--screen", "--input", "--headless", "--frames",
+                            "--frame-dt", "--dump", "--dump-every", "--screenshot", "--check-content"})
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(Cli, CheckContentIsQuietWhenGoodAndListsProblemsWhenNot) {
+    Result r = run({"--check-content"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err + r.out, "");
+    EXPECT_FALSE(fs::exists(save)) << "a content check leaves the progress alone";
+
+    writeFile(content + "/scenes/GamePlay.json", R"({"objects": [{"name": "Box", "colour": 1}, {"tag": "Test"}]})");
+    r = run({"--check-content"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_GE(lines(r.err), 2) << r.err;
+    EXPECT_NE(r.err.find("GamePlay.json"), std::string::npos) << r.err;
+
+    // The same content stops a normal run too.
+    r = run({"--headless", "--frames", "1"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("GamePlay.json"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, DumpsComeEveryKFramesAndAfterTheLast) {
+    struct Case {
+        const char* every;  // "" for none
+        int frames, dumps;
+    };
+    const Case cases[] = {{"", 10, 1}, {"3", 10, 4}, {"5", 10, 2}, {"1", 4, 4}, {"", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "every " << c.every << " frames " << c.frames);
+        std::vector<std::string> args = {"--headless", "--frames", std::to_string(c.frames), "--dump", "-"};
+        if (*c.every) args.insert(args.end(), {"--dump-every", c.every});
+        const Result r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(lines(r.out), c.dumps) << r.out;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) EXPECT_EQ(line.rfind("{\"frame\"", 0), 0u) << line;
+    }
+}
+
+TEST_F(Cli, QuitInTheInputScriptEndsTheRunEarly) {
+    writeFile(dir + "/quit.txt", "2 tap\n4 quit\n");
+    const Result r = run({"--headless", "--frames", "1000", "--dump", "-", "--dump-every", "1", "--input", dir + "/quit.txt"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_GE(lines(r.out), 3);
+    EXPECT_LE(lines(r.out), 7) << "stopped at the quit, not after 1000 frames";
+}
+
+TEST_F(Cli, IdenticalRunsGiveIdenticalDumps) {
+    writeFile(dir + "/play.txt", "3 tap\n10 swipe left\n20 down 100 300\n25 move 400 300\n26 up\n");
+    const std::vector<std::string> args = {"--headless", "--frames", "90", "--seed", "7", "--dump-every", "10",
+                                           "--input", dir + "/play.txt", "--dump"};
+    auto a = args, b = args;
+    a.push_back(dir + "/a.jsonl");
+    b.push_back(dir + "/b.jsonl");
+    ASSERT_EQ(run(a).code, 0);
+    ASSERT_EQ(run(b).code, 0);
+    const std::string da = readFile(dir + "/a.jsonl");
+    EXPECT_EQ(lines(da), 9);
+    EXPECT_EQ(da, readFile(dir + "/b.jsonl"));
+    // The box falls onto the floor: the world really moved between dumps.
+    std::istringstream in(da);
+    std::string first, last, line;
+    std::getline(in, first);
+    while (std::getline(in, line)) last = line;
+    EXPECT_NE(first.substr(first.find(",")), last.substr(last.find(",")));
+}
+
+TEST_F(Cli, IdenticalRunsOfTheRealGameGiveIdenticalDumps) {
+    const std::string real = std::string(ZUNDO_SOURCE_DIR) + "/content";
+    if (run({"--content", real, "--check-content"}).code != 0 || !fs::exists(real + "/scenes/GamePlay.json"))
+        GTEST_SKIP() << "the game's content does not load yet";
+    writeFile(dir + "/play.txt", "60 tap\n90 swipe left\n150 tap\n200 swipe right\n260 tap\n");
+    std::vector<std::string> args = {"--content", real, "--scene", "GamePlay", "--headless", "--frames", "400",
+                                     "--seed", "3", "--dump-every", "50", "--input", dir + "/play.txt", "--dump"};
+    auto a = args, b = args;
+    a.push_back(dir + "/a.jsonl");
+    b.push_back(dir + "/b.jsonl");
+    const Result ra = run(a);
+    ASSERT_EQ(ra.code, 0) << ra.err;
+    fs::remove(save);  // the second run starts from the same (empty) progress
+    ASSERT_EQ(run(b).code, 0);
+    EXPECT_EQ(lines(readFile(dir + "/a.jsonl")), 8);
+    EXPECT_EQ(readFile(dir + "/a.jsonl"), readFile(dir + "/b.jsonl"));
+}
+
+TEST_F(Cli, ABrokenSaveFileIsSetAsideAndTheRunGoesOn) {
+    writeFile(save, "{\"version\": 7}");
+    const Result r = run({"--headless", "--frames", "2"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(save), std::string::npos);
+    EXPECT_EQ(readFile(save + ".broken-1"), "{\"version\": 7}");
+}
+
+TEST_F(Cli, AHeadlessScreenshotIsAPng) {
+    const std::string shot = dir + "/shot.png";
+    const Result r = run({"--headless", "--frames", "3", "--screen", "180x320", "--screenshot", shot});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string png = readFile(shot);
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+}  // namespace
