@@ -1,5 +1,16 @@
 // The engine: objects, lifecycle, the frame loop (its order is documented in Engine.h),
 // routines, scheduled calls, scenes and the state dump.
+//
+// Choices worth knowing:
+// - Time::delta() is the frame's scaled delta everywhere, also inside onPhysicsStep (a step is
+//   always Time::fixedDelta() = 0.02 s of game time).
+// - loadScene called from inside a frame (a script) waits for the end of the frame like
+//   Scenes::load; from outside (runner, tests) it switches at once.
+// - An object's audio player with playOnActivate starts after the scripts' onActivate; a player
+//   still sounding stops when its object is switched off or destroyed.
+// - A state machine whose object is switched on again restarts in its default state.
+// - A repeating call whose period is 0 or less runs at most once a frame; one with a period
+//   shorter than the frame catches up (runs as often as it fell due).
 #include "platform/Engine.h"
 
 #include <charconv>

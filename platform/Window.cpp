@@ -168,7 +168,9 @@ int runWindow(Engine& engine, const WindowOptions& options) {
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
+                // A drag only while the button really is held (the pointer also moves over the
+                // window with the button up, e.g. when the window appears under it).
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown || !(ev.motion.state & SDL_BUTTON_LMASK)) break;
                 {
                     PointerEvent p = toScreen(float(ev.motion.x) * screen.scaleX, float(ev.motion.y) * screen.scaleY);
                     p.kind = PointerEvent::Move;

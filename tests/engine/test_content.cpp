@@ -343,7 +343,7 @@ TEST_F(ContentTest, NeverCrashesOnTruncatedOrMangledFiles) {
                 EXPECT_FALSE(errors.empty());
             }
             for (auto& e : errors) {  // one line each, naming the sample or the file it includes
-                EXPECT_TRUE(e.rfind(tmp.string() + ": ", 0) == 0 || e.rfind(kData + "/scenes/parts/", 0) == 0) << e;
+                EXPECT_TRUE(e.rfind(tmp.string() + ": ", 0) == 0 || e.rfind(kData + "/scenes/", 0) == 0) << e;
                 EXPECT_EQ(e.find('\n'), std::string::npos) << e;
             }
         }

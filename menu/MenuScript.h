@@ -1,0 +1,10 @@
+#pragma once
+// A script with no behaviour, kept on the menu's canvas.
+#include "platform/Script.h"
+
+class MenuScript : public eng::Script {
+public:
+    static constexpr const char* kClassName = "MenuScript";
+    void onSetUp() override;
+    void onFrame() override;
+};

@@ -1,0 +1,110 @@
+#pragma once
+// Shared set-up for the run tests: one engine over the real content, a fresh in-memory store,
+// helpers to step frames, find objects and read labels and recorded audio.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/SharedState.h"
+#include "platform/Audio.h"
+#include "platform/Content.h"
+#include "platform/Engine.h"
+#include "platform/InputState.h"
+#include "platform/PersistentStore.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+#include "run/LevelSystem.h"
+
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Shared statics outlive scenes (and tests): put back the ones these tests depend on.
+        GamePlayLoaderState::startFromMenu = false;
+        GamePlayControllerState::playAgainFadeOut = false;
+        GamePlayControllerState::keepPlaying = false;
+        LevelSystem::storeWriteObserver = nullptr;
+        makeEngine(1080, 1920);
+    }
+    void TearDown() override {
+        LevelSystem::storeWriteObserver = nullptr;
+        e.reset();
+    }
+
+    void makeEngine(int w, int h) {
+        e.reset();
+        eng::EngineConfig cfg;
+        cfg.contentDir = ZUNDO_SOURCE_DIR "/content";
+        cfg.screenWidth = w;
+        cfg.screenHeight = h;
+        e = std::make_unique<eng::Engine>(cfg);
+        std::vector<std::string> errs;
+        eng::loadContent(*e, cfg.contentDir, errs);
+        for (const auto& l : errs)
+            if (l.find("run_") != std::string::npos || l.find("ui_") != std::string::npos ||
+                l.find("GamePlay.run.json") != std::string::npos || l.find("LevelLoader") != std::string::npos ||
+                l.find("Heart.json") != std::string::npos)
+                ADD_FAILURE() << "content error in a run file: " << l;
+    }
+
+    void frames(int n, float dt = 1.0f / 60) {
+        for (int i = 0; i < n; ++i) e->runFrame(dt);
+    }
+    // Runs frames until pred holds (at most `limit`); returns whether it did.
+    template <class P> bool until(P pred, int limit, float dt = 1.0f / 60) {
+        for (int i = 0; i < limit; ++i) {
+            if (pred()) return true;
+            e->runFrame(dt);
+        }
+        return pred();
+    }
+
+    eng::GameObject* obj(const char* path) {
+        eng::GameObject* o = eng::World::find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    std::string text(const char* path) {
+        eng::GameObject* o = obj(path);
+        return o && o->text() ? o->text()->text : std::string("<no label>");
+    }
+    bool active(const char* path) {
+        eng::GameObject* o = obj(path);
+        return o && o->activeInHierarchy();
+    }
+
+    // Queues an input script, its frames counted from the next frame (1 = the next one).
+    void input(const std::string& relative) {
+        std::string text;
+        size_t pos = 0;
+        while (pos < relative.size()) {
+            size_t end = relative.find('\n', pos);
+            if (end == std::string::npos) end = relative.size();
+            std::string line = relative.substr(pos, end - pos);
+            pos = end + 1;
+            if (line.empty()) continue;
+            size_t sp = line.find(' ');
+            long f = std::stol(line.substr(0, sp)) + e->frameCount();
+            text += std::to_string(f) + line.substr(sp) + "\n";
+        }
+        std::vector<eng::ScriptEvent> ev;
+        std::string err;
+        ASSERT_TRUE(eng::parseInputScript(text, "test", ev, err)) << err;
+        e->input().setScript(std::move(ev));
+    }
+
+    const std::vector<eng::AudioEvent>& audio() {
+        static const std::vector<eng::AudioEvent> none;
+        const auto* r = e->audio().recorded();
+        return r ? *r : none;
+    }
+    int countAudio(const std::string& player, const std::string& clip, eng::AudioEvent::Kind kind) {
+        int n = 0;
+        for (const auto& a : audio())
+            if (a.player == player && a.clip == clip && a.kind == kind) ++n;
+        return n;
+    }
+
+    std::unique_ptr<eng::Engine> e;
+};
