@@ -29,6 +29,7 @@ using content::NodePlan;
 namespace fs = std::filesystem;
 
 constexpr int kMaxIncludeDepth = 8;
+constexpr int kMaxObjectDepth = 64;  // far beyond any real tree; keeps hostile files off the stack
 
 std::string typeName(const json& j) {
     if (j.is_null()) return "null";
@@ -41,6 +42,25 @@ std::string typeName(const json& j) {
 }
 
 std::string quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Numbers as floats, clamped so that a huge literal cannot overflow the conversion.
+float toFloat(const json& v) {
+    const double d = v.get<double>();
+    return static_cast<float>(std::clamp(d, -3.0e38, 3.0e38));
+}
+// Integers that fit an int; false for anything else.
+bool toInt(const json& v, int& out) {
+    if (v.is_number_unsigned()) {
+        if (v.get<unsigned long long>() > 2147483647ull) return false;
+    } else if (!v.is_number_integer()) {
+        return false;
+    } else {
+        const long long x = v.get<long long>();
+        if (x < -2147483647ll - 1 || x > 2147483647ll) return false;
+    }
+    out = static_cast<int>(v.get<long long>());
+    return true;
+}
 
 std::string numText(double v) {
     std::ostringstream o;
@@ -132,7 +152,7 @@ public:
         const json* v = get(o, key);
         if (!v) return false;
         if (!v->is_number()) { error(w, prefix + key, "expected a number, got " + typeName(*v)); return false; }
-        out = v->get<float>();
+        out = toFloat(*v);
         return true;
     }
     bool readInt(const json& o, const char* key, int& out, const Where& w, const std::string& prefix) {
@@ -142,7 +162,7 @@ public:
             error(w, prefix + key, "expected an integer, got " + typeName(*v));
             return false;
         }
-        out = v->get<int>();
+        if (!toInt(*v, out)) { error(w, prefix + key, "integer out of range"); return false; }
         return true;
     }
     bool readBool(const json& o, const char* key, bool& out, const Where& w, const std::string& prefix) {
@@ -169,7 +189,7 @@ public:
             error(w, field, "expected an array of " + want + " numbers");
             return false;
         }
-        for (size_t i = 0; i < v.size(); ++i) out[i] = v[i].get<float>();
+        for (size_t i = 0; i < v.size(); ++i) out[i] = toFloat(v[i]);
         return true;
     }
     bool readVec2(const json& o, const char* key, Vec2& out, const Where& w, const std::string& prefix) {
@@ -677,6 +697,12 @@ public:
             error(Where{file, parentPath.empty() ? "-" : parentPath}, at, "expected an object, got " + typeName(j));
             return -1;
         }
+        int depth = 0;
+        for (int a = parent; a >= 0; a = p.nodes[a].parent) ++depth;
+        if (depth >= kMaxObjectDepth) {
+            error(Where{file, parentPath}, at, "objects nested deeper than " + std::to_string(kMaxObjectDepth));
+            return -1;
+        }
         std::string name;
         const json* nj = get(j, "name");
         if (nj && nj->is_string()) name = nj->get<std::string>();
@@ -953,11 +979,15 @@ public:
         switch (f.kind) {
             case FieldKind::Float:
                 if (!v.is_number()) return wrong("a number");
-                f.value = v.get<float>();
+                f.value = toFloat(v);
                 return true;
             case FieldKind::Int:
                 if (!v.is_number_integer() && !v.is_number_unsigned()) return wrong("an integer");
-                f.value = v.get<int>();
+                {
+                    int i = 0;
+                    if (!toInt(v, i)) { error(w, at, "integer out of range"); return false; }
+                    f.value = i;
+                }
                 return true;
             case FieldKind::Bool:
                 if (!v.is_boolean()) return wrong("a bool");

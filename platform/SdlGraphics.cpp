@@ -362,7 +362,9 @@ void SdlGraphics::copy(SDL_Texture* t, float sx, float sy, float sw, float sh, f
     SDL_SetTextureAlphaMod(t, a);
     SDL_Rect src{int(sx), int(sy), std::max(1, int(std::lround(sw))), std::max(1, int(std::lround(sh)))};
     SDL_FRect dst{dx, dy, dw, dh};
-    SDL_RenderCopyExF(renderer_, t, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    // The plain copy is much cheaper than the rotating one on the software renderer.
+    if (angle == 0 && flip == 0) SDL_RenderCopyF(renderer_, t, &src, &dst);
+    else SDL_RenderCopyExF(renderer_, t, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
     ++stats_.copies;
     if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a});
 }
@@ -561,8 +563,10 @@ bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
 
 void SdlGraphics::setRecordCopies(bool on) {
     record_ = on;
-    copiesLog_.clear();
-    if (on) copiesLog_.reserve(1024);
+    if (on) {
+        copiesLog_.clear();
+        copiesLog_.reserve(1024);
+    }
 }
 
 void SdlGraphics::replayRecordedCopies() {
@@ -571,7 +575,8 @@ void SdlGraphics::replayRecordedCopies() {
         SDL_SetTextureAlphaMod(c.tex, c.a);
         SDL_Rect src{int(c.sx), int(c.sy), std::max(1, int(std::lround(c.sw))), std::max(1, int(std::lround(c.sh)))};
         SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
-        SDL_RenderCopyExF(renderer_, c.tex, &src, &dst, c.angle, nullptr, SDL_RendererFlip(c.flip));
+        if (c.angle == 0 && c.flip == 0) SDL_RenderCopyF(renderer_, c.tex, &src, &dst);
+        else SDL_RenderCopyExF(renderer_, c.tex, &src, &dst, c.angle, nullptr, SDL_RendererFlip(c.flip));
     }
 }
 

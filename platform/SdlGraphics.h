@@ -48,7 +48,8 @@ public:
     const Stats& stats() const { return stats_; }                // what drawing has cost so far
     int width() const { return w_; }                             // target width in pixels
     int height() const { return h_; }                            // target height in pixels
-    // Benchmarks: record the texture copies of the following frames, and replay the recorded
+    // Benchmarks: record the texture copies of the following frames (turning it on forgets the
+    // old record), and replay the recorded
     // copies with bare SDL calls (the floor that drawing cannot beat).
     void setRecordCopies(bool on);
     void replayRecordedCopies();

@@ -348,8 +348,21 @@ TEST_F(ContentTest, NeverCrashesOnTruncatedOrMangledFiles) {
             }
         }
     }
-    fs::remove(tmp);
     EXPECT_GT(failures, runs / 2);  // most of the mangled files are reported, none crashed
+
+    // Hostile nesting: brackets far deeper than any parser stack, objects deeper than any tree.
+    std::string deepObjects = "{\"objects\": [";
+    for (int i = 0; i < 2000; ++i) deepObjects += "{\"name\": \"N\", \"children\": [";
+    for (int i = 0; i < 2000; ++i) deepObjects += "]}";
+    deepObjects += "]}";
+    for (const std::string& bytes : {std::string(100000, '[') + std::string(100000, ']'), std::string(200000, '['), deepObjects}) {
+        std::ofstream(tmp, std::ios::binary) << bytes;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(loadContentFile(engine, kData, tmp.string(), "scene", errors));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_LT(errors.size(), 5u) << joined(errors);
+    }
+    fs::remove(tmp);
 }
 
 // Each broken sample and the exact lines it must give ("@" stands for the sample's path).

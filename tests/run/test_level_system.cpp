@@ -78,7 +78,7 @@ TEST_F(LevelSystemTest, ConstructionWritesStepThenBonusesInOrder) {
 }
 
 TEST_F(LevelSystemTest, PassingTheStepLevelsUpAndRaisesLevelBeforeExperience) {
-    auto ls = build(1, 896);
+    auto ls = build(0, 896);  // no stored level: level 1
     std::vector<std::string> writes;
     LevelSystem::storeWriteObserver = [&](const char* k) { writes.emplace_back(k); };
     ls->AddExperience();

@@ -45,8 +45,11 @@ TEST(WallRecycle, SetUpTakesScreenHeightAndLineElevenScreensBelowTheCamera) {
     EXPECT_EQ(s.mover->onePartTwoRandomMax, 2);
     EXPECT_GE(s.mover->obstacleRandom, 1);
     EXPECT_LE(s.mover->obstacleRandom, 19);
-    // One step moved it by exactly moveSpeed along its own axis.
-    EXPECT_FLOAT_EQ(s.y(), -50.0f - 0.1f);
+    // The first frame (1/60 s) held no physics step; the second holds one, which moves the
+    // scroller by exactly moveSpeed along its own axis.
+    EXPECT_EQ(s.y(), -50.0f);
+    s.e->runFrame(1 / 60.f);
+    EXPECT_EQ(s.y(), -50.0f - 0.1f);
 }
 
 TEST(WallRecycle, OnTheLineStaysStrictlyBelowGoesAboveTheHighestSegment) {

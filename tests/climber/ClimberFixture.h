@@ -1,0 +1,134 @@
+#pragma once
+// Shared set-up for the climber tests: the real engine over the real content with the gameplay
+// scene loaded, helpers to step frames, feed input scripts, drop rocks through the pool and
+// read the hero's state machine and recorded audio.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "climber/Zundo.h"
+#include "core/SharedState.h"
+#include "core/Tags.h"
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Content.h"
+#include "platform/Engine.h"
+#include "platform/InputState.h"
+#include "platform/Physics.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+#include "world/ObjectPooler.h"
+
+class ClimberTest : public ::testing::Test {
+protected:
+    static constexpr float kDt = 1.0f / 60;
+
+    void SetUp() override { start(1080, 1920); }
+    void TearDown() override { e.reset(); }
+
+    // A fresh engine with the gameplay scene, after its first frame (every set-up has run).
+    void start(int w, int h) {
+        e.reset();
+        // Shared statics outlive scenes and tests; these have no start value of their own.
+        ZundoState::smallJumping = false;
+        ZundoState::overcomed = false;
+        ZundoState::tapRequested = false;
+        ZundoState::isDragging = false;
+        ZundoState::addEnvironmentSpeed = false;
+        ZundoState::spawnAfterPowerJump = false;
+        SmallObstacleScriptState::giveXP = false;
+        GamePlayControllerState::playAgainFadeOut = false;
+        MountainsMoverState::obstacleRandomSpeed = false;
+        eng::EngineConfig cfg;
+        cfg.contentDir = ZUNDO_SOURCE_DIR "/content";
+        cfg.screenWidth = w;
+        cfg.screenHeight = h;
+        e = std::make_unique<eng::Engine>(cfg);
+        std::vector<std::string> errs;
+        eng::loadContent(*e, cfg.contentDir, errs);
+        for (const auto& l : errs) ADD_FAILURE() << "content error: " << l;
+        e->loadScene("GamePlay");
+        e->runFrame(kDt);
+        ASSERT_NE(heroObj(), nullptr);
+    }
+
+    // Stops the walls from recycling (so no rock patterns arrive) while leaving the shared wall
+    // speed as the scroller set it; the tests then drop their own rocks.
+    void quietWorld() { eng::World::find("/Walls")->setActive(false); }
+
+    void frames(int n, float dt = kDt) {
+        for (int i = 0; i < n; ++i) e->runFrame(dt);
+    }
+    template <class P> bool until(P pred, int limit, float dt = kDt) {
+        for (int i = 0; i < limit; ++i) {
+            if (pred()) return true;
+            e->runFrame(dt);
+        }
+        return pred();
+    }
+
+    // Queues an input script whose frames count from the next frame (1 = the next one).
+    void input(const std::string& relative) {
+        std::string text;
+        size_t pos = 0;
+        while (pos < relative.size()) {
+            size_t end = relative.find('\n', pos);
+            if (end == std::string::npos) end = relative.size();
+            std::string line = relative.substr(pos, end - pos);
+            pos = end + 1;
+            if (line.empty()) continue;
+            size_t sp = line.find(' ');
+            long f = std::stol(line.substr(0, sp)) + e->frameCount();
+            text += std::to_string(f) + line.substr(sp) + "\n";
+        }
+        std::vector<eng::ScriptEvent> ev;
+        std::string err;
+        ASSERT_TRUE(eng::parseInputScript(text, "test", ev, err)) << err;
+        e->input().setScript(std::move(ev));
+    }
+
+    eng::GameObject* heroObj() { return eng::World::find("/Hero"); }
+    Zundo& zundo() { return *heroObj()->script<Zundo>(); }
+    eng::Animator& anim() { return *heroObj()->animator(); }
+    std::string state() { return heroObj() ? anim().currentStateName() : std::string("<no hero>"); }
+    float heroX() { return heroObj()->worldPosition().x; }
+    float heroY() { return heroObj()->worldPosition().y; }
+
+    // Runs until the hero climbs again (after a leap, jump or hit).
+    bool untilClimbing(int limit = 400) {
+        return until([&] { return state() == "ClimbRight" || state() == "ClimbLeft"; }, limit);
+    }
+
+    // Takes a rock from the pool at a world position (it falls from there).
+    eng::GameObject* drop(const char* key, eng::Vec3 at) {
+        return ObjectPoolerState::Istance->SpawnFromPool(key, at, 0);
+    }
+
+    // Active objects whose name is `name` (pooled copies keep their template's name).
+    int activeNamed(const std::string& name) {
+        int n = 0;
+        for (auto& o : e->objects())
+            if (!o->destroyed() && o->name() == name && o->activeInHierarchy()) ++n;
+        return n;
+    }
+    eng::GameObject* firstActiveNamed(const std::string& name) {
+        for (auto& o : e->objects())
+            if (!o->destroyed() && o->name() == name && o->activeInHierarchy()) return o.get();
+        return nullptr;
+    }
+
+    eng::Color labelColor(const char* path) { return eng::World::find(path)->text()->color; }
+    std::string label(const char* path) { return eng::World::find(path)->text()->text; }
+
+    int heroPlays(const std::string& clip, eng::AudioEvent::Kind kind = eng::AudioEvent::Play) {
+        int n = 0;
+        if (const auto* r = e->audio().recorded())
+            for (const auto& a : *r)
+                if (a.player == "/Hero" && a.clip == clip && a.kind == kind) ++n;
+        return n;
+    }
+
+    std::unique_ptr<eng::Engine> e;
+};

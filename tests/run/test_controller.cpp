@@ -1,0 +1,274 @@
+// The gameplay controller over the real gameplay scene: labels, score ticks, best height,
+// pause and resume, game over, play again and the music.
+#include <string>
+#include <vector>
+
+#include "RunFixture.h"
+#include "core/StoreKeys.h"
+#include "platform/Animator.h"
+#include "platform/Time.h"
+#include "run/AudioController.h"
+#include "run/GamePlayController.h"
+
+namespace {
+
+class ControllerTest : public RunFixture {
+protected:
+    void play(int settle = 1) {
+        e->loadScene("GamePlay");
+        frames(settle);
+    }
+    GamePlayController& ctl() { return *GamePlayControllerState::istance.get(); }
+    int& score() { return GamePlayControllerState::score; }
+    float wallY() { return obj("/Walls/Segment00")->worldPosition().y; }
+};
+
+TEST_F(ControllerTest, FreshStoreShowsLevelOneBestZeroAndStoresTheLevelOneProgress) {
+    play();
+    EXPECT_EQ(text("/Canvas/HighScore"), "BEST: 0");
+    EXPECT_EQ(text("/Canvas/LevelText"), "Lv1");
+    EXPECT_EQ(text("/Canvas/LivesPanel/LivesText"), "x 1");
+    EXPECT_FALSE(active("/Canvas/PausePanel"));
+    EXPECT_FALSE(active("/Canvas/EndPanel"));
+    EXPECT_FALSE(active("/Canvas/StartFader"));
+    EXPECT_FALSE(active("/Canvas/GamePlayHighScoreText"));
+    const auto& ints = e->store().ints();
+    EXPECT_EQ(ints.count("level"), 0u);
+    EXPECT_EQ(e->store().getInt(storekeys::LevelStep), 900);
+    EXPECT_EQ(e->store().getInt(storekeys::ExperienceToNextLevel), 900);
+    EXPECT_EQ(e->store().getFloat(storekeys::PowerJumpBonus3), 1.0f);
+    EXPECT_EQ(e->store().getFloat(storekeys::PowerJumpBonus6), 2.0f);
+    EXPECT_EQ(e->store().getFloat(storekeys::PowerJumpBonus9), 7.0f);
+}
+
+TEST_F(ControllerTest, StoredProgressSetsTheLabels) {
+    struct Row { int level, best; const char* lv; const char* bestText; };
+    for (const Row& r : {Row{0, 0, "Lv1", "BEST: 0"}, Row{4, 120, "Lv4", "BEST: 120"}, Row{10, 7, "Lv10", "BEST: 7"}}) {
+        SCOPED_TRACE(r.lv);
+        makeEngine(1080, 1920);
+        if (r.level) e->store().setInt(storekeys::Level, r.level);
+        e->store().setInt(storekeys::HighScore, r.best);
+        play();
+        EXPECT_EQ(text("/Canvas/LevelText"), r.lv);
+        EXPECT_EQ(text("/Canvas/HighScore"), r.bestText);
+    }
+}
+
+TEST_F(ControllerTest, ScoreTicksAtMostOncePerFrameAndStopsAtTimeScaleZero) {
+    play();
+    int before = score();
+    for (int i = 0; i < 60; ++i) {
+        int s = score();
+        frames(1);
+        ASSERT_LE(score() - s, 1) << "frame " << i;
+    }
+    EXPECT_EQ(score() - before, 30);  // 0.025 s ticks at 60 frames a second: every other frame
+    EXPECT_EQ(text("/Canvas/ScorePanel/ScoreText"), std::to_string(score()));
+
+    before = score();
+    frames(10, 0.1f);  // long frames still tick only once each
+    EXPECT_EQ(score() - before, 10);
+
+    eng::Time::setScale(0);
+    before = score();
+    frames(30);
+    EXPECT_EQ(score(), before);
+}
+
+TEST_F(ControllerTest, NewBestTitleShowsOnTheTickThatEqualsTheBest) {
+    e->store().setInt(storekeys::HighScore, 20);
+    play();
+    ASSERT_TRUE(until([&] { return score() == 19; }, 120));
+    EXPECT_FALSE(active("/Canvas/GamePlayHighScoreText"));
+    ASSERT_TRUE(until([&] { return score() == 20; }, 5));
+    EXPECT_TRUE(active("/Canvas/GamePlayHighScoreText"));
+    EXPECT_FALSE(GamePlayControllerState::canHighScore);
+}
+
+TEST_F(ControllerTest, WithNoStoredBestTicksNeverShowTheTitle) {
+    play();
+    frames(90);
+    EXPECT_GT(score(), 0);
+    EXPECT_FALSE(active("/Canvas/GamePlayHighScoreText"));
+    EXPECT_TRUE(GamePlayControllerState::canHighScore);
+}
+
+TEST_F(ControllerTest, PowerJumpBonusMatchesThePushCountTruncated) {
+    play();
+    struct Row { int pushes; int added; };
+    ZundoState::powerJumpBonus3 = 1.9f;
+    ZundoState::powerJumpBonus6 = 4.0f;
+    ZundoState::powerJumpBonus9 = 9.0f;
+    for (const Row& r : {Row{3, 1}, Row{6, 4}, Row{9, 9}, Row{4, 0}, Row{0, 0}, Row{12, 0}}) {
+        SCOPED_TRACE(r.pushes);
+        ZundoState::touchobst = r.pushes;
+        score() = 100;
+        ctl().PowerJumpScore();
+        EXPECT_EQ(score(), 100 + r.added);
+    }
+}
+
+TEST_F(ControllerTest, PowerJumpSteppingOverTheBestShowsTheTitleWhenItEnds) {
+    e->store().setInt(storekeys::HighScore, 120);
+    play();
+    score() = 118;
+    ZundoState::touchobst = 9;
+    ZundoState::powerJumpBonus9 = 7;
+    ctl().PowerJumpScore();
+    EXPECT_EQ(score(), 125);
+    EXPECT_FALSE(active("/Canvas/GamePlayHighScoreText"));
+    ctl().CheckHighScoreAfterPowerJump();
+    EXPECT_TRUE(active("/Canvas/GamePlayHighScoreText"));
+    EXPECT_FALSE(GamePlayControllerState::canHighScore);
+}
+
+TEST_F(ControllerTest, PowerJumpCounterLabels) {
+    play();
+    ZundoState::touchobst = 2;
+    ZundoState::obstToTouch = 3;
+    ctl().PowerJumpHandler();
+    EXPECT_EQ(text("/Canvas/PowerJumpPanel/ObstTouched"), "2");
+    EXPECT_EQ(text("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
+}
+
+TEST_F(ControllerTest, EndOfRunSavesOnlyAStrictlyHigherBest) {
+    e->store().setInt(storekeys::HighScore, 50);
+    play();
+    e->store().flush();
+    score() = 50;  // a tie
+    ctl().CheckHighScore();
+    EXPECT_FALSE(e->store().dirty());
+    EXPECT_EQ(text("/Canvas/HighScore"), "BEST: 50");
+    EXPECT_TRUE(GamePlayControllerState::canHighScore);
+
+    score() = 51;
+    ctl().CheckHighScore();
+    ctl().SetEndScoreText();
+    EXPECT_EQ(e->store().getInt(storekeys::HighScore), 51);
+    EXPECT_EQ(text("/Canvas/HighScore"), "BEST: 51");
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/EndScore"), "HEIGHT:  51");
+    EXPECT_FALSE(GamePlayControllerState::canHighScore);
+}
+
+TEST_F(ControllerTest, PausegameDoesNothingWithoutAFingerOverUi) {
+    play(10);
+    ctl().Pausegame();  // no touches at all (a mouse click)
+    EXPECT_FALSE(GamePlayControllerState::pausePressed);
+    input("1 down 540 1300");  // a finger on the play field
+    frames(1);
+    ASSERT_EQ(eng::Input::touchCount(), 1);
+    ctl().Pausegame();
+    EXPECT_FALSE(GamePlayControllerState::pausePressed);
+    EXPECT_FALSE(active("/Canvas/PausePanel"));
+    EXPECT_TRUE(active("/Canvas/PauseButton"));
+}
+
+TEST_F(ControllerTest, PauseCycleFreezesAfterPauseTimeAndResumesAtTheRampedSpeed) {
+    play(30);
+    e->audio().clearRecorded();
+    input("1 press PauseButton");
+    frames(2);
+    ASSERT_TRUE(GamePlayControllerState::pausePressed);
+    EXPECT_TRUE(active("/Canvas/PausePanel"));
+    EXPECT_FALSE(active("/Canvas/PauseButton"));
+    EXPECT_FALSE(GamePlayControllerState::keepPlaying);
+    EXPECT_EQ(countAudio("/AudioController", "", eng::AudioEvent::Stop), 1);
+    EXPECT_EQ(countAudio("/GamePlayController", "run_click", eng::AudioEvent::Play), 1);
+
+    // Until the opening calls PauseTime the world goes on.
+    int s0 = score();
+    float y0 = wallY();
+    frames(4);
+    EXPECT_EQ(eng::Time::scale(), 1.0f);
+    EXPECT_GT(score(), s0);
+    EXPECT_LT(wallY(), y0);
+
+    ASSERT_TRUE(until([] { return eng::Time::scale() == 0; }, 30));
+    s0 = score();
+    y0 = wallY();
+    frames(60);
+    EXPECT_EQ(score(), s0);
+    EXPECT_EQ(wallY(), y0);
+
+    input("1 tap");  // on the panel
+    frames(3);
+    EXPECT_FALSE(ZundoState::tapRequested);
+
+    MountainsMoverState::timeScale = 1.1f;  // as the difficulty ramp left it
+    input("1 press ResumeButton");
+    ASSERT_TRUE(until([&] { return !active("/Canvas/PausePanel"); }, 60));
+    EXPECT_TRUE(GamePlayControllerState::keepPlaying);
+    EXPECT_FALSE(GamePlayControllerState::pausePressed);
+    EXPECT_FLOAT_EQ(eng::Time::scale(), 1.1f);
+    EXPECT_TRUE(active("/Canvas/PauseButton"));
+    EXPECT_EQ(countAudio("/AudioController", "run_music", eng::AudioEvent::Play), 1);
+
+    // The tap made while paused never becomes a small jump.
+    for (int i = 0; i < 40; ++i) {
+        frames(1);
+        std::string st = obj("/Hero")->animator()->currentStateName();
+        ASSERT_EQ(st.find("SmallJump"), std::string::npos) << "frame " << i;
+    }
+    s0 = score();
+    frames(10);
+    EXPECT_GT(score(), s0);
+}
+
+TEST_F(ControllerTest, GameOverOpensTheEndPanelAndStopsTheMusic) {
+    play(5);
+    e->audio().clearRecorded();
+    ctl().DeactivateScorePanel();
+    ctl().GameOver();
+    EXPECT_TRUE(active("/Canvas/EndPanel"));
+    EXPECT_FALSE(active("/Canvas/ScorePanel"));
+    for (const char* p : {"/Canvas/PausePanel", "/Canvas/PowerJumpPanel", "/Canvas/PauseButton", "/Canvas/LivesPanel"})
+        EXPECT_FALSE(active(p)) << p;
+    EXPECT_FALSE(GamePlayControllerState::canHighScore);
+    EXPECT_EQ(countAudio("/AudioController", "", eng::AudioEvent::Stop), 1);
+}
+
+TEST_F(ControllerTest, IntroSoundOnlyWhenNotComingFromTheMenu) {
+    GamePlayLoaderState::startFromMenu = true;
+    play();
+    EXPECT_EQ(countAudio("/AudioController", "run_intro", eng::AudioEvent::OneShot), 0);
+
+    ctl().PlayAgain();
+    EXPECT_FALSE(GamePlayLoaderState::startFromMenu);
+    frames(2);  // the switch happens at the end of the frame
+    int intro = 0;
+    for (const auto& a : audio())
+        if (a.player == "/AudioController" && a.clip == "run_intro" && a.kind == eng::AudioEvent::OneShot) {
+            ++intro;
+            EXPECT_FLOAT_EQ(a.volume, 0.7f);
+        }
+    EXPECT_EQ(intro, 1);
+}
+
+TEST_F(ControllerTest, PlayAgainShowsTheStartFaderOnce) {
+    play();
+    EXPECT_FALSE(active("/Canvas/StartFader"));
+    frames(60);
+    ctl().PlayAgain();
+    frames(2);
+    EXPECT_LE(GamePlayControllerState::score, 1);  // a fresh run
+    EXPECT_TRUE(active("/Canvas/StartFader"));
+    EXPECT_FALSE(GamePlayControllerState::playAgainFadeOut);
+    EXPECT_TRUE(until([&] { return !active("/Canvas/StartFader"); }, 120));  // its fade ends it
+    e->loadScene("GamePlay");  // entered any other way
+    frames(1);
+    EXPECT_FALSE(active("/Canvas/StartFader"));
+}
+
+TEST_F(ControllerTest, MusicVolumeAroundAPowerJump) {
+    play();
+    AudioController& a = *AudioControllerState::istance.get();
+    for (float start : {0.3f, 0.9f, 0.0f}) {
+        a.audioSource->setVolume(start);
+        a.HalveVolume();
+        EXPECT_FLOAT_EQ(a.audioSource->volume, 0.05f);
+        a.NormalizeVolume();
+        EXPECT_FLOAT_EQ(a.audioSource->volume, 0.3f);
+    }
+}
+
+}  // namespace

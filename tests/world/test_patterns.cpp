@@ -1,0 +1,324 @@
+// The pattern table and the spawner: bands by score, the table against the designers' per-band
+// summary, the special rows, random-speed runs and failure handling.
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "WorldFixture.h"
+#include "core/Tags.h"
+#include "world/MountainsMover.h"
+#include "world/ObjectPooler.h"
+#include "world/ObstaclePatterns.h"
+
+using namespace eng;
+
+namespace {
+
+struct Counts { int rocks = 0, big = 0, random = 0; };
+Counts count(const patterns::Sequence& head, const patterns::Sequence& tail) {
+    Counts c;
+    for (const auto* s : {&head, &tail})
+        for (int i = 0; i < s->count; ++i) {
+            ++c.rocks;
+            c.big += s->steps[i].big;
+            c.random += s->steps[i].random;
+        }
+    return c;
+}
+bool sameSeq(const patterns::Sequence& a, const patterns::Sequence& b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < a.count; ++i)
+        if (a.steps[i].big != b.steps[i].big || a.steps[i].point != b.steps[i].point || a.steps[i].random != b.steps[i].random)
+            return false;
+    return true;
+}
+bool sameVariant(const patterns::Variant& a, const patterns::Variant& b) {
+    return sameSeq(a.head, b.head) && a.secondCoin == b.secondCoin && sameSeq(a.tail[0], b.tail[0]) &&
+           sameSeq(a.tail[1], b.tail[1]);
+}
+
+// The real gameplay scene, set up, with its first scroller.
+struct Spawner {
+    std::unique_ptr<Engine> e = wt::contentEngine();
+    MountainsMover* mover = nullptr;
+    Spawner() {
+        e->loadScene("GamePlay");
+        e->runFrame(1 / 60.f);
+        mover = wt::scriptAt<MountainsMover>("/Walls/Segment00");
+        ZundoState::spawnAfterPowerJump = false;
+        clear();
+    }
+    void clear() {
+        for (const char* t : {tags::SmallObstacle, tags::BigObstacle})
+            for (GameObject* o : wt::active(t)) o->setActive(false);
+    }
+    struct Rock { bool big; Vec3 pos; Vec2 velocity; };
+    std::vector<Rock> rocks() const {
+        std::vector<Rock> out;
+        for (const char* t : {tags::SmallObstacle, tags::BigObstacle})
+            for (GameObject* o : wt::active(t))
+                out.push_back({t == tags::BigObstacle, o->worldPosition(), o->body()->velocity()});
+        return out;
+    }
+    // Spawns pattern n until the side coin comes up `coin` (and `accept` likes the result).
+    template <class F> std::vector<Rock> spawn(int n, int coin, F accept) {
+        for (int tries = 0; tries < 400; ++tries) {
+            clear();
+            mover->obstacleRandomMin = n;
+            mover->obstacleRandomMax = n + 1;
+            mover->SpawnObstacles();
+            auto r = rocks();
+            if (mover->onePartTwoRandom == coin && accept(r)) return r;
+        }
+        ADD_FAILURE() << "pattern " << n << " coin " << coin << " never came up as wanted";
+        return {};
+    }
+    std::vector<Rock> spawn(int n, int coin) {
+        return spawn(n, coin, [](const std::vector<Rock>&) { return true; });
+    }
+    Vec3 point(bool big, int i) const {
+        return (big ? mover->spawnPositionBig : mover->spawnPositionSmall)[i]->worldPosition();
+    }
+};
+
+}  // namespace
+
+TEST(PatternTable, EveryVariantAndContinuationOfAPatternHasTheSameRocks) {
+    for (int n = 1; n <= patterns::kCount; ++n) {
+        const patterns::Pattern* p = patterns::find(n);
+        ASSERT_NE(p, nullptr) << n;
+        Counts ref = count(p->coin[0].head, p->coin[0].tail[0]);
+        for (int c = 0; c < 2; ++c)
+            for (int t = 0; t < 2; ++t) {
+                const patterns::Variant& v = p->coin[c];
+                Counts k = count(v.head, v.secondCoin ? v.tail[t] : patterns::Sequence{});
+                if (!v.secondCoin && t == 0) k = count(v.head, v.tail[0]);
+                EXPECT_EQ(k.rocks, ref.rocks) << n;
+                EXPECT_EQ(k.big, ref.big) << n;
+                EXPECT_EQ(k.random, ref.random) << n;
+            }
+    }
+    EXPECT_EQ(patterns::find(0), nullptr);
+    EXPECT_EQ(patterns::find(328), nullptr);
+}
+
+TEST(PatternTable, MatchesTheDesignersPerBandSummary) {
+    struct Band { int from, to, patterns; double meanRocks; int withBig, withRandom, withFour, withSecondCoin; };
+    const Band bands[] = {
+        {1, 21, 21, 1.67, 10, 0, 0, 2},      {21, 50, 30, 2.13, 14, 0, 0, 1},
+        {50, 100, 51, 2.06, 27, 12, 2, 7},   {100, 154, 55, 2.40, 33, 21, 9, 7},
+        {153, 211, 59, 2.44, 37, 27, 10, 10}, {211, 267, 57, 2.47, 38, 28, 14, 9},
+        {267, 327, 61, 2.49, 39, 32, 18, 8},
+    };
+    for (const Band& b : bands) {
+        int n = 0, rocks = 0, big = 0, random = 0, four = 0, second = 0;
+        for (int i = b.from; i <= b.to; ++i) {
+            const patterns::Pattern* p = patterns::find(i);
+            Counts c = count(p->coin[0].head, p->coin[0].tail[0]);
+            ++n;
+            rocks += c.rocks;
+            big += c.big > 0;
+            random += c.random > 0;
+            four += c.rocks == 4;
+            second += p->coin[0].secondCoin || p->coin[1].secondCoin;
+        }
+        SCOPED_TRACE("band " + std::to_string(b.from) + "-" + std::to_string(b.to));
+        EXPECT_EQ(n, b.patterns);
+        EXPECT_NEAR(static_cast<double>(rocks) / n, b.meanRocks, 0.005);
+        EXPECT_EQ(big, b.withBig);
+        EXPECT_EQ(random, b.withRandom);
+        EXPECT_EQ(four, b.withFour);
+        EXPECT_EQ(second, b.withSecondCoin);
+    }
+}
+
+TEST(PatternTable, Holds68DistinctPatterns) {
+    std::vector<const patterns::Pattern*> distinct;
+    for (int n = 1; n <= patterns::kCount; ++n) {
+        const patterns::Pattern* p = patterns::find(n);
+        bool seen = false;
+        for (const patterns::Pattern* d : distinct)
+            seen = seen || (sameVariant(d->coin[0], p->coin[0]) && sameVariant(d->coin[1], p->coin[1]));
+        if (!seen) distinct.push_back(p);
+    }
+    EXPECT_EQ(distinct.size(), 68u);
+}
+
+TEST(PatternTable, ParserRejectsMalformedVariants) {
+    const char* bad[] = {"S", "X1", "S1 {S2", "S1 {S2 / S3", "S1 S2 S3 S4 S5", "{S1 / S0} S2", "S1 S2 S3 {S4 S5 / S0}"};
+    for (const char* t : bad) {
+        patterns::Variant v;
+        std::string err;
+        EXPECT_FALSE(patterns::parseVariant(t, v, err)) << t;
+        EXPECT_FALSE(err.empty()) << t;
+    }
+}
+
+TEST(Spawner, BandChangesExactlyAtEachScoreEdge) {
+    Spawner s;
+    struct Case { int score, min, max; bool spawns; };
+    const Case cases[] = {
+        {0, 1, 22, false},      {5, 1, 22, false},      {6, 1, 22, true},       {1199, 1, 22, true},
+        {1200, 21, 51, true},   {1999, 21, 51, true},   {2000, 50, 101, true},  {3999, 50, 101, true},
+        {4000, 100, 155, true}, {5999, 100, 155, true}, {6000, 153, 212, true}, {7999, 153, 212, true},
+        {8000, 211, 268, true}, {11999, 211, 268, true}, {12000, 267, 328, true}, {90000, 267, 328, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("score " + std::to_string(c.score));
+        for (int k = 0; k < 20; ++k) {
+            s.clear();
+            s.mover->obstacleRandom = -1;
+            GamePlayControllerState::score = c.score;
+            s.mover->SpawnObstaclesLevelling();
+            EXPECT_EQ(s.mover->score, c.score);
+            EXPECT_EQ(s.mover->obstacleRandomMin, c.min);
+            EXPECT_EQ(s.mover->obstacleRandomMax, c.max);
+            if (!c.spawns) {
+                EXPECT_EQ(s.mover->obstacleRandom, -1) << "no draw below score 6";
+                EXPECT_TRUE(s.rocks().empty());
+            } else {
+                EXPECT_GE(s.mover->obstacleRandom, c.min);
+                EXPECT_LT(s.mover->obstacleRandom, c.max);
+                EXPECT_EQ(s.rocks().empty(), s.mover->obstacleRandom == 80);
+            }
+        }
+    }
+    GamePlayControllerState::score = 0;
+}
+
+TEST(Spawner, SpecialRows) {
+    Spawner s;
+    for (int coin = 0; coin < 2; ++coin) EXPECT_TRUE(s.spawn(80, coin).empty()) << "80 is empty";
+
+    // 1 and 2: a second coin at once, whatever the side coin; both places about equally often.
+    for (int n : {1, 2}) {
+        bool big = n == 2;
+        for (int coin = 0; coin < 2; ++coin) {
+            int at0 = 0, at1 = 0;
+            for (int k = 0; k < 200; ++k) {
+                auto r = s.spawn(n, coin);
+                ASSERT_EQ(r.size(), 1u);
+                EXPECT_EQ(r[0].big, big);
+                if (r[0].pos == s.point(big, 0)) ++at0;
+                if (r[0].pos == s.point(big, 1)) ++at1;
+            }
+            EXPECT_EQ(at0 + at1, 200);
+            EXPECT_GT(at0, 70) << n;
+            EXPECT_GT(at1, 70) << n;
+        }
+    }
+
+    // 88, 127, 179, coin 1: "S2 B1 {B2 / B1}" — the second coin's 1 gives two big rocks at B1.
+    for (int n : {88, 127, 179}) {
+        auto twoAtB1 = [&](const std::vector<Spawner::Rock>& r) {
+            int atB1 = 0;
+            for (auto& k : r) atB1 += k.big && k.pos == s.point(true, 1);
+            return atB1 == 2;
+        };
+        auto r = s.spawn(n, 1, twoAtB1);
+        ASSERT_EQ(r.size(), 3u) << n;
+        int smallAtS2 = 0;
+        for (auto& k : r) smallAtS2 += !k.big && k.pos == s.point(false, 2);
+        EXPECT_EQ(smallAtS2, 1) << n;
+    }
+}
+
+TEST(Spawner, RocksGoToTheirPointsInBothVariants) {
+    Spawner s;
+    // 87: "S3 B0 S5 S4" / "S2 B1 S5 S4".
+    struct Case { int n, coin; std::vector<std::pair<bool, int>> at; };
+    const Case cases[] = {
+        {87, 0, {{false, 3}, {true, 0}, {false, 5}, {false, 4}}},
+        {87, 1, {{false, 2}, {true, 1}, {false, 5}, {false, 4}}},
+        {10, 0, {{true, 2}, {true, 1}}},
+        {10, 1, {{true, 3}, {true, 0}}},
+    };
+    for (const Case& c : cases) {
+        auto r = s.spawn(c.n, c.coin);
+        ASSERT_EQ(r.size(), c.at.size()) << c.n;
+        for (auto [big, i] : c.at) {
+            int found = 0;
+            for (auto& k : r) found += k.big == big && k.pos == s.point(big, i);
+            EXPECT_EQ(found, 1) << "pattern " << c.n << " coin " << c.coin << (big ? " B" : " S") << i;
+        }
+    }
+}
+
+TEST(Spawner, RandomSpeedRunsCoverExactlyTheirRocks) {
+    Spawner s;
+    auto inSmallBand = [](float v) { return -v >= 6.45f && -v <= 6.65f; };
+    auto inBigBand = [](float v) { return -v >= 5.6f && -v <= 6.0f; };
+    // 143 "S4r B3": the flag drops between the two rocks. 253 "S0r B3" likewise.
+    for (int n : {143, 253}) {
+        auto r = s.spawn(n, 0);
+        ASSERT_EQ(r.size(), 2u);
+        for (auto& k : r) {
+            if (k.big) EXPECT_FLOAT_EQ(k.velocity.y, -5.45f) << n;
+            else EXPECT_TRUE(inSmallBand(k.velocity.y)) << n << " " << k.velocity.y;
+        }
+        EXPECT_FALSE(MountainsMoverState::obstacleRandomSpeed);
+    }
+    auto pair = s.spawn(91, 0);  // "S4r S5r": one run of two
+    ASSERT_EQ(pair.size(), 2u);
+    for (auto& k : pair) EXPECT_TRUE(inSmallBand(k.velocity.y)) << k.velocity.y;
+    auto bigR = s.spawn(90, 1);  // "B3r"
+    ASSERT_EQ(bigR.size(), 1u);
+    EXPECT_TRUE(inBigBand(bigR[0].velocity.y)) << bigR[0].velocity.y;
+    auto normal = s.spawn(3, 0);  // "S2 S0"
+    for (auto& k : normal) EXPECT_FLOAT_EQ(k.velocity.y, -5.55f);
+
+    // After every call of every pattern the flag is down.
+    for (int n = 1; n <= patterns::kCount; ++n)
+        for (int k = 0; k < 4; ++k) {
+            s.clear();
+            s.mover->obstacleRandomMin = n;
+            s.mover->obstacleRandomMax = n + 1;
+            s.mover->SpawnObstacles();
+            ASSERT_FALSE(MountainsMoverState::obstacleRandomSpeed) << n;
+        }
+}
+
+TEST(Spawner, MissingPointOrPoolTagEndsTheCallAtThatStep) {
+    Spawner s;
+    // 24 coin 0 "B1 S0 S5" with only five small points: B1 and S0 stay in play, S5 ends it.
+    s.mover->spawnPositionSmall.resize(5);
+    int ended = 0;
+    for (int tries = 0; tries < 100 && ended == 0; ++tries) {
+        s.clear();
+        s.mover->obstacleRandomMin = 24;
+        s.mover->obstacleRandomMax = 25;
+        try {
+            s.mover->SpawnObstacles();
+        } catch (const MissingReference&) {
+            if (s.mover->onePartTwoRandom == 0) ++ended;
+        }
+    }
+    ASSERT_EQ(ended, 1);
+    EXPECT_EQ(s.rocks().size(), 2u);
+
+    // A random-speed run cut short still leaves the flag down: "S4r S5r" without point 5.
+    s.clear();
+    s.mover->obstacleRandomMin = 91;
+    s.mover->obstacleRandomMax = 92;
+    EXPECT_THROW(s.mover->SpawnObstacles(), MissingReference);
+    EXPECT_EQ(s.rocks().size(), 1u);
+    EXPECT_FALSE(MountainsMoverState::obstacleRandomSpeed);
+
+    // No big-rock pool: "B0" / "B1" (4) spawns nothing and ends the call.
+    ObjectPoolerState::Istance->poolDictionary.erase(tags::BigObstacle);
+    s.clear();
+    s.mover->obstacleRandomMin = 4;
+    s.mover->obstacleRandomMax = 5;
+    EXPECT_THROW(s.mover->SpawnObstacles(), MissingReference);
+    EXPECT_TRUE(s.rocks().empty());
+}
+
+TEST(Spawner, BeforeTheScrollerSetUpBoundsAreZeroAndNothingSpawns) {
+    Spawner s;
+    MountainsMover fresh;  // all bounds 0, as before a scroller's set-up
+    fresh.spawnPositionSmall = s.mover->spawnPositionSmall;
+    fresh.spawnPositionBig = s.mover->spawnPositionBig;
+    fresh.SpawnObstacles();
+    EXPECT_EQ(fresh.obstacleRandom, 0);
+    EXPECT_TRUE(s.rocks().empty());
+}
