@@ -158,16 +158,14 @@ void GamePlayLoader::ZundoLandingSound() {
     menuAudio->play();
 }
 
-const char* GamePlayLoader::ChooseScene(int hasPlayedAtSetUp, int tutorialDone) {
-    if (hasPlayedAtSetUp == 0) return "Tutorial";
-    return tutorialDone == 1 ? "GamePlay" : "Tutorial";
-}
-
 eng::Routine GamePlayLoader::LoadScene() {
     co_await eng::nextFrame();
     // The choice uses `hasPlayed` as read at set-up, whatever the store holds by now.
-    if (hasPlayed == 0) eng::Store::setInt(storekeys::HasPlayed, 1);
-    const char* scene = ChooseScene(hasPlayed, eng::Store::getInt(storekeys::TutorialDone));
+    const char* scene = "Tutorial";
+    if (hasPlayed == 0)
+        eng::Store::setInt(storekeys::HasPlayed, 1);
+    else if (eng::Store::getInt(storekeys::TutorialDone) == 1)
+        scene = "GamePlay";
     operation = eng::Scenes::loadAsync(scene);
     operation->allowSceneActivation = false;
     while (!operation->isDone) {

@@ -44,10 +44,6 @@ public:
     void HalveSoundtrackVolume();
     void ZundoLandingSound();
 
-    // The scene the start button leads to, for a "hasPlayed" read at set-up and the stored
-    // "tutorialDone".
-    static const char* ChooseScene(int hasPlayed, int tutorialDone);
-
 private:
     eng::Routine LoadScene();
 

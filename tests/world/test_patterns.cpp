@@ -88,15 +88,15 @@ TEST(PatternTable, EveryVariantAndContinuationOfAPatternHasTheSameRocks) {
         const patterns::Pattern* p = patterns::find(n);
         ASSERT_NE(p, nullptr) << n;
         Counts ref = count(p->coin[0].head, p->coin[0].tail[0]);
-        for (int c = 0; c < 2; ++c)
-            for (int t = 0; t < 2; ++t) {
-                const patterns::Variant& v = p->coin[c];
-                Counts k = count(v.head, v.secondCoin ? v.tail[t] : patterns::Sequence{});
-                if (!v.secondCoin && t == 0) k = count(v.head, v.tail[0]);
+        for (int c = 0; c < 2; ++c) {
+            const patterns::Variant& v = p->coin[c];
+            for (int t = 0; t < (v.secondCoin ? 2 : 1); ++t) {
+                Counts k = count(v.head, v.tail[t]);
                 EXPECT_EQ(k.rocks, ref.rocks) << n;
                 EXPECT_EQ(k.big, ref.big) << n;
                 EXPECT_EQ(k.random, ref.random) << n;
             }
+        }
     }
     EXPECT_EQ(patterns::find(0), nullptr);
     EXPECT_EQ(patterns::find(328), nullptr);

@@ -1,0 +1,118 @@
+// The end panel's count of the run's experience into the level system, over the real scene.
+#include <string>
+#include <vector>
+
+#include "RunFixture.h"
+#include "core/StoreKeys.h"
+#include "platform/Animator.h"
+#include "run/EndPanelScript.h"
+#include "run/GamePlayController.h"
+
+namespace {
+
+class EndPanelTest : public RunFixture {
+protected:
+    // Starts a run from stored progress, credits `gained` experience and ends the run; returns
+    // once the count is over.
+    EndPanelScript& runAndCount(int level, int experience, int gained) {
+        if (level) e->store().setInt(storekeys::Level, level);
+        if (experience) e->store().setInt(storekeys::Experience, experience);
+        e->loadScene("GamePlay");
+        frames(3);
+        ZundoState::xpGainedLevel = gained;
+        e->audio().clearRecorded();
+        LevelSystem::storeWriteObserver = [this](const char* k) { writes.emplace_back(k); };
+        GamePlayControllerState::istance->GameOver();
+        EndPanelScript* p = obj("/Canvas/EndPanel")->script<EndPanelScript>();
+        frames(2);
+        EXPECT_TRUE(until([&] { return !p->counting(); }, 600));
+        frames(90);  // the opening animation plays out
+        return *p;
+    }
+    float fill() { return obj("/Canvas/EndPanel/Box/ExperienceBar")->image()->fill; }
+    bool barShown() { return obj("/Canvas/EndPanel/Box/ExperienceBar")->image()->enabled; }
+    int levelUpSounds() { return countAudio("/Canvas/EndPanel", "run_levelUp", eng::AudioEvent::OneShot); }
+    int countSounds() { return countAudio("/Canvas/EndPanel", "run_xpCount", eng::AudioEvent::Play); }
+    std::vector<std::string> writes;
+};
+
+TEST_F(EndPanelTest, CountsWholePortionsAndStoresTheExperienceOnce) {
+    EndPanelScript& p = runAndCount(0, 0, 30);
+    LevelSystem& ls = *p.levelSystemForTests();
+    EXPECT_EQ(EndPanelScriptState::addedExperience, 35);  // five portions of 7
+    EXPECT_EQ(ls.experience, 35);
+    EXPECT_FLOAT_EQ(fill(), 35.0f / 900.0f);
+    EXPECT_EQ(e->store().getInt(storekeys::Experience), 35);
+    EXPECT_EQ(writes, (std::vector<std::string>{"experience"}));
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "LEVEL 1");
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "+ 30 xp");
+    EXPECT_EQ(countSounds(), 1);
+    EXPECT_EQ(levelUpSounds(), 0);
+    EXPECT_EQ(obj("/Canvas/EndPanel")->animator()->currentStateName(), "PlayAgainAnim");
+}
+
+TEST_F(EndPanelTest, CrossingTheStepLevelsUpWithTheSoundAndStoresInOrder) {
+    EndPanelScript& p = runAndCount(0, 890, 30);
+    LevelSystem& ls = *p.levelSystemForTests();
+    // 897, then 904 > 900: level 2, experience restarts at 0, portions become 10.
+    EXPECT_EQ(ls.level, 2);
+    EXPECT_EQ(ls.amountToAdd, 10);
+    EXPECT_EQ(EndPanelScriptState::addedExperience, 7 + 10 + 10 + 10);
+    EXPECT_EQ(ls.experience, 20);
+    EXPECT_FLOAT_EQ(fill(), 20.0f / 1500.0f);
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "LEVEL 2");
+    EXPECT_EQ(levelUpSounds(), 1);
+    EXPECT_EQ(e->store().getInt(storekeys::Level), 2);
+    EXPECT_EQ(e->store().getInt(storekeys::Experience), 20);
+    EXPECT_EQ(e->store().getInt(storekeys::LevelStep), 1500);
+    EXPECT_EQ(e->store().getFloat(storekeys::PowerJumpBonus9), 10.0f);
+    EXPECT_EQ(e->store().getFloat(storekeys::PowerJumpXp), 30.0f);
+    EXPECT_EQ(writes, (std::vector<std::string>{"levelStep", "experienceToNextLevel", "powerJumpBonus3",
+                                                "powerJumpBonus6", "powerJumpBonus9", "level", "powerJumpXp",
+                                                "experience"}));
+}
+
+TEST_F(EndPanelTest, ReachingTheTopLevelShowsMaxLevelAndHidesTheBar) {
+    EndPanelScript& p = runAndCount(9, 12390, 40);
+    LevelSystem& ls = *p.levelSystemForTests();
+    EXPECT_EQ(ls.level, 10);
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "MAX LEVEL!");
+    EXPECT_FALSE(barShown());
+    EXPECT_EQ(EndPanelScriptState::addedExperience, 31 + 34);  // counting goes on in portions of 34
+    EXPECT_EQ(ls.experience, 34);
+    EXPECT_EQ(e->store().getInt(storekeys::Level), 10);
+}
+
+TEST_F(EndPanelTest, PanelOpenedAtTheTopLevelCountsNothing) {
+    EndPanelScript& p = runAndCount(10, 100, 30);
+    EXPECT_EQ(ZundoState::xpGainedLevel, 0);
+    EXPECT_EQ(p.levelSystemForTests()->experience, 100);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(countSounds(), 0);
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "");
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "MAX LEVEL!");
+}
+
+TEST_F(EndPanelTest, RunWithoutExperienceKeepsTheBarAndTheGainedText) {
+    runAndCount(3, 600, 0);
+    EXPECT_EQ(countSounds(), 0);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_FLOAT_EQ(fill(), 600.0f / 2400.0f);
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "");
+    EXPECT_EQ(obj("/Canvas/EndPanel")->animator()->currentStateName(), "PlayAgainAnim");
+}
+
+TEST_F(EndPanelTest, OpeningSettlesTheBestAtTheScoreOfThatMoment) {
+    e->store().setInt(storekeys::HighScore, 10);
+    e->loadScene("GamePlay");
+    frames(3);
+    GamePlayControllerState::score = 42;
+    GamePlayControllerState::istance->GameOver();
+    frames(1);  // the opening's first update
+    const int settled = GamePlayControllerState::score;
+    EXPECT_EQ(e->store().getInt(storekeys::HighScore), settled);
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/EndScore"), "HEIGHT:  " + std::to_string(settled));
+    EXPECT_EQ(text("/Canvas/HighScore"), "BEST: " + std::to_string(settled));
+}
+
+}  // namespace
