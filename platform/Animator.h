@@ -41,58 +41,58 @@ struct AnimEvent {
 };
 
 struct Clip {
-    std::string name;
+    std::string name;                  // the state it belongs to, for messages
     float length = 0;                  // seconds
-    std::vector<Curve> curves;
+    std::vector<Curve> curves;         // what the clip animates
     std::vector<AnimEvent> events;     // ascending times
 };
 
 struct AnimState {
-    std::string name;
+    std::string name;                  // the state's name (play, currentStateName)
     std::shared_ptr<const Clip> clip;  // null: an empty state that holds
-    bool loop = false;
-    float speed = 1;
+    bool loop = false;                 // repeats the clip; events fire every pass
+    float speed = 1;                   // playback rate; 0 holds
 };
 
 struct Transition {
     int from = -1;                     // state index; -1 is "any state"
-    int to = 0;
+    int to = 0;                        // state index entered
     std::string trigger;               // "" for none
     bool atEnd = false;                // fires when the clip of `from` has played to its end
 };
 
 // The shared definition of a state machine (content/anims/*.json).
 struct Controller {
-    std::string name;
-    std::vector<AnimState> states;
+    std::string name;                     // file name in content/anims
+    std::vector<AnimState> states;        // in file order
     std::vector<Transition> transitions;  // tested in order
     std::vector<std::string> triggers;    // declared trigger names
-    int defaultState = 0;
+    int defaultState = 0;                 // the state a machine starts in
     int findState(std::string_view name) const;  // -1 when absent
 };
 
 class Animator {
 public:
-    enum class UpdateMode { Scaled, Unscaled };
-    GameObject* owner = nullptr;
+    enum class UpdateMode { Scaled, Unscaled };  // game time, or real time (runs at time scale 0)
+    GameObject* owner = nullptr;                 // the object whose scripts get the events
 
     void setTrigger(std::string_view name);      // stays set until a transition consumes it or reset
-    void resetTrigger(std::string_view name);
-    bool isTriggerSet(std::string_view name) const;
+    void resetTrigger(std::string_view name);    // clears a trigger
+    bool isTriggerSet(std::string_view name) const;  // set and not yet used
     void play(std::string_view state);           // replaces what plays, from the start, at the next update
     const std::string& currentStateName() const; // the base layer's current state
     float stateTime() const { return time_; }    // seconds into the current state
     bool applyRootMotion = false;                // on: the clip's movement of the object is applied relative
-    UpdateMode updateMode = UpdateMode::Scaled;
-    bool enabled = true;
+    UpdateMode updateMode = UpdateMode::Scaled;  // which delta the engine passes
+    bool enabled = true;                         // a disabled machine is not updated
 
     void setController(std::shared_ptr<const Controller> c);  // starts in the default state
-    const Controller* controller() const { return ctrl_.get(); }
+    const Controller* controller() const { return ctrl_.get(); }  // null before setController
 
     // Engine side: advances by dt seconds (already scaled or not), applies curves and root
     // motion, fires events in time order, takes transitions.
     void update(float dt);
-    void bindEvents();                            // resolves event methods against the object's scripts
+    void bindEvents();                            // resolves curve targets (once the children exist; else at the first update)
 
 private:
     struct Bound {                                // per state: curve targets, root curves

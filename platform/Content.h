@@ -13,7 +13,8 @@ class Engine;
 // build list). Returns false with one line per problem in `errors`.
 bool loadContent(Engine& engine, const std::string& dir, std::vector<std::string>& errors);
 
-// Loads one extra scene or template file (tests): `kind` is "scene" or "template".
+// Loads one extra file (tests): `kind` is "scene", "template", "anim" or "sound"; `file` is
+// absolute or relative to `dir`, whose other files give the context (tags, templates, ...).
 bool loadContentFile(Engine& engine, const std::string& dir, const std::string& file, const std::string& kind,
                      std::vector<std::string>& errors);
 

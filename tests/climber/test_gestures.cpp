@@ -89,10 +89,10 @@ TEST_F(ClimberTest, NoSwipeWhileTimeStandsStillAndNoTapWhilePaused) {
     input("1 up");
     frames(2);
     EXPECT_EQ(outcome(anim()), "tap");
-    anim().resetTrigger("smallJumpRight");
     e->setTimeScale(1);
     frames(2);
-    ASSERT_EQ(state(), "ClimbRight");
+    ASSERT_TRUE(untilClimbing());
+    ASSERT_FALSE(anim().isTriggerSet("smallJumpRight"));
 
     GamePlayControllerState::pausePressed = true;
     input("1 tap");

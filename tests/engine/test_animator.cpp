@@ -68,17 +68,17 @@ Curve curve(std::string path, AnimProperty p, std::vector<Keyframe> keys) {
     return c;
 }
 
-struct StateSpec {
+struct StateDef {
     std::string name;
     std::shared_ptr<const Clip> clip;
     bool loop = false;
 };
-struct TransSpec {
+struct TransDef {
     std::string from, to, trigger;
     bool atEnd = false;
 };
 
-std::shared_ptr<Controller> machine(std::vector<StateSpec> states, std::vector<TransSpec> trans,
+std::shared_ptr<Controller> machine(std::vector<StateDef> states, std::vector<TransDef> trans,
                                     std::vector<std::string> triggers = {"go", "hit"}) {
     auto c = std::make_shared<Controller>();
     c->name = "test";

@@ -73,13 +73,15 @@ TEST_F(EndPanelTest, CrossingTheStepLevelsUpWithTheSoundAndStoresInOrder) {
 }
 
 TEST_F(EndPanelTest, ReachingTheTopLevelShowsMaxLevelAndHidesTheBar) {
-    EndPanelScript& p = runAndCount(9, 12390, 40);
+    EndPanelScript& p = runAndCount(9, 12390, 200);
     LevelSystem& ls = *p.levelSystemForTests();
     EXPECT_EQ(ls.level, 10);
     EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "MAX LEVEL!");
     EXPECT_FALSE(barShown());
-    EXPECT_EQ(EndPanelScriptState::addedExperience, 31 + 34);  // counting goes on in portions of 34
-    EXPECT_EQ(ls.experience, 34);
+    // The crossing portion counts with the new amount; counting goes on in portions of 34.
+    EXPECT_EQ(EndPanelScriptState::addedExperience, 6 * 34);
+    EXPECT_EQ(ls.experience, 5 * 34);
+    EXPECT_EQ(levelUpSounds(), 1);
     EXPECT_EQ(e->store().getInt(storekeys::Level), 10);
 }
 

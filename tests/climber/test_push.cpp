@@ -1,0 +1,230 @@
+// Small jumps and pushes with real rocks and real contacts: the push window, the streak, the
+// orbs, the power jumps with their bonus and the world speed-up.
+#include <cmath>
+
+#include "ClimberFixture.h"
+
+namespace {
+
+const char* const kOrbs[] = {"Orb3xp", "Orb6xp", "Orb9xp"};
+
+}  // namespace
+
+class PushTest : public ClimberTest {
+protected:
+    // A small rock dropped in the hero's column, far enough above for a tap made now to meet it.
+    eng::GameObject* rockAbove() {
+        return drop(tags::SmallObstacle, {ZundoState::xZundoPos * 1.3f, heroY() + 2.2f, 0});
+    }
+    bool climbingAndClosed() {
+        return (state() == "ClimbRight" || state() == "ClimbLeft") && !ZundoState::smallJumping;
+    }
+    int activeOrbs() {
+        int n = 0;
+        for (const char* o : kOrbs) n += activeNamed(o);
+        return n;
+    }
+};
+
+TEST_F(PushTest, ARockHitsAClimbingHeroAndIsPushedByASmallJump) {
+    for (bool jump : {false, true}) {
+        SCOPED_TRACE(jump ? "with a small jump" : "climbing");
+        start(1080, 1920);
+        quietWorld();
+        LifeHandlerState::health = 3;
+        eng::GameObject* rock = rockAbove();
+        if (jump) input("1 tap");
+        frames(50);
+        if (jump) {
+            EXPECT_EQ(ZundoState::touchobst, 1);
+            EXPECT_TRUE(ZundoState::overcomed);
+            EXPECT_EQ(LifeHandlerState::health, 3);
+            EXPECT_FLOAT_EQ(rock->body()->velocity().y, -15.0f);
+        } else {
+            EXPECT_EQ(ZundoState::touchobst, 0);
+            EXPECT_EQ(LifeHandlerState::health, 2);
+            EXPECT_EQ(state(), "Hit");
+        }
+        // Either way the rock lost its collider and falls on through the hero.
+        EXPECT_FALSE(rock->collider(eng::Collider::Circle)->enabled());
+    }
+}
+
+TEST_F(PushTest, ARockThatArrivesAfterTheWindowIsNeitherPushedNorAHit) {
+    quietWorld();
+    LifeHandlerState::health = 3;
+    input("1 tap");
+    ASSERT_TRUE(until([&] { return ZundoState::smallJumping; }, 5));
+    ASSERT_TRUE(until([&] { return !ZundoState::smallJumping; }, 60));
+    // Right after the window the push colliders are back beside the head: a rock still
+    // reaches the hero's body, which is a hit, not a push.
+    eng::GameObject* rock = rockAbove();
+    frames(60);
+    EXPECT_EQ(ZundoState::touchobst, 0);
+    EXPECT_EQ(LifeHandlerState::health, 2);
+    EXPECT_FALSE(rock->collider(eng::Collider::Circle)->enabled());
+}
+
+// Nine pushes in a row on the right wall: each counts once, releases the orb of its band at
+// (0.5, hero + 0.5) with its experience, and sounds only where no power jump is heard instead;
+// the power jumps at 3, 6 and 9 raise the target, and after the ninth the counters start over.
+TEST_F(PushTest, NinePushesInARow) {
+    quietWorld();
+    LifeHandlerState::health = 3;
+    struct Row {
+        int count;          // touchobst after the push
+        const char* orb;
+        int xpTotal;
+        bool overcomeSound;
+        int targetAfter;    // obstToTouch once the move is over
+    } rows[] = {
+        {1, "Orb3xp", 3, true, 3},   {2, "Orb3xp", 6, true, 3},   {3, "Orb3xp", 9, false, 6},
+        {4, "Orb6xp", 15, true, 6},  {5, "Orb6xp", 21, true, 6},  {6, "Orb6xp", 27, false, 9},
+        {7, "Orb9xp", 36, true, 9},  {8, "Orb9xp", 45, true, 9},  {9, "Orb9xp", 54, false, 3},
+    };
+    int sounds = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE("push " + std::to_string(r.count));
+        ASSERT_TRUE(until([&] { return climbingAndClosed() && activeOrbs() == 0; }, 600));
+        rockAbove();
+        input("1 tap");
+        // Run until the orb shows; the orb is placed from where the hero stood that frame.
+        eng::GameObject* orb = nullptr;
+        float yBefore = heroY();
+        for (int i = 0; i < 60 && !orb; ++i) {
+            yBefore = heroY();
+            frames(1);
+            orb = firstActiveNamed(r.orb);
+        }
+        ASSERT_NE(orb, nullptr);
+        EXPECT_EQ(activeOrbs(), 1);
+        EXPECT_EQ(ZundoState::touchobst == 0 ? 9 : ZundoState::touchobst, r.count);
+        EXPECT_FLOAT_EQ(orb->worldPosition().x, 0.5f);
+        EXPECT_NEAR(orb->worldPosition().y, yBefore + 0.5f, 1e-4);
+        EXPECT_EQ(ZundoState::xpGainedLevel, r.xpTotal);
+        sounds += r.overcomeSound;
+        EXPECT_EQ(heroPlays("hero_obstacleOvercomed"), sounds);
+        ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 600));
+        EXPECT_EQ(ZundoState::obstToTouch, r.targetAfter);
+        EXPECT_EQ(LifeHandlerState::health, 3);
+    }
+    EXPECT_EQ(ZundoState::touchobst, 0);
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
+    EXPECT_EQ(labelColor("/Canvas/PowerJumpPanel/PowerJumpText1"), (eng::Color{1, 1, 1, 1}));
+    // Each target was heard through its own power-jump sounds.
+    EXPECT_EQ(heroPlays("hero_powerJump3", eng::AudioEvent::OneShot), 1);
+    EXPECT_EQ(heroPlays("hero_powerJump6", eng::AudioEvent::OneShot), 1);
+    EXPECT_EQ(heroPlays("hero_powerJump9", eng::AudioEvent::OneShot), 1);
+    EXPECT_EQ(heroPlays("hero_endPowerJump9"), 1);
+}
+
+// The firing repeats its bonus in every frame from the push that reaches the target until the
+// clip raises the target, and the push's own orb adds it once more.
+TEST_F(PushTest, ThePowerJumpAddsItsBonusEveryFrameOfTheFiringAndOnceAtTheOrb) {
+    quietWorld();
+    LifeHandlerState::health = 3;
+    eng::World::find("/GamePlayController")->setActive(false);  // no height ticks in between
+    ZundoState::powerJumpBonus3 = 1000;
+    for (int push = 1; push <= 3; ++push) {
+        ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 600));
+        if (push == 3) break;
+        rockAbove();
+        input("1 tap");
+        ASSERT_TRUE(until([&] { return ZundoState::touchobst == push; }, 60));
+    }
+    const int before = GamePlayControllerState::score;
+    rockAbove();
+    input("1 tap");
+    long reached = -1, raised = -1;
+    ASSERT_TRUE(until(
+        [&] {
+            if (reached < 0 && ZundoState::touchobst == 3) reached = e->frameCount();
+            if (raised < 0 && ZundoState::obstToTouch == 6) raised = e->frameCount();
+            return raised >= 0 && !SmallObstacleScriptState::giveXP && activeNamed("Orb3xp") == 1;
+        },
+        120));
+    const long firing = raised - reached + 1;
+    EXPECT_GE(firing, 1);
+    EXPECT_EQ(GamePlayControllerState::score - before, 1000 * (firing + 1));
+    EXPECT_TRUE(state().rfind("PowerJumpRight3", 0) == 0) << state();
+    // The repetition left its trigger set; the clip cleared it.
+    EXPECT_FALSE(anim().isTriggerSet("rightPowerJump"));
+}
+
+// With the level-1 bonus B = 7 the walls run at 0.7 per step in the speed-up, at two thirds of
+// the saved speed after it, and at exactly the saved speed once the clip restores it; the back
+// mountains are back to their speeds as soon as the world slows down. A store without bonuses
+// leaves the walls at their speed.
+TEST_F(PushTest, TheWorldSpeedUpFollowsTheNineBonus) {
+    for (float b : {7.0f, 0.0f}) {
+        SCOPED_TRACE("B = " + std::to_string(b));
+        start(1080, 1920);
+        ZundoState::powerJumpBonus9 = b;
+        LifeHandlerState::health = 3;
+        const float saved = MountainsMoverState::moveSpeed;
+        const float back[4] = {FirstBackMountainState::speed, SecondBackMountainState::speed,
+                               ThirdBackMountainState::speed, FourthBackMountainState::speed};
+        ASSERT_FLOAT_EQ(saved, 0.1f);
+        ZundoState::touchobst = 3;  // the next small jump fires the first power jump
+        input("1 tap");
+        ASSERT_TRUE(until([&] { return state() == "PowerJumpRight3"; }, 10, 0.02f));
+        eng::GameObject* wall = eng::World::find("/Walls/Segment10");
+        float fastest = saved, slowest = saved;
+        bool sawFast = false, sawSlow = false, backRestored = false;
+        while (state() == "PowerJumpRight3") {
+            const float y0 = wall->worldPosition().y;
+            const float speed = MountainsMoverState::moveSpeed;
+            frames(1, 0.02f);  // one physics step per frame
+            const float moved = y0 - wall->worldPosition().y;
+            if (ZundoState::addEnvironmentSpeed && speed == MountainsMoverState::moveSpeed && std::fabs(moved) < 5) {
+                sawFast = true;
+                EXPECT_NEAR(moved, b > 0 ? 0.7f : 0.1f, 1e-4);
+                EXPECT_NEAR(FirstBackMountainState::speed, back[0] * (b + 16), 1e-5);
+                EXPECT_NEAR(FourthBackMountainState::speed, back[3] * (b + 4), 1e-5);
+            }
+            if (!ZundoState::addEnvironmentSpeed && sawFast && !backRestored) {
+                backRestored = true;
+                for (int i = 0; i < 4; ++i) {
+                    const float now[4] = {FirstBackMountainState::speed, SecondBackMountainState::speed,
+                                          ThirdBackMountainState::speed, FourthBackMountainState::speed};
+                    EXPECT_NEAR(now[i], back[i], 1e-6) << i;
+                }
+            }
+            if (sawFast && !ZundoState::addEnvironmentSpeed && MountainsMoverState::moveSpeed != saved) sawSlow = true;
+            fastest = std::max(fastest, MountainsMoverState::moveSpeed);
+            slowest = std::min(slowest, MountainsMoverState::moveSpeed);
+            ASSERT_LT(e->frameCount(), 400);
+        }
+        EXPECT_TRUE(sawFast);
+        EXPECT_TRUE(backRestored);
+        if (b > 0) {
+            EXPECT_FLOAT_EQ(fastest, 0.7f);
+            EXPECT_TRUE(sawSlow);
+            EXPECT_NEAR(slowest, saved * 2 / 3, 1e-6);
+        } else {
+            EXPECT_EQ(fastest, saved);
+            EXPECT_EQ(slowest, saved);
+        }
+        EXPECT_EQ(MountainsMoverState::moveSpeed, saved);
+        EXPECT_FALSE(ZundoState::spawnAfterPowerJump);
+        EXPECT_EQ(HeartScriptState::speed, -1.2f);
+    }
+}
+TEST_F(PushTest, DISABLED_Debug) {
+    quietWorld();
+    LifeHandlerState::health = 3;
+    for (int p = 0; p < 2; ++p) {
+        until([&] { return climbingAndClosed() && activeOrbs() == 0; }, 600);
+        eng::GameObject* rock = rockAbove();
+        input("1 tap");
+        for (int i = 0; i < 50; ++i) {
+            frames(1);
+            printf("f%ld st=%s sj=%d t=%d give=%d xp=%d rock=(%.2f,%.2f) v=%.2f en=%d oc1=(%.2f,%.2f)\n", e->frameCount(), state().c_str(),
+                   ZundoState::smallJumping, ZundoState::touchobst, SmallObstacleScriptState::giveXP, ZundoState::xpGainedLevel,
+                   rock->worldPosition().x, rock->worldPosition().y, rock->body()->velocity().y,
+                   rock->collider(0)->enabled(), eng::World::find("/Hero/ObstacleCollider1")->worldPosition().x,
+                   eng::World::find("/Hero/ObstacleCollider1")->worldPosition().y);
+        }
+    }
+}

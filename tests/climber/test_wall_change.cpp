@@ -1,0 +1,77 @@
+// Leaps between the walls: root motion, the side flag, the mirroring, and the triggers a leap
+// drops.
+#include "ClimberFixture.h"
+
+TEST_F(ClimberTest, TwoLeapsComeBackToTheStartSideAndMirroring) {
+    quietWorld();
+    ASSERT_EQ(ZundoState::xZundoPos, 1.0f);
+    ASSERT_GT(heroObj()->localScale().x, 0);
+    const float startX = heroX(), startY = heroY();
+
+    struct Leg {
+        const char* swipe;
+        const char* leap;
+        const char* climb;
+        float side;
+        float x;
+    } legs[] = {{"1 swipe left", "LeapLeft", "ClimbLeft", -1, -1.3f}, {"1 swipe right", "LeapRight", "ClimbRight", 1, 1.3f}};
+    for (const Leg& l : legs) {
+        SCOPED_TRACE(l.leap);
+        const float scaleBefore = heroObj()->localScale().x;
+        input(l.swipe);
+        ASSERT_TRUE(until([&] { return state() == l.leap; }, 10));
+        // The side changes when the hero lands, the mirroring only once the leap is over.
+        long sideFlip = -1, scaleFlip = -1;
+        ASSERT_TRUE(until(
+            [&] {
+                if (sideFlip < 0 && ZundoState::xZundoPos == l.side) sideFlip = e->frameCount();
+                if (scaleFlip < 0 && heroObj()->localScale().x == -scaleBefore) scaleFlip = e->frameCount();
+                return state() == l.climb;
+            },
+            60));
+        EXPECT_GT(sideFlip, 0);
+        EXPECT_LT(sideFlip, scaleFlip);
+        EXPECT_EQ(ZundoState::xZundoPos, l.side);
+        EXPECT_NEAR(heroX(), l.x, 1e-3);
+        EXPECT_NEAR(heroY(), startY, 1e-3);
+    }
+    EXPECT_EQ(ZundoState::xZundoPos, 1.0f);
+    EXPECT_EQ(heroObj()->localScale().x, 1.0f);
+    EXPECT_NEAR(heroX(), startX, 1e-3);
+    // Each leap played its swipe and its landing.
+    EXPECT_EQ(heroPlays("hero_swipe"), 2);
+    EXPECT_EQ(heroPlays("hero_landing"), 2);
+}
+
+TEST_F(ClimberTest, GesturesDuringALeapAreDroppedAtItsEnd) {
+    quietWorld();
+    struct Row {
+        const char* what;
+        const char* late;  // the gesture made in the air
+    } rows[] = {{"a swipe back", "swipe right"}, {"a tap", "tap"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        start(1080, 1920);
+        quietWorld();
+        input(std::string("1 swipe left\n12 ") + r.late);
+        ASSERT_TRUE(until([&] { return state() == "ClimbLeft"; }, 60));
+        frames(40);
+        EXPECT_EQ(state(), "ClimbLeft");
+        EXPECT_EQ(ZundoState::xZundoPos, -1.0f);
+        for (const char* t : {"jumpLeft", "jumpRight", "smallJumpLeft", "smallJumpRight"})
+            EXPECT_FALSE(anim().isTriggerSet(t)) << t;
+    }
+}
+
+TEST_F(ClimberTest, ResetTriggersClearsTheFourGestureTriggers) {
+    quietWorld();
+    // On the right wall "jumpRight" and on no wall "smallJumpLeft" has a way out: both linger.
+    anim().setTrigger("jumpRight");
+    anim().setTrigger("smallJumpLeft");
+    frames(2);
+    ASSERT_TRUE(anim().isTriggerSet("jumpRight"));
+    ASSERT_TRUE(anim().isTriggerSet("smallJumpLeft"));
+    zundo().ResetTriggers();
+    for (const char* t : {"jumpLeft", "jumpRight", "smallJumpLeft", "smallJumpRight"})
+        EXPECT_FALSE(anim().isTriggerSet(t)) << t;
+}

@@ -1,0 +1,184 @@
+// Small and big rocks against the climber's colliders, the destroyer and the power-jump rule,
+// with the real rock templates and the physics engine.
+#include "WorldFixture.h"
+#include "backdrop/Scaler.h"
+#include "core/Tags.h"
+#include "world/BigObstacleScript.h"
+#include "world/ObjectPooler.h"
+#include "world/ObstacleDestroyerScript.h"
+#include "world/SmallObstacleScript.h"
+
+using namespace eng;
+
+namespace {
+
+// Camera, Scaler, a pool of the real rock templates, and static colliders standing in for the
+// climber: its push collider in the right column, its body in the left one, and the destroyer.
+struct RockScene {
+    std::unique_ptr<Engine> e = wt::contentEngine();
+    ObjectPooler* pool = nullptr;
+    GameObject* destroyer = nullptr;
+    explicit RockScene(float destroyerY = -30) {
+        e->registerScene("Rocks", [this, destroyerY](Engine& en) {
+            wt::addCamera(en);
+            GameObject* sc = en.createObject("Scaler");
+            sc->setTag(tags::Scaler);
+            sc->addScript<Scaler>();
+            GameObject* push = en.createObject("Push");
+            push->setTag(tags::ObstacleCollider);
+            push->setLocalPosition({1.3f, -2.0f, 0});
+            push->addCollider(Collider::Box).size = {0.6f, 0.3f};
+            GameObject* hero = en.createObject("Hero");
+            hero->setTag(tags::Zundo);
+            hero->setLocalPosition({-1.3f, -2.5f, 0});
+            hero->addCollider(Collider::Box).size = {0.6f, 0.6f};
+            destroyer = en.createObject("Destroyer");
+            destroyer->setTag(tags::ObstacleDestroyer);
+            destroyer->setLocalPosition({0, destroyerY, 0});
+            Collider& box = destroyer->addCollider(Collider::Box);
+            box.size = {8, 0.5f};
+            box.setTrigger(true);
+            destroyer->addScript<ObstacleDestroyerScript>();
+            pool = en.createObject("ObjectPooler")->addScript<ObjectPooler>();
+            pool->pools = {{tags::SmallObstacle, en.templateRef("SmallRock"), 4},
+                           {tags::BigObstacle, en.templateRef("BigRock"), 4},
+                           {"oneSmall", en.templateRef("SmallRock"), 1},
+                           {"oneBig", en.templateRef("BigRock"), 1}};
+        });
+        e->loadScene("Rocks");
+        e->runFrame(1 / 60.f);
+    }
+    GameObject* spawn(const char* tag, Vec3 at) { return pool->SpawnFromPool(tag, at, 0); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) e->runFrame(1 / 60.f);
+    }
+    template <class F> bool until(F done, int maxFrames = 120) {
+        for (int i = 0; i < maxFrames && !done(); ++i) e->runFrame(1 / 60.f);
+        return done();
+    }
+};
+
+float vy(GameObject* o) { return o->body()->velocity().y; }
+bool colliderOn(GameObject* o) { return o->collider(Collider::Circle)->enabled(); }
+
+}  // namespace
+
+TEST(SmallRock, PushDuringASmallJumpCountsOnceAndRaisesGiveXP) {
+    RockScene s;
+    ZundoState::smallJumping = true;
+    GameObject* rock = s.spawn(tags::SmallObstacle, {1.3f, 0, 0});
+    ASSERT_TRUE(s.until([&] { return ZundoState::touchobst > 0; }));
+    s.frames(30);
+    EXPECT_EQ(ZundoState::touchobst, 1);
+    EXPECT_TRUE(ZundoState::overcomed);
+    EXPECT_TRUE(SmallObstacleScriptState::giveXP) << "the contact's end raises it";
+    EXPECT_FALSE(colliderOn(rock));
+    EXPECT_FLOAT_EQ(vy(rock), -15.0f);
+    EXPECT_FLOAT_EQ(SmallObstacleScriptState::speed, 15.0f);
+}
+
+TEST(SmallRock, PushColliderWithoutASmallJumpOnlyDropsTheRockAtTheSharedSpeed) {
+    RockScene s;
+    GameObject* rock = s.spawn(tags::SmallObstacle, {1.3f, 0, 0});
+    s.frames(2);                                  // first set-up done (5.55)
+    SmallObstacleScriptState::speed = 6.2f;       // as another rock left it
+    ASSERT_TRUE(s.until([&] { return !colliderOn(rock); }));
+    EXPECT_EQ(ZundoState::touchobst, 0);
+    EXPECT_FALSE(ZundoState::overcomed);
+    EXPECT_FALSE(SmallObstacleScriptState::giveXP);
+    EXPECT_FLOAT_EQ(vy(rock), -6.2f);
+    const float y = rock->worldPosition().y;
+    s.frames(10);
+    EXPECT_LT(rock->worldPosition().y, y - 0.9f) << "falls on through the collider";
+}
+
+TEST(SmallRock, HitOnTheHeroFallsThroughAtTheSharedSpeed) {
+    RockScene s;
+    GameObject* rock = s.spawn(tags::SmallObstacle, {-1.3f, 0, 0});
+    s.frames(2);
+    SmallObstacleScriptState::speed = 15.0f;
+    ASSERT_TRUE(s.until([&] { return !colliderOn(rock); }));
+    EXPECT_FLOAT_EQ(vy(rock), -15.0f);
+    EXPECT_EQ(ZundoState::touchobst, 0);
+    s.frames(8);
+    EXPECT_LT(rock->worldPosition().y, -3.2f);
+}
+
+TEST(SmallRock, FirstUseEndsAt5_55AndResetsTheBandLaterUsesKeepTheirRandomSpeed) {
+    RockScene s;
+    SmallObstacleScriptState::obstacleRandomSpeedMin = 7.0f;
+    SmallObstacleScriptState::obstacleRandomSpeedMax = 7.1f;
+    MountainsMoverState::obstacleRandomSpeed = true;
+    GameObject* rock = s.spawn("oneSmall", {-0.5f, 3, 0});
+    EXPECT_GE(-vy(rock), 7.0f);
+    EXPECT_LE(-vy(rock), 7.1f);
+    s.frames(2);
+    EXPECT_FLOAT_EQ(vy(rock), -5.55f) << "first set-up overrides the random speed";
+    EXPECT_FLOAT_EQ(SmallObstacleScriptState::obstacleRandomSpeedMin, 6.45f);
+    EXPECT_FLOAT_EQ(SmallObstacleScriptState::obstacleRandomSpeedMax, 6.65f);
+    EXPECT_EQ(rock->parent(), wt::active(tags::Scaler)[0]);
+
+    rock->setActive(false);
+    GameObject* again = s.spawn("oneSmall", {-0.5f, 3, 0});
+    ASSERT_EQ(again, rock);
+    s.frames(5);
+    EXPECT_GE(-vy(rock), 6.45f);
+    EXPECT_LE(-vy(rock), 6.65f);
+    MountainsMoverState::obstacleRandomSpeed = false;
+    rock->setActive(false);
+    s.spawn("oneSmall", {-0.5f, 3, 0});
+    EXPECT_FLOAT_EQ(vy(rock), -5.55f);
+    EXPECT_TRUE(colliderOn(rock));
+}
+
+TEST(Rocks, PowerJumpSpeedsUpOnlyRocksOnScreen) {
+    RockScene s;
+    GameObject* seen = s.spawn(tags::SmallObstacle, {-0.3f, 2, 0});
+    GameObject* above = s.spawn(tags::BigObstacle, {0.3f, 9, 0});
+    s.frames(3);
+    ZundoState::addEnvironmentSpeed = true;
+    s.frames(3);
+    EXPECT_FLOAT_EQ(vy(seen), -15.0f);
+    EXPECT_FLOAT_EQ(vy(above), -5.45f) << "not yet on screen";
+    EXPECT_TRUE(above->activeSelf()) << "never seen, so not put away";
+    ASSERT_TRUE(s.until([&] { return above->renderer()->isVisible(); }));
+    s.frames(2);
+    EXPECT_FLOAT_EQ(vy(above), -15.0f);
+    ZundoState::addEnvironmentSpeed = false;
+    ASSERT_TRUE(s.until([&] { return !seen->activeSelf(); })) << "leaving the view puts it away";
+}
+
+TEST(BigRock, HitOnTheHeroSinksSlowlyAndStaysKinematicOnReuse) {
+    RockScene s;
+    GameObject* rock = s.spawn("oneBig", {-1.3f, 0, 0});
+    ASSERT_TRUE(s.until([&] { return !colliderOn(rock); }));
+    EXPECT_FLOAT_EQ(vy(rock), -3.0f);
+    EXPECT_TRUE(rock->body()->isKinematic());
+    const float y = rock->worldPosition().y;
+    s.frames(30);
+    EXPECT_NEAR(rock->worldPosition().y, y - 1.5f, 0.12f) << "3 units per second through the hero";
+    rock->setActive(false);
+    s.spawn("oneBig", {0.4f, 3, 0});
+    EXPECT_TRUE(rock->body()->isKinematic());
+    EXPECT_TRUE(colliderOn(rock));
+    EXPECT_FLOAT_EQ(vy(rock), -5.45f);
+}
+
+TEST(Destroyer, TriggerWhileSpawningSolidDuringAPowerJump) {
+    struct Case { bool suspended; bool removed; };
+    for (Case c : {Case{false, false}, Case{true, true}}) {
+        RockScene s(-2.5f);
+        ZundoState::spawnAfterPowerJump = c.suspended;
+        s.frames(1);
+        EXPECT_EQ(s.destroyer->collider(Collider::Box)->isTrigger(), !c.suspended);
+        GameObject* small = s.spawn(tags::SmallObstacle, {0.3f, 0, 0});
+        GameObject* big = s.spawn(tags::BigObstacle, {-0.3f, 0.5f, 0});
+        s.frames(45);  // both have reached the box's height by now
+        EXPECT_EQ(!small->activeSelf(), c.removed) << "suspended=" << c.suspended;
+        EXPECT_EQ(!big->activeSelf(), c.removed) << "suspended=" << c.suspended;
+        if (!c.removed) {
+            EXPECT_LT(small->worldPosition().y, -2.8f) << "passed through the trigger";
+        }
+        ZundoState::spawnAfterPowerJump = false;
+    }
+}
