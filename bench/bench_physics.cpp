@@ -33,6 +33,8 @@ void* realloc(void* p, std::size_t n) noexcept {
     return __libc_realloc(p, n);
 }
 }
+// The same count for the other benchmark files of this binary.
+long long benchMallocCount() { return gMallocs; }
 
 class BenchContactCounter : public eng::Script {
 public:

@@ -1,25 +1,14 @@
 #include "climber/PushCollider.h"
 
+#include "core/SharedState.h"
 #include "core/Tags.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
 
 ZUNDO_SCRIPT(PushCollider) {}
 
-void PushCollider::onActivate() { pushEnding_ = false; }
-
-void PushCollider::onContactBegin(const eng::Contact& c) {
-    if (c.tag() == tags::SmallObstacle && ZundoState::smallJumping) pushEnding_ = true;
-    keepBigRockFalling(c);
-}
-
+void PushCollider::onContactBegin(const eng::Contact& c) { keepBigRockFalling(c); }
 void PushCollider::onContactContinue(const eng::Contact& c) { keepBigRockFalling(c); }
-
-void PushCollider::onPhysicsStep() {
-    if (!pushEnding_) return;
-    pushEnding_ = false;
-    if (ZundoState::smallJumping) SmallObstacleScriptState::giveXP = true;
-}
 
 void PushCollider::keepBigRockFalling(const eng::Contact& c) {
     if (c.tag() != tags::BigObstacle) return;

@@ -211,20 +211,3 @@ TEST_F(PushTest, TheWorldSpeedUpFollowsTheNineBonus) {
         EXPECT_EQ(HeartScriptState::speed, -1.2f);
     }
 }
-TEST_F(PushTest, DISABLED_Debug) {
-    quietWorld();
-    LifeHandlerState::health = 3;
-    for (int p = 0; p < 2; ++p) {
-        until([&] { return climbingAndClosed() && activeOrbs() == 0; }, 600);
-        eng::GameObject* rock = rockAbove();
-        input("1 tap");
-        for (int i = 0; i < 50; ++i) {
-            frames(1);
-            printf("f%ld st=%s sj=%d t=%d give=%d xp=%d rock=(%.2f,%.2f) v=%.2f en=%d oc1=(%.2f,%.2f)\n", e->frameCount(), state().c_str(),
-                   ZundoState::smallJumping, ZundoState::touchobst, SmallObstacleScriptState::giveXP, ZundoState::xpGainedLevel,
-                   rock->worldPosition().x, rock->worldPosition().y, rock->body()->velocity().y,
-                   rock->collider(0)->enabled(), eng::World::find("/Hero/ObstacleCollider1")->worldPosition().x,
-                   eng::World::find("/Hero/ObstacleCollider1")->worldPosition().y);
-        }
-    }
-}

@@ -1,4 +1,5 @@
 // The end panel's count of the run's experience into the level system, over the real scene.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,31 @@ TEST_F(EndPanelTest, ReachingTheTopLevelShowsMaxLevelAndHidesTheBar) {
     EXPECT_EQ(ls.experience, 5 * 34);
     EXPECT_EQ(levelUpSounds(), 1);
     EXPECT_EQ(e->store().getInt(storekeys::Level), 10);
+}
+
+TEST_F(EndPanelTest, PassingTheTopStepStopsTakingExperienceAndNeverStoresIt) {
+    // 12390 + 31 crosses into level 10; then 442 portions of 34 pass 15000 (15028) with 15062
+    // counted, still short of the 15100 gained: the count idles on, "experience" is never written.
+    e->store().setInt(storekeys::Level, 9);
+    e->store().setInt(storekeys::Experience, 12390);
+    e->loadScene("GamePlay");
+    frames(3);
+    ZundoState::xpGainedLevel = 15100;
+    e->audio().clearRecorded();
+    LevelSystem::storeWriteObserver = [this](const char* k) { writes.emplace_back(k); };
+    GamePlayControllerState::istance->GameOver();
+    EndPanelScript* p = obj("/Canvas/EndPanel")->script<EndPanelScript>();
+    frames(200, 0.1f);
+    LevelSystem& ls = *p->levelSystemForTests();
+    EXPECT_FALSE(ls.canAddExperience);
+    EXPECT_EQ(ls.level, 10);
+    EXPECT_EQ(ls.experience, 15028);  // not restarted at the cap
+    EXPECT_TRUE(p->counting());
+    EXPECT_EQ(levelUpSounds(), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), std::string("level")), 1);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), std::string("experience")), 0);
+    EXPECT_EQ(e->store().getInt(storekeys::Experience), 12390);
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "MAX LEVEL!");
 }
 
 TEST_F(EndPanelTest, PanelOpenedAtTheTopLevelCountsNothing) {
