@@ -150,6 +150,11 @@ void Zundo::onSetUp() {
     xpGainedLevel = 0;
 }
 
+// The hit box goes with the hero; the shared reference must not outlive it.
+void Zundo::onDestroy() {
+    if (helmetCollider && helmetCollider == gameObject().collider(eng::Collider::Box)) helmetCollider = nullptr;
+}
+
 void Zundo::onFrame() {
     CheckPlayerControls();
     CheckIfIsSmallJumping();

@@ -24,6 +24,7 @@ public:
     void onSetUp() override;
     void onFrame() override;
     void onContactBegin(const eng::Contact& c) override;
+    void onDestroy() override;
 
     // Called by other classes.
     void Reset();

@@ -116,9 +116,18 @@ std::vector<short> synthesize(const SoundRecipe& r, int rate) {
 
 namespace {
 
+// Steady play records without touching the heap: event records (and their strings' buffers)
+// are recycled once cleared, paths are written into a reused buffer, and a full record drops
+// its oldest half instead of growing. Tests that read long runs clear it as they go.
 class RecordingAudio final : public AudioBackend {
 public:
-    RecordingAudio() { events_.reserve(1024); }
+    static constexpr size_t kCapacity = 16384;  // events kept before the oldest half is dropped
+
+    RecordingAudio() {
+        events_.reserve(kCapacity);
+        spare_.reserve(kCapacity);
+        path_.reserve(256);
+    }
 
     int addClip(const SoundRecipe& r) override {
         names_.push_back(r.name);
@@ -137,7 +146,7 @@ public:
     }
     void stop(AudioPlayer& p) override {
         if (!p.enabled) return;
-        record(p, "", AudioEvent::Stop, p.volume);
+        record(p, kNone, AudioEvent::Stop, p.volume);
         p.channel = -1;
     }
     void oneShot(AudioPlayer& p, const SoundClip& c, float volume) override {
@@ -146,25 +155,48 @@ public:
     }
     void setVolume(AudioPlayer& p, float v) override {
         if (!p.enabled) return;
-        record(p, "", AudioEvent::Volume, v);
+        record(p, kNone, AudioEvent::Volume, v);
     }
     bool isPlaying(const AudioPlayer& p) const override { return p.enabled && p.channel >= 0; }
     void setMuted(bool m) override { muted_ = m; }
     bool muted() const override { return muted_; }
     const std::vector<AudioEvent>* recorded() const override { return &events_; }
-    void clearRecorded() override { events_.clear(); }
+    void clearRecorded() override {
+        for (AudioEvent& e : events_) spare_.push_back(std::move(e));
+        events_.clear();
+    }
 
 private:
-    std::string nameOf(const SoundClip& c) const {
+    inline static const std::string kNone;
+
+    const std::string& nameOf(const SoundClip& c) const {
         if (c.id >= 0 && c.id < static_cast<int>(names_.size())) return names_[static_cast<size_t>(c.id)];
         return c.name;
     }
-    void record(const AudioPlayer& p, std::string clip, AudioEvent::Kind kind, float volume) {
+    static void appendPath(const GameObject* o, std::string& out) {
+        if (!o) return;
+        appendPath(o->parent(), out);
+        out += '/';
+        out += o->name();
+    }
+    void record(const AudioPlayer& p, const std::string& clip, AudioEvent::Kind kind, float volume) {
+        if (events_.size() == events_.capacity()) {
+            const size_t half = events_.size() / 2;
+            for (size_t i = 0; i < half; ++i) spare_.push_back(std::move(events_[i]));
+            std::move(events_.begin() + static_cast<long>(half), events_.end(), events_.begin());
+            events_.resize(events_.size() - half);
+        }
         AudioEvent e;
+        if (!spare_.empty()) {
+            e = std::move(spare_.back());
+            spare_.pop_back();
+        }
         Engine* eng = Engine::current();
         e.frame = eng ? eng->frameCount() : 0;
-        e.player = p.owner ? p.owner->path() : std::string();
-        e.clip = std::move(clip);
+        path_.clear();
+        appendPath(p.owner, path_);
+        e.player.assign(path_);
+        e.clip.assign(clip);
         e.kind = kind;
         e.volume = volume;
         events_.push_back(std::move(e));
@@ -173,6 +205,8 @@ private:
     std::vector<std::string> names_;
     std::map<std::string, int, std::less<>> byName_;
     std::vector<AudioEvent> events_;
+    std::vector<AudioEvent> spare_;  // cleared records, their string buffers kept for reuse
+    std::string path_;               // scratch for the player's path
     bool muted_ = false;
 };
 

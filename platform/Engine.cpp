@@ -77,6 +77,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
 Engine::~Engine() {
     current_ = this;
     unloadScene();
+    store_->flush();  // writes made by the last frame's or the unload's hooks are not lost
     current_ = nullptr;
 }
 

@@ -189,6 +189,9 @@ void Engine::safeCall(Script* s, const char* hook, F&& fn) {
         fn();
     } catch (const MissingReference& e) {
         reportError(std::string(s ? s->gameObject().path() : std::string("?")) + " " + hook, e.what());
+    } catch (const std::exception& e) {
+        // Any other failure of a script stops that one call the same way; the game goes on.
+        reportError(std::string(s ? s->gameObject().path() : std::string("?")) + " " + hook, e.what());
     }
 }
 

@@ -78,8 +78,11 @@ std::vector<GameObject*>& canvasesInOrder(Engine& e) {
     list.clear();
     for (auto& o : e.objects())
         if (o->canvas() && o->activeInHierarchy() && !o->destroyed()) list.push_back(o.get());
-    std::stable_sort(list.begin(), list.end(),
-                     [](GameObject* a, GameObject* b) { return a->canvas()->order < b->canvas()->order; });
+    // Stable insertion sort: std::stable_sort takes a temporary buffer from the heap on every
+    // call, and this runs for every touch that goes down.
+    for (size_t i = 1; i < list.size(); ++i)
+        for (size_t j = i; j > 0 && list[j - 1]->canvas()->order > list[j]->canvas()->order; --j)
+            std::swap(list[j - 1], list[j]);
     return list;
 }
 

@@ -38,6 +38,6 @@ eng::GameObject* ObjectPooler::SpawnFromPool(const std::string& tag, eng::Vec3 p
     obj->setActive(true);  // no-op (no handlers) for an object still in use
     obj->setWorldPosition(position);
     obj->setWorldRotation(rotation);
-  // the object is now at the back of its queue
+    q.front = (q.front + 1) % q.items.size();  // the object is now at the back of its queue
     return obj;
 }

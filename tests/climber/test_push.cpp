@@ -27,23 +27,43 @@ protected:
 };
 
 TEST_F(PushTest, ARockHitsAClimbingHeroAndIsPushedByASmallJump) {
-    for (bool jump : {false, true}) {
-        SCOPED_TRACE(jump ? "with a small jump" : "climbing");
+    struct Row {
+        const char* what;
+        bool leftWall;
+        bool jump;
+        float orbX;
+    } rows[] = {{"climbing on the right wall", false, false, 0},
+                {"a small jump on the right wall", false, true, 0.5f},
+                {"a small jump on the left wall", true, true, -0.5f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
         start(1080, 1920);
         quietWorld();
+        if (r.leftWall) {
+            input("1 swipe left");
+            ASSERT_TRUE(until([&] { return state() == "ClimbLeft"; }, 60));
+        }
         LifeHandlerState::health = 3;
         eng::GameObject* rock = rockAbove();
-        if (jump) input("1 tap");
-        frames(50);
-        if (jump) {
+        if (r.jump) input("1 tap");
+        eng::GameObject* orb = nullptr;
+        for (int i = 0; i < 50; ++i) {
+            frames(1);
+            if (!orb) orb = firstActiveNamed("Orb3xp");
+        }
+        if (r.jump) {
             EXPECT_EQ(ZundoState::touchobst, 1);
             EXPECT_TRUE(ZundoState::overcomed);
             EXPECT_EQ(LifeHandlerState::health, 3);
             EXPECT_FLOAT_EQ(rock->body()->velocity().y, -15.0f);
+            ASSERT_NE(orb, nullptr);
+            EXPECT_FLOAT_EQ(orb->worldPosition().x, r.orbX);
+            EXPECT_EQ(ZundoState::xpGainedLevel, 3);
         } else {
             EXPECT_EQ(ZundoState::touchobst, 0);
             EXPECT_EQ(LifeHandlerState::health, 2);
             EXPECT_EQ(state(), "Hit");
+            EXPECT_EQ(orb, nullptr);
         }
         // Either way the rock lost its collider and falls on through the hero.
         EXPECT_FALSE(rock->collider(eng::Collider::Circle)->enabled());
@@ -71,6 +91,7 @@ TEST_F(PushTest, ARockThatArrivesAfterTheWindowIsNeitherPushedNorAHit) {
 TEST_F(PushTest, NinePushesInARow) {
     quietWorld();
     LifeHandlerState::health = 3;
+    const eng::Vec3 home = heroObj()->worldPosition();
     struct Row {
         int count;          // touchobst after the push
         const char* orb;
@@ -109,6 +130,9 @@ TEST_F(PushTest, NinePushesInARow) {
         EXPECT_EQ(LifeHandlerState::health, 3);
     }
     EXPECT_EQ(ZundoState::touchobst, 0);
+    // Three power jumps, each cutting a small jump short, and the hero is back where it clings.
+    EXPECT_NEAR(heroX(), home.x, 1e-3);
+    EXPECT_NEAR(heroY(), home.y, 1e-3);
     EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
     EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
     EXPECT_EQ(labelColor("/Canvas/PowerJumpPanel/PowerJumpText1"), (eng::Color{1, 1, 1, 1}));
@@ -211,3 +235,17 @@ TEST_F(PushTest, TheWorldSpeedUpFollowsTheNineBonus) {
         EXPECT_EQ(HeartScriptState::speed, -1.2f);
     }
 }
+
+// A big rock cannot be pushed: met by the raised hands it is not counted, does not stay hanging
+// above the hero, and still ends the run when it comes down.
+TEST_F(PushTest, ABigRockMetByASmallJumpIsNoPushAndStillLands) {
+    quietWorld();
+    LifeHandlerState::health = 3;
+    eng::GameObject* rock = drop(tags::BigObstacle, {1.3f, heroY() + 2.4f, 0});
+    input("1 tap");
+    ASSERT_TRUE(until([&] { return LifeHandlerState::health != 3; }, 120)) << "rock at " << rock->worldPosition().y;
+    EXPECT_EQ(LifeHandlerState::health, 0);
+    EXPECT_EQ(ZundoState::touchobst, 0);
+    EXPECT_FALSE(ZundoState::overcomed);
+}
+

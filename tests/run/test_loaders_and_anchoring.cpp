@@ -22,11 +22,8 @@ TEST_F(LoaderTest, SliderIsProgressOverNineTenthsClamped) {
 }
 
 TEST_F(LoaderTest, MenuLoaderShowsItsScreenAndFollowsTheLoadUntilTheSwitch) {
-    // The menu scene does not exist yet: let build index 1 lead to the gameplay scene here.
-    std::vector<std::string> list = e->buildList();
-    ASSERT_GE(list.size(), 3u);
-    list[1] = "GamePlay";
-    e->setBuildList(list);
+    ASSERT_GE(e->buildList().size(), 2u);
+    ASSERT_TRUE(e->hasScene(e->buildList()[1])) << "build index 1 has no scene yet";
     e->loadScene("LevelLoaderMenu");
     frames(1);
     LevelLoader* loader = obj("/LevelLoader")->script<LevelLoader>();
@@ -48,7 +45,7 @@ TEST_F(LoaderTest, MenuLoaderShowsItsScreenAndFollowsTheLoadUntilTheSwitch) {
     EXPECT_TRUE(sawFull);
     EXPECT_EQ(e->sceneName(), "LevelLoaderMenu");
     loader->operation->allowSceneActivation = true;
-    EXPECT_TRUE(until([&] { return e->sceneName() == "GamePlay"; }, 10));
+    EXPECT_TRUE(until([&] { return e->sceneName() == e->buildList()[1]; }, 10));
 }
 
 TEST_F(LoaderTest, GamePlayLoaderLeadsToTheGameplayScene) {

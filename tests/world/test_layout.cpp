@@ -33,12 +33,13 @@ struct Gameplay {
 bool wallsCoverView(const std::vector<GameObject*>& segs, std::string* why) {
     for (const char* side : {"Left", "Right"}) {
         std::vector<std::pair<float, float>> spans;
-        for (GameObject* s : segs) {
-            GameObject* w = s->findChild(side);
-            float h = w->renderer()->size.y * w->lossyScale().y;
-            float y = w->worldPosition().y;
-            spans.push_back({y - h / 2, y + h / 2});
-        }
+        for (GameObject* s : segs)
+            for (GameObject* w : s->children()) {
+                if (w->name().rfind(side, 0) != 0 || !w->renderer()) continue;  // "Left", "LeftSkirt"
+                float h = w->renderer()->size.y * w->lossyScale().y;
+                float y = w->worldPosition().y;
+                spans.push_back({y - h / 2, y + h / 2});
+            }
         std::sort(spans.begin(), spans.end());
         float covered = -1e9f;
         for (auto [lo, hi] : spans) {

@@ -114,6 +114,11 @@ TEST(DifficultyRamp, TimeScaleStopsAfter501RecyclesJustAbove1_2) {
     s.mover->AddTimeScale();
     EXPECT_EQ(Time::scale(), 0.5f + 0.0004f);
     EXPECT_EQ(MountainsMoverState::timeScale, 0.5f + 0.0004f);
+    // The cap is tested on the copy, not on the global scale.
+    Time::setScale(1.5f);
+    MountainsMoverState::timeScale = 1.0f;
+    s.mover->AddTimeScale();
+    EXPECT_EQ(Time::scale(), 1.5f + 0.0004f);
 }
 
 TEST(DifficultyRamp, SpeedBandsStopAtTheFirstValueNotBelowTheirCap) {
