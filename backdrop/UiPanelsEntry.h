@@ -1,5 +1,8 @@
 #pragma once
-// Places a UI element at a percentage of the screen's extent in world units.
+// Places a UI element at a percentage of the screen's extent in world units. Nothing calls the
+// placing operations on its own and no scene carries it today: the gameplay HUD hangs from
+// anchors (content/scenes/parts/GamePlay.run.json), which follow every screen shape. An
+// animation event or a button may call them where a panel wants the percentage placement.
 #include "platform/Engine.h"
 
 class UiPanelsEntry : public eng::Script {

@@ -1,10 +1,13 @@
 #include "climber/Zundo.h"
 
+#include <string>
+#include <vector>
+
+#include "backdrop/ScreenSize.h"
 #include "core/StoreKeys.h"
 #include "core/Tags.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
-#include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
@@ -16,7 +19,6 @@
 #include "run/GamePlayController.h"
 #include "run/LifeHandler.h"
 #include "world/ObjectPooler.h"
-#include "backdrop/ScreenSize.h"
 
 namespace {
 

@@ -82,7 +82,7 @@ void GamePlayLoader::onSetUp() {
     obstacleRightAnim = animatorOf(obstacleRight);
     obstacleLeftAnim = animatorOf(obstacleLeft);
 
-    MenuBackgroundSoundPlay();
+    if (menuAudio) MenuBackgroundSoundPlay();  // a silent menu still starts
 
     buttonAudio = startButton->audio();
     eng::Button* b = startButton->button();

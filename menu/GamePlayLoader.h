@@ -2,6 +2,20 @@
 // The menu controller: the start button, the menu music, the intro's earthquake and slide
 // triggers, the choice between the tutorial and the game, and the background load that shows
 // the chosen scene once the intro allows it.
+//
+// The intro lives in content (scenes/Menu.json, anims/menu_*.json, templates/MenuFlash.json):
+//   press   button sound, white flash (MenuFlash removes itself), "EarthQuake" on the hero, the
+//           button, the title, the side bounds and the four back mountains; the hero's state
+//           "EarthQuakeZundo" starts with DisableRootMotion, the rumble and the intro music.
+//   0.55 s  the hero wakes (eyes, mouth, wake-up sound); 1.3 s rocks crack.
+//   1.45 s  Slide: the crags ("/SideBounds" Left/Right, with the two rocks on their outcrops)
+//           and the ledge the hero slept on fall away, title up, button down; volumes lowered.
+//   1.6 s   the hero slips and teeters (almost-falling sound); 2.3 s JumpTrigger ("Jump").
+//   2.9 s   lands on the right wall where the play scene's hero starts (landing sound replaces
+//           the music, rumble stops); 4.2 s ZundoCanStartGamePlay, and the loaded scene shows.
+// The hero's parts move under its child "Pose": its own position is the anchor every frame.
+// No content calls SlideTitleAndPlayButton or CanStartGamePlay; they stay for animation events
+// or UI controls that want them.
 #include <string>
 
 #include "core/SharedState.h"

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Time.h"
 #include "platform/World.h"
+#include "tutorial/TutorialController.h"
 
 ZUNDO_SCRIPT(XpDestroyer) {
     r.method("InactiveXP", &XpDestroyer::InactiveXP)
@@ -24,11 +25,10 @@ void XpDestroyer::HalveTimeScale() { eng::Time::setScale(0.5f); }
 void XpDestroyer::sss() { eng::Time::setScale(0); }
 
 void XpDestroyer::BackToMenuFromTutorial() {
-    // The tutorial controller is reached by name through its single instance, so this class
-    // needs none of the tutorial's headers. With no tutorial controller in the scene (the
-    // gameplay scene, or a tutorial not built yet) there is nothing to go back through: no-op.
-    eng::GameObject* ctrl = TutorialControllerState::istance.object();
-    if (!ctrl) return;
-    for (auto& s : ctrl->scripts()) s->callMethod("BackToMenu");
-    for (auto& s : ctrl->scripts()) s->callMethod("DestroyCommandText");
+    // Only the tutorial's closing animation calls this. Anywhere else (no tutorial controller in
+    // the scene) there is no tutorial to leave, so it does nothing rather than stop on an empty
+    // reference.
+    if (TutorialControllerState::istance.empty()) return;
+    TutorialControllerState::istance->BackToMenu();
+    TutorialControllerState::istance->DestroyCommandText();
 }

@@ -37,7 +37,7 @@ public:
     void Slide();
     void HalveSoundtrackVolume();
     void JumpTrigger();
-    void Flip();
+    void Flip();                             // not used by the intro: it would mirror the pose's offsets too
     void StartIntroSound();
     void ZundoLandingSound();
     void ZundoCanStartGamePlay();

@@ -20,7 +20,8 @@ void ObjectPooler::onSetUp() {
         for (int i = 0; i < pool.size; ++i) {
             // A copy at the template's own position and rotation: build the tree, then run its
             // creation (and, for an active template, activation) handlers as instantiate would.
-            eng::GameObject* obj = pool.templ.tpl->build(e);
+            eng::GameObject* obj = pool.templ.tpl->build ? pool.templ.tpl->build(e) : nullptr;
+            if (!obj) throw eng::MissingReference("ObjectPooler: template \"" + pool.templ.name + "\" built nothing");
             e.startTree(obj);
             obj->setActive(false);
             q.items.emplace_back(obj);

@@ -8,7 +8,8 @@
 namespace patterns {
 namespace {
 
-// Numbers sharing the content | coin 0 | coin 1. "none" spawns nothing.
+// Numbers sharing the content | coin 0 | coin 1. "none" spawns nothing. Sn / Bn: a small / big
+// rock at spawn point n; a trailing r: random speed; {X / Y}: a fresh coin picks X (0) or Y (1).
 const Row kRows[] = {
     {"1", "{S1 / S0}", "{S1 / S0}"},
     {"2", "{B1 / B0}", "{B1 / B0}"},
@@ -77,9 +78,10 @@ const Row kRows[] = {
     {"156, 213, 269", "S2 {B2 S1 / B3 S0}", "S3 {B2 S1 / B3 S0}"},
     {"157, 214, 270", "S1 S4 {B0 S3 / B1 S2}", "S5 S0 {B0 S3 / B1 S2}"},
     {"233, 289", "B2 S2 B3", "S2 B1 B2"},
-    {"253, 254, 259, 260, 261, 262, 309, 310, 315, 316, 317, 318, 326, 327", "S0r B3", "S1r B2"},};
+    {"253, 254, 259, 260, 261, 262, 309, 310, 315, 316, 317, 318, 326, 327", "S0r B3", "S1r B2"},
+};
 
-bool parseSequence(std::string_view& s, Sequence& seq, std::string& error, bool inCoin) {
+bool parseSequence(std::string_view& s, Sequence& seq, std::string& error) {
     seq.count = 0;
     while (true) {
         while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -107,7 +109,6 @@ bool parseSequence(std::string_view& s, Sequence& seq, std::string& error, bool 
         }
         seq.steps[seq.count++] = st;
     }
-    (void)inCoin;
     return true;
 }
 
@@ -150,7 +151,7 @@ bool parseVariant(std::string_view text, Variant& out, std::string& error) {
     out = Variant{};
     if (text == "none") return true;
     std::string_view s = text;
-    if (!parseSequence(s, out.head, error, false)) return false;
+    if (!parseSequence(s, out.head, error)) return false;
     if (s.empty()) return true;
     if (s.front() != '{') {
         error = "'{' expected";
@@ -158,13 +159,13 @@ bool parseVariant(std::string_view text, Variant& out, std::string& error) {
     }
     s.remove_prefix(1);
     out.secondCoin = true;
-    if (!parseSequence(s, out.tail[0], error, true)) return false;
+    if (!parseSequence(s, out.tail[0], error)) return false;
     if (s.empty() || s.front() != '/') {
         error = "'/' expected in a second-coin point";
         return false;
     }
     s.remove_prefix(1);
-    if (!parseSequence(s, out.tail[1], error, true)) return false;
+    if (!parseSequence(s, out.tail[1], error)) return false;
     if (s.empty() || s.front() != '}') {
         error = "'}' expected";
         return false;

@@ -17,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/InputState.h"
 #include "platform/Physics.h"
+#include "platform/Registry.h"
 #include "platform/UI.h"
 #include "platform/World.h"
 #include "world/ObjectPooler.h"
@@ -62,7 +63,12 @@ protected:
 
     // Stops the walls from recycling (so no rock patterns arrive) while leaving the shared wall
     // speed as the scroller set it; the tests then drop their own rocks.
-    void quietWorld() { eng::World::find("/Walls")->setActive(false); }
+    void quietWorld() {
+        std::vector<eng::GameObject*> walls;
+        eng::World::findAllWithTag(tags::SideBound, walls);
+        ASSERT_FALSE(walls.empty());
+        for (eng::GameObject* w : walls) w->setActive(false);
+    }
 
     void frames(int n, float dt = kDt) {
         for (int i = 0; i < n; ++i) e->runFrame(dt);
@@ -124,6 +130,16 @@ protected:
             if (!o->destroyed() && o->name() == name && o->activeInHierarchy()) return o.get();
         return nullptr;
     }
+
+    // The first active object carrying a script of the class (scene order).
+    eng::GameObject* withScript(const std::string& className) {
+        for (auto& o : e->objects())
+            if (!o->destroyed() && o->activeInHierarchy())
+                for (auto& sc : o->scripts())
+                    if (sc->classInfo().name == className) return o.get();
+        return nullptr;
+    }
+    std::string livesLabel() { return LifeHandlerState::istance.object()->text()->text; }
 
     eng::Color labelColor(const char* path) { return eng::World::find(path)->text()->color; }
     std::string label(const char* path) { return eng::World::find(path)->text()->text; }

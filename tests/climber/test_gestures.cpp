@@ -90,7 +90,7 @@ TEST_F(ClimberTest, NoSwipeWhileTimeStandsStillAndNoTapWhilePaused) {
     frames(2);
     EXPECT_EQ(outcome(anim()), "tap");
     e->setTimeScale(1);
-    frames(2);
+    ASSERT_TRUE(until([&] { return state() == "SmallJumpRight"; }, 5));
     ASSERT_TRUE(untilClimbing());
     ASSERT_FALSE(anim().isTriggerSet("smallJumpRight"));
 

@@ -37,13 +37,13 @@ TEST_F(HitTest, ASmallRockWithLivesLeftCostsALifeAndTheStreakAndIsPlayedOnTheSam
             ASSERT_TRUE(until([&] { return state() == r.climb; }, 60));
         }
         const float side = ZundoState::xZundoPos;
-        LifeHandlerState::health = 3;
+        LifeHandlerState::health = 2;  // the hit leaves the last life
         ZundoState::touchobst = 2;
         ZundoState::overcomed = true;
         dropOnHero(tags::SmallObstacle);
-        ASSERT_TRUE(until([&] { return LifeHandlerState::health != 3; }, 60));
-        EXPECT_EQ(LifeHandlerState::health, 2);
-        EXPECT_EQ(label("/Canvas/LivesPanel/LivesText"), "x 2");
+        ASSERT_TRUE(until([&] { return LifeHandlerState::health != 2; }, 60));
+        EXPECT_EQ(LifeHandlerState::health, 1);
+        EXPECT_EQ(livesLabel(), "x 1");
         EXPECT_EQ(ZundoState::touchobst, 0);
         EXPECT_EQ(ZundoState::obstToTouch, 3);
         EXPECT_FALSE(ZundoState::overcomed);
@@ -86,7 +86,7 @@ TEST_F(HitTest, ABigRockEndsTheRunWithSeveralLivesAndLeavesTheStreak) {
     dropOnHero(tags::BigObstacle);
     ASSERT_TRUE(until([&] { return LifeHandlerState::health != 3; }, 60));
     EXPECT_EQ(LifeHandlerState::health, 0);
-    EXPECT_EQ(label("/Canvas/LivesPanel/LivesText"), "x 0");
+    EXPECT_EQ(livesLabel(), "x 0");
     EXPECT_EQ(ZundoState::touchobst, 2);
     EXPECT_EQ(ZundoState::obstToTouch, 3);
     EXPECT_NE(labelColor(kText1), kRed);
@@ -143,8 +143,10 @@ TEST_F(HitTest, TheFallStopsAndClearsTheWorldThenEndsTheRun) {
     EXPECT_EQ(eng::World::find("/Canvas/GamePlayHighScoreText"), nullptr);
     EXPECT_EQ(eng::Time::scale(), 1.0f);
     // The world stands still although time runs on.
-    eng::GameObject* wall = eng::World::find("/Walls/Segment10");
-    eng::GameObject* layer = eng::World::find("/Backdrop/Layer1");
+    eng::GameObject* wall = eng::World::findWithTag(tags::SideBound);
+    eng::GameObject* layer = withScript("FirstBackMountain");
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(layer, nullptr);
     const float wallY = wall->worldPosition().y, layerY = layer->worldPosition().y;
     frames(10);
     EXPECT_EQ(wall->worldPosition().y, wallY);

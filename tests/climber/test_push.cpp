@@ -70,7 +70,7 @@ TEST_F(PushTest, ARockHitsAClimbingHeroAndIsPushedByASmallJump) {
     }
 }
 
-TEST_F(PushTest, ARockThatArrivesAfterTheWindowIsNeitherPushedNorAHit) {
+TEST_F(PushTest, ARockArrivingAfterTheWindowIsNoPushButAHit) {
     quietWorld();
     LifeHandlerState::health = 3;
     input("1 tap");
@@ -193,7 +193,8 @@ TEST_F(PushTest, TheWorldSpeedUpFollowsTheNineBonus) {
         ZundoState::touchobst = 3;  // the next small jump fires the first power jump
         input("1 tap");
         ASSERT_TRUE(until([&] { return state() == "PowerJumpRight3"; }, 10, 0.02f));
-        eng::GameObject* wall = eng::World::find("/Walls/Segment10");
+        eng::GameObject* wall = eng::World::findWithTag(tags::SideBound);
+        ASSERT_NE(wall, nullptr);
         float fastest = saved, slowest = saved;
         bool sawFast = false, sawSlow = false, backRestored = false;
         while (state() == "PowerJumpRight3") {

@@ -9,18 +9,21 @@ TEST_F(ClimberTest, OrbsAndFadersEndThemselvesAndComeBackFromThePool) {
     struct Row {
         const char* key;
         const char* name;
-        int poolSize;
-        float seconds;  // roughly how long the animation shows it
-    } rows[] = {{"3xp", "Orb3xp", 6, 0.9f}, {"6xp", "Orb6xp", 6, 0.9f}, {"9xp", "Orb9xp", 6, 0.9f},
-                {"fader", "Fader", 2, 1.2f}, {"faderBlack", "FaderBlack", 2, 0.45f}};
+        float seconds;  // how long its animation shows it
+    } rows[] = {{"3xp", "Orb3xp", 0.9f}, {"6xp", "Orb6xp", 0.9f}, {"9xp", "Orb9xp", 0.9f},
+                {"fader", "Fader", 1.2f}, {"faderBlack", "FaderBlack", 0.45f}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
+        int poolSize = 0;
+        for (const auto& p : ObjectPoolerState::Istance->pools)
+            if (p.tag == r.key) poolSize = p.size;
+        ASSERT_GT(poolSize, 0);
         std::vector<eng::GameObject*> got;
-        for (int i = 0; i < r.poolSize; ++i) got.push_back(drop(r.key, {0.5f, -2, 0}));
-        EXPECT_EQ(activeNamed(r.name), r.poolSize);
+        for (int i = 0; i < poolSize; ++i) got.push_back(drop(r.key, {0.5f, -2, 0}));
+        EXPECT_EQ(activeNamed(r.name), poolSize);
         const int shown = int(r.seconds * 60);
         frames(shown - 6);
-        EXPECT_EQ(activeNamed(r.name), r.poolSize) << "ended too early";
+        EXPECT_EQ(activeNamed(r.name), poolSize) << "ended too early";
         frames(12);
         EXPECT_EQ(activeNamed(r.name), 0) << "never ended";
         // The pool hands the first one out again, and it plays (and ends) once more.

@@ -5,7 +5,8 @@
 TEST_F(ClimberTest, TwoLeapsComeBackToTheStartSideAndMirroring) {
     quietWorld();
     ASSERT_EQ(ZundoState::xZundoPos, 1.0f);
-    ASSERT_GT(heroObj()->localScale().x, 0);
+    const float startScale = heroObj()->localScale().x;
+    ASSERT_GT(startScale, 0);
     const float startX = heroX(), startY = heroY();
 
     struct Leg {
@@ -36,7 +37,7 @@ TEST_F(ClimberTest, TwoLeapsComeBackToTheStartSideAndMirroring) {
         EXPECT_NEAR(heroY(), startY, 1e-3);
     }
     EXPECT_EQ(ZundoState::xZundoPos, 1.0f);
-    EXPECT_EQ(heroObj()->localScale().x, 1.0f);
+    EXPECT_EQ(heroObj()->localScale().x, startScale);
     EXPECT_NEAR(heroX(), startX, 1e-3);
     // Each leap played its swipe and its landing.
     EXPECT_EQ(heroPlays("hero_swipe"), 2);

@@ -122,7 +122,8 @@ TEST_P(Anchor, HeroStandsOnTheLedgeAtThePublishedPoint) {
     // Feet (the lowest foot sprite's bottom) on the ledge's top edge.
     eng::GameObject* ledge = eng::World::find("/SideBounds/Ledge");
     const float ledgeTop = ledge->worldPosition().y + 0.8f;  // its sprite is 1.6 high
-    const float feet = eng::World::find("/Zundo/Pose/FootLower")->worldPosition().y - 0.0825f;
+    eng::GameObject* foot = eng::World::find("/Zundo/Pose/FootLower");
+    const float feet = foot->worldPosition().y - 0.0825f * foot->lossyScale().y;  // half its 0.165 sprite
     EXPECT_NEAR(feet, ledgeTop, 0.08f);
     eng::Camera* cam = eng::Camera::main();
     const eng::Vec3 vp = cam->worldToViewport(pos);

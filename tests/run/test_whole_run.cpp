@@ -44,26 +44,16 @@ protected:
 
 TEST_F(WholeRunTest, ClimbPushPauseFallCountAndPlayAgain) {
     e->loadScene("GamePlay");
-    int cooldown = 0, maxPushes = 0, maxHealth = 1, runsStarted = 1;
+    int cooldown = 0, maxPushes = 0, maxHealth = 1;
     bool paused = false, resumed = false, sawPowerJump = false, ended = false, pressedAgain = false;
     int endFrame = -1, bestAtEnd = 0;
+    std::string heightAtEnd;
     const int kDodgeUntil = 60 * 75;  // then the thumb gets tired and the hero falls
     for (int f = 0; f < 60 * 150 && !pressedAgain; ++f) {
         e->runFrame(1.0f / 60);
         eng::GameObject* hero = eng::World::find("/Hero");
         maxPushes = std::max(maxPushes, ZundoState::touchobst);
         maxHealth = std::max(maxHealth, LifeHandlerState::health);
-        if (std::getenv("BOTLOG") && hero) {
-            static int lastH = 1; static std::string lastSt;
-            std::string st = hero->animator()->currentStateName();
-            if (LifeHandlerState::health != lastH || st != lastSt) {
-                std::vector<eng::GameObject*> all; std::string near;
-                for (const char* t : {tags::SmallObstacle, tags::BigObstacle}) { all.clear(); eng::World::findAllWithTag(t, all);
-                  for (auto* r : all) { auto p = r->worldPosition(); if (p.y > -4 && p.y < 1) near += std::string(t[0]=='s'?" s":" B") + "(" + std::to_string(p.x).substr(0,5) + "," + std::to_string(p.y).substr(0,5) + ")"; } }
-                std::printf("f%d hp%d %s hero(%.2f,%.2f)%s\n", f, LifeHandlerState::health, st.c_str(), hero->worldPosition().x, hero->worldPosition().y, near.c_str());
-                lastH = LifeHandlerState::health; lastSt = st;
-            }
-        }
         if (hero && hero->animator() && hero->animator()->currentStateName().find("PowerJump") != std::string::npos)
             sawPowerJump = true;
         if (!ended && active("/Canvas/EndPanel")) {
@@ -73,6 +63,7 @@ TEST_F(WholeRunTest, ClimbPushPauseFallCountAndPlayAgain) {
         if (ended) {
             if (f == endFrame + 240) {
                 bestAtEnd = e->store().getInt(storekeys::HighScore);
+                heightAtEnd = text("/Canvas/EndPanel/Box/EndScore");
                 send(eng::ScriptEvent::Press, "press PlayAgainButton", "PlayAgainButton");
             }
             if (f == endFrame + 243) pressedAgain = true;
@@ -89,7 +80,7 @@ TEST_F(WholeRunTest, ClimbPushPauseFallCountAndPlayAgain) {
             if (eng::Time::scale() == 0) {
                 send(eng::ScriptEvent::Press, "press ResumeButton", "ResumeButton");
                 resumed = true;
-                cooldown = 40;
+                cooldown = 20;  // the exit animation
             }
             continue;
         }
@@ -106,33 +97,36 @@ TEST_F(WholeRunTest, ClimbPushPauseFallCountAndPlayAgain) {
         // The push that fires a power jump launches the hero up the column: not into a big rock.
         const bool holdPush = ZundoState::touchobst + 1 == ZundoState::obstToTouch &&
                               rockAhead(tags::BigObstacle, side, 0.0f, 9.0f);
-        if ((bigHere || heartNear || (smallHere && holdPush)) && !bigThere) {
+        const bool smallComing = rockAhead(tags::SmallObstacle, side, 1.7f, 4.5f);
+        if (smallHere) {  // push it: a leap into a small rock costs the life
+            send(eng::ScriptEvent::Tap, "tap");
+            cooldown = 26;
+        } else if ((bigHere || heartNear || (smallComing && holdPush)) && !bigThere) {
             send(side > 0 ? eng::ScriptEvent::SwipeLeft : eng::ScriptEvent::SwipeRight,
                  side > 0 ? "swipe left" : "swipe right");
             cooldown = 30;
-        } else if (smallHere) {
-            send(eng::ScriptEvent::Tap, "tap");
-            cooldown = 26;
         }
     }
     frames(3);
-    if (GamePlayControllerState::score < 10) ++runsStarted;
 
     if (const char* out = std::getenv("ZUNDO_RUN_SCRIPT")) {
         std::ofstream o(out);
         o << "# a whole run of the gameplay scene (seed 1, 1080x1920), recorded by test_whole_run\n";
         for (const auto& l : script) o << l << "\n";
     }
-    EXPECT_TRUE(resumed);
-    EXPECT_GE(maxPushes, 1);
-    EXPECT_TRUE(ended);
+    // What the thumb manages depends on the rock patterns; these it has always reached.
+    EXPECT_TRUE(resumed) << "the pause never stopped game time";
+    EXPECT_GE(maxPushes, 3);
+    EXPECT_TRUE(sawPowerJump);
+    ASSERT_TRUE(ended) << "the run never ended";
     EXPECT_GT(bestAtEnd, 0);
-    EXPECT_EQ(e->store().getInt(storekeys::Experience) > 0, true);
-    EXPECT_EQ(runsStarted, 2);
+    EXPECT_EQ(heightAtEnd, "HEIGHT:  " + std::to_string(bestAtEnd));  // a fresh store: this run is the best
+    EXPECT_GT(e->store().getInt(storekeys::Experience), 0);
+    // Play again: a fresh run behind the start fader.
+    EXPECT_LT(GamePlayControllerState::score, 10);
+    EXPECT_EQ(LifeHandlerState::health, 1);
     EXPECT_TRUE(active("/Canvas/StartFader"));
-    RecordProperty("pushes", maxPushes);
-    RecordProperty("powerJump", sawPowerJump);
-    RecordProperty("maxHealth", maxHealth);
+    EXPECT_FALSE(active("/Canvas/EndPanel"));
     std::printf("bot: pushes %d, power jump %d, lives up to %d, end at frame %d, best %d\n", maxPushes,
                 int(sawPowerJump), maxHealth, endFrame, bestAtEnd);
 }

@@ -166,12 +166,14 @@ struct Rock { float x, y0, v, r; bool big; };
 // Searches plans of at most two leaps for one that no big rock touches and in which every small
 // rock meets the hero only while it clings to a wall (where a tap pushes it); each leap may come
 // `jitter` seconds early or late and the plan must still hold.
-bool wayThrough(const std::vector<Rock>& rocks, const Leap& leap, float heroR, float heroY, float jitter,
+// The hero's body is a box of half extents `half` around its position.
+bool wayThrough(const std::vector<Rock>& rocks, const Leap& leap, Vec2 half, float heroY, float jitter,
                 std::string& plan) {
     const float dt = 0.005f, horizon = 4.0f;
     auto touch = [&](const Rock& k, Vec2 h, float t) {
-        float dx = h.x - k.x, dy = h.y - (k.y0 - k.v * t);
-        return dx * dx + dy * dy < (heroR + k.r) * (heroR + k.r);
+        float dx = std::max(std::fabs(h.x - k.x) - half.x, 0.f);
+        float dy = std::max(std::fabs(h.y - (k.y0 - k.v * t)) - half.y, 0.f);
+        return dx * dx + dy * dy < k.r * k.r;
     };
     auto ok = [&](float side, const std::vector<float>& leaps) {
         float x = side * 1.3f;
@@ -228,12 +230,12 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
     ASSERT_GE(m->spawnPositionBig.size(), 4u);
     // Mirrored pairs, one point on each wall in the rocks' columns, above the view. The pairs are
     // level, except big 2/3: "B2 S2 B3" (233, 289) drops both of them at once, and level they
-    // would close both walls together, so B3 sits one unit lower (see docs/world-layout.md).
+    // would close both walls together, so B3 sits 1.5 lower (see docs/world-layout.md).
     for (auto* pts : {&m->spawnPositionSmall, &m->spawnPositionBig})
         for (size_t i = 0; i + 1 < pts->size(); i += 2) {
             Vec3 a = (*pts)[i]->worldPosition(), b = (*pts)[i + 1]->worldPosition();
             bool staggered = pts == &m->spawnPositionBig && i == 2;
-            EXPECT_NEAR(a.y, b.y, staggered ? 1.0f : 0.0f) << i;
+            EXPECT_NEAR(a.y, b.y, staggered ? 1.5f : 0.0f) << i;
             EXPECT_EQ(a.x, -b.x);
             EXPECT_FLOAT_EQ(std::fabs(a.x), 1.3f);
             EXPECT_GT(std::min(a.y, b.y), 5.5f) << "spawned above the view";
@@ -243,10 +245,15 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
         return o->collider(Collider::Circle)->radius * std::fabs(o->lossyScale().x);
     };
     const float rs = radius(tags::SmallObstacle), rb = radius(tags::BigObstacle);
-    // The hero: its body collider if the scene has one, else a 0.35 circle; the leap from its clip.
-    float heroR = 0.35f;
+    // The hero: its body box if the scene has one (else 0.7 square), the leap from its clip.
+    Vec2 half{0.35f, 0.35f};
+    float heroY = -2.5f;
     if (GameObject* hero = World::find("/Hero"))
-        if (Collider* c = hero->collider(Collider::Box)) heroR = std::min(c->size.x, c->size.y) * 0.5f;
+        if (Collider* c = hero->collider(Collider::Box)) {
+            Vec3 sc = hero->lossyScale();
+            half = {c->size.x * std::fabs(sc.x) * 0.5f, c->size.y * std::fabs(sc.y) * 0.5f};
+            heroY = hero->worldPosition().y + c->offset.y * std::fabs(sc.y);
+        }
     Leap leap;
     if (auto ctrl = g.e->findController("hero")) {
         int s = ctrl->findState("LeapLeft");
@@ -283,7 +290,7 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
                         rocks.push_back({at.x, at.y, v0, (s.big ? rb : rs) + margin, s.big});
                     }
                     std::string plan;
-                    EXPECT_TRUE(wayThrough(rocks, leap, heroR, -2.5f, 0.06f, plan))
+                    EXPECT_TRUE(wayThrough(rocks, leap, half, heroY, 0.06f, plan))
                         << "pattern " << n << " coin " << coin << " second coin " << tail << " speeds " << combo;
                     ++checked;
                 }

@@ -18,12 +18,14 @@ struct RockScene {
     std::unique_ptr<Engine> e = wt::contentEngine();
     ObjectPooler* pool = nullptr;
     GameObject* destroyer = nullptr;
-    explicit RockScene(float destroyerY = -30) {
-        e->registerScene("Rocks", [this, destroyerY](Engine& en) {
+    explicit RockScene(float destroyerY = -30, bool withScaler = true) {
+        e->registerScene("Rocks", [this, destroyerY, withScaler](Engine& en) {
             wt::addCamera(en);
-            GameObject* sc = en.createObject("Scaler");
-            sc->setTag(tags::Scaler);
-            sc->addScript<Scaler>();
+            if (withScaler) {
+                GameObject* sc = en.createObject("Scaler");
+                sc->setTag(tags::Scaler);
+                sc->addScript<Scaler>();
+            }
             GameObject* push = en.createObject("Push");
             push->setTag(tags::ObstacleCollider);
             push->setLocalPosition({1.3f, -2.0f, 0});
@@ -181,4 +183,23 @@ TEST(Destroyer, TriggerWhileSpawningSolidDuringAPowerJump) {
         }
         ZundoState::spawnAfterPowerJump = false;
     }
+}
+
+TEST(Rocks, WithoutAScalerTheFirstSetUpStopsAndTheActivationSpeedStays) {
+    RockScene s(-30, false);
+    MountainsMoverState::obstacleRandomSpeed = true;
+    GameObject* small = s.spawn("oneSmall", {-0.5f, 3, 0});
+    GameObject* big = s.spawn("oneBig", {0.5f, 3, 0});
+    MountainsMoverState::obstacleRandomSpeed = false;
+    const float vs = vy(small), vb = vy(big);
+    SmallObstacleScriptState::obstacleRandomSpeedMin = 6.5f;
+    BigObstacleScriptState::obstacleRandomSpeedMin = 5.9f;
+    s.frames(5);
+    EXPECT_EQ(vy(small), vs);
+    EXPECT_EQ(vy(big), vb);
+    EXPECT_LE(vs, -6.45f);
+    EXPECT_LE(vb, -5.6f);
+    EXPECT_EQ(small->parent(), nullptr);
+    EXPECT_EQ(SmallObstacleScriptState::obstacleRandomSpeedMin, 6.5f) << "band not reset";
+    EXPECT_EQ(BigObstacleScriptState::obstacleRandomSpeedMin, 5.9f) << "band not reset";
 }

@@ -1,0 +1,221 @@
+#include "tutorial/TutorialController.h"
+
+#include <string>
+
+#include "core/StoreKeys.h"
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Registry.h"
+#include "platform/Scenes.h"
+#include "platform/Store.h"
+#include "platform/Time.h"
+#include "platform/UI.h"
+#include "run/AudioController.h"
+#include "tutorial/CommandsScript.h"
+#include "tutorial/TutorialZundo.h"
+
+namespace {
+
+// The cursor's state machine (content/anims/tutorial_cursor.json).
+constexpr const char* kSwipeCommand = "SwipeCommand";
+constexpr const char* kTapCommand = "TapCommand";
+constexpr const char* kBackToIdle = "BackToIdle";
+
+eng::Text& textOf(const eng::ObjRef& o, const char* what) {
+    eng::Text* t = o->text();
+    if (!t) throw eng::MissingReference(std::string("TutorialController: no text on ") + what);
+    return *t;
+}
+
+}  // namespace
+
+ZUNDO_SCRIPT(TutorialController) {
+    r.order(-100)
+        .method("PhaseReached", &TutorialController::PhaseReached)
+        .method("CheckPhase", &TutorialController::CheckPhase)
+        .method("PowerJumpHandler", &TutorialController::PowerJumpHandler)
+        .method("DisablePauseButton", &TutorialController::DisablePauseButton)
+        .method("DisableCursor", &TutorialController::DisableCursor)
+        .method("CursorBackToIdle", &TutorialController::CursorBackToIdle)
+        .method("GameOver", &TutorialController::GameOver)
+        .method("ChangeTextAtFive", &TutorialController::ChangeTextAtFive)
+        .method("ChangeCommandTextAtFive", &TutorialController::ChangeCommandTextAtFive)
+        .method("DestroyCommandText", &TutorialController::DestroyCommandText)
+        .method("Pausegame", &TutorialController::Pausegame)
+        .method("KeepPlaying", &TutorialController::KeepPlaying)
+        .method("FalsePausePressed", &TutorialController::FalsePausePressed)
+        .method("PlayGame", &TutorialController::PlayGame)
+        .method("TryTutorialAgain", &TutorialController::TryTutorialAgain)
+        .method("BackToMenu", &TutorialController::BackToMenu)
+        .field("pausePanel", &TutorialController::pausePanel)
+        .field("powerJumpPanel", &TutorialController::powerJumpPanel)
+        .field("pauseButton", &TutorialController::pauseButton)
+        .field("cursor", &TutorialController::cursor)
+        .field("gameOverTutorialPanel", &TutorialController::gameOverTutorialPanel)
+        .field("tutorialText", &TutorialController::tutorialText)
+        .field("approved", &TutorialController::approved)
+        .field("commandText", &TutorialController::commandText)
+        .field("obstTouched", &TutorialController::obstTouched)
+        .field("obstToTouch", &TutorialController::obstToTouch)
+        .field("startFader", &TutorialController::startFader)
+        .field("endFaderTutorial", &TutorialController::endFaderTutorial)
+        .field("buttonSound", &TutorialController::buttonSound);
+}
+
+void TutorialController::MakeInstance() {
+    if (istance.empty()) istance = eng::ScriptRef<TutorialController>(this);
+}
+
+void TutorialController::onSetUp() {
+    MakeInstance();
+    gameOverTutorialPanel->setActive(false);
+    pausePanel->setActive(false);
+    buttonsSound = gameObject().audio();
+    cursorAnim = cursor->animator();
+    pausePressed = false;
+    InitializeBoolAndString();
+    CheckIfPlayComesFromPlayAgain();
+    numBuf_.reserve(16);
+    CheckPhase();
+}
+
+void TutorialController::InitializeBoolAndString() {
+    endFaderTutorial->setActive(false);
+    phase = 1;
+    swipeCommand = "Swipe to change mountain";
+    tapCommand = "Tap to overcome the rock";
+    jumpOverTheObstacleCommand = "Overcome the rock by pushing it away";
+    jumpOverTheObstacleConsecutivelyCommand = "Push the rock away three times consecutively";
+    youAreReady = "You are ready!";
+}
+
+void TutorialController::CheckIfPlayComesFromPlayAgain() {
+    if (playAgainFadeOut) {
+        playAgainFadeOut = false;
+        startFader->setActive(true);
+    } else {
+        startFader->setActive(false);
+    }
+}
+
+void TutorialController::PhaseReached() {
+    CursorBackToIdle();
+    CommandsScriptState::istance->PlayApprovedAnim();
+    CheckPhase();
+}
+
+void TutorialController::CursorBackToIdle() {
+    if (!cursorAnim) throw eng::MissingReference("TutorialController: the cursor has no state machine");
+    cursorAnim->setTrigger(kBackToIdle);
+}
+
+void TutorialController::CheckPhase() {
+    // Phases 1 to 4: wall-change permission, command text and the cursor's gesture.
+    struct Shown {
+        bool canChangeWall;
+        const std::string* text;
+        const char* gesture;
+    };
+    const Shown table[4] = {
+        {true, &swipeCommand, kSwipeCommand},
+        {false, &tapCommand, kTapCommand},
+        {true, &jumpOverTheObstacleCommand, kTapCommand},
+        {true, &jumpOverTheObstacleConsecutivelyCommand, kTapCommand},
+    };
+    if (phase >= 1 && phase <= 4) {
+        const Shown& s = table[phase - 1];
+        TutorialZundoState::canChangeWall = s.canChangeWall;
+        cursor->setActive(true);
+        setCommand(*s.text);
+        if (!cursorAnim) throw eng::MissingReference("TutorialController: the cursor has no state machine");
+        cursorAnim->setTrigger(s.gesture);
+        return;
+    }
+    if (phase != 5) return;
+    // The closing sequence.
+    approved->setActive(false);
+    cursor->setActive(false);
+    TutorialZundoState::istance->StopEnvironmentAfterGameOver();
+    endFaderTutorial->setActive(true);
+    pausePanel->setActive(false);
+    powerJumpPanel->setActive(false);
+    pauseButton->setActive(false);
+    tutorialText->setActive(false);
+    TutorialZundoState::istance->ZundoEndTutorialPlayAnim();
+    CommandsScriptState::istance->PlayFadeOutAnim();
+    eng::Store::setInt(storekeys::TutorialDone, 1);
+}
+
+void TutorialController::PowerJumpHandler() {
+    numBuf_ = std::to_string(TutorialZundoState::tutorialTouchobst);
+    textOf(obstTouched, "obstTouched").setText(numBuf_);
+    numBuf_ = "(";
+    numBuf_ += std::to_string(TutorialZundoState::tutorialObstToTouch);
+    numBuf_ += ")";
+    textOf(obstToTouch, "obstToTouch").setText(numBuf_);
+}
+
+void TutorialController::DisablePauseButton() { pauseButton->setActive(false); }
+void TutorialController::DisableCursor() { cursor->setActive(false); }
+
+void TutorialController::GameOver() {
+    AudioControllerState::istance->StopAudio();
+    CommandsScriptState::istance->DestroyApprovedObject();
+    pausePanel->setActive(false);
+    powerJumpPanel->setActive(false);
+    pauseButton->setActive(false);
+    cursor->setActive(false);
+    textOf(commandText, "commandText").enabled = false;
+    gameOverTutorialPanel->setActive(true);
+}
+
+void TutorialController::ChangeTextAtFive() { setCommand(youAreReady); }
+void TutorialController::ChangeCommandTextAtFive() { ChangeTextAtFive(); }
+void TutorialController::DestroyCommandText() { textOf(commandText, "commandText").enabled = false; }
+
+void TutorialController::Pausegame() {
+    pausePressed = true;
+    cursor->setActive(false);
+    AudioControllerState::istance->StopAudio();
+    TutorialZundoState::istance->Reset();
+    TutorialZundoState::tutorialTapRequested = false;
+    playClick();
+    pausePanel->setActive(true);
+    pauseButton->setActive(false);
+}
+
+void TutorialController::KeepPlaying() {
+    pausePressed = false;
+    AudioControllerState::istance->PlayAudio();
+    playClick();
+    pausePanel->setActive(false);
+    pauseButton->setActive(true);
+    eng::Time::setScale(1);
+    CheckPhase();
+}
+
+void TutorialController::FalsePausePressed() { pausePressed = false; }
+void TutorialController::PlayGame() { keepPlaying = true; }
+
+void TutorialController::TryTutorialAgain() {
+    playClick();
+    playAgainFadeOut = true;
+    GamePlayLoaderState::startFromMenu = false;
+    eng::Scenes::load("Tutorial");
+}
+
+void TutorialController::BackToMenu() {
+    playClick();
+    AudioControllerState::istance->StopAudio();
+    TutorialZundoState::istance->Reset();
+    TutorialZundoState::tutorialTapRequested = false;
+    eng::Scenes::load("LevelLoaderMenu");
+}
+
+void TutorialController::playClick() {
+    if (!buttonsSound) throw eng::MissingReference("TutorialController: no audio player");
+    buttonsSound->clip = buttonSound;
+    buttonsSound->play();
+}
+
+void TutorialController::setCommand(const std::string& s) { textOf(commandText, "commandText").setText(s); }
