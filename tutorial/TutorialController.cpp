@@ -207,7 +207,14 @@ void TutorialController::TryTutorialAgain() {
 void TutorialController::BackToMenu() {
     playClick();
     AudioControllerState::istance->StopAudio();
-    TutorialZundoState::istance->Reset();
+    // After a fall the hero has destroyed himself once out of view; the way back to the menu must
+    // not depend on him, so his gesture state is then cleared here.
+    if (!TutorialZundoState::istance.empty()) {
+        TutorialZundoState::istance->Reset();
+    } else {
+        TutorialZundoState::swipeDelta = eng::Vec2{};
+        TutorialZundoState::tutorialIsDragging = false;
+    }
     TutorialZundoState::tutorialTapRequested = false;
     eng::Scenes::load("LevelLoaderMenu");
 }

@@ -190,8 +190,9 @@ TEST_F(ControllerTest, PauseCycleFreezesAfterPauseTimeAndResumesAtTheRampedSpeed
     EXPECT_EQ(score(), s0);
     EXPECT_EQ(wallY(), y0);
 
-    input("1 tap");  // on the panel
+    input("1 down 540 1750\n2 up");  // on the dimmed panel, away from its buttons
     frames(3);
+    EXPECT_TRUE(active("/Canvas/PausePanel"));
     EXPECT_FALSE(ZundoState::tapRequested);
 
     MountainsMoverState::timeScale = 1.1f;  // as the difficulty ramp left it
@@ -212,6 +213,25 @@ TEST_F(ControllerTest, PauseCycleFreezesAfterPauseTimeAndResumesAtTheRampedSpeed
     s0 = score();
     frames(10);
     EXPECT_GT(score(), s0);
+}
+
+TEST_F(ControllerTest, KeysAloneResumeAndPlayAgain) {
+    // Space taps the centre of the screen, Esc presses the pause control: the centre of the
+    // pause panel is its resume control, the centre of the end panel its play-again control.
+    play(30);
+    input("1 press PauseButton");
+    ASSERT_TRUE(until([] { return eng::Time::scale() == 0; }, 40));
+    input("1 tap");
+    ASSERT_TRUE(until([&] { return !active("/Canvas/PausePanel"); }, 60));
+    EXPECT_GT(eng::Time::scale(), 0);
+
+    ctl().GameOver();
+    frames(60);  // the panel's opening
+    const int before = score();
+    input("1 tap");
+    frames(3);
+    EXPECT_LT(score(), before);  // a new run
+    EXPECT_TRUE(active("/Canvas/StartFader"));
 }
 
 TEST_F(ControllerTest, GameOverOpensTheEndPanelAndStopsTheMusic) {

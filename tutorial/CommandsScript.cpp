@@ -1,0 +1,32 @@
+#include "tutorial/CommandsScript.h"
+
+#include "platform/Animator.h"
+#include "platform/Registry.h"
+#include "platform/World.h"
+
+ZUNDO_SCRIPT(CommandsScript) {
+    r.method("PlayApprovedAnim", &CommandsScript::PlayApprovedAnim)
+        .method("PlayFadeOutAnim", &CommandsScript::PlayFadeOutAnim)
+        .method("BackToIdle", &CommandsScript::BackToIdle)
+        .method("ActivateApproved", &CommandsScript::ActivateApproved)
+        .method("DestroyApprovedObject", &CommandsScript::DestroyApprovedObject)
+        .field("approvedObject", &CommandsScript::approvedObject);
+}
+
+void CommandsScript::onSetUp() {
+    anim = gameObject().animator();
+    if (istance.empty()) istance = eng::ScriptRef<CommandsScript>(this);
+}
+
+namespace {
+eng::Animator& need(eng::Animator* a) {
+    if (!a) throw eng::MissingReference("CommandsScript: no state machine");
+    return *a;
+}
+}  // namespace
+
+void CommandsScript::PlayApprovedAnim() { need(anim).setTrigger("Approved"); }
+void CommandsScript::PlayFadeOutAnim() { need(anim).setTrigger("Fadeout"); }
+void CommandsScript::BackToIdle() { need(anim).setTrigger("Idle"); }
+void CommandsScript::ActivateApproved() { approvedObject->setActive(true); }
+void CommandsScript::DestroyApprovedObject() { eng::World::destroy(approvedObject.get()); }
