@@ -5,6 +5,7 @@
 #include "WorldFixture.h"
 #include "platform/Time.h"
 #include "world/MountainsMover.h"
+#include "world/ObjectPooler.h"
 
 using namespace eng;
 
@@ -153,4 +154,27 @@ TEST(WallRecycle, MissingSegmentsStopTheRecycleWhichIsTriedAgain) {
     EXPECT_THROW(s.mover->Reposition(), MissingReference);
     EXPECT_EQ(s.mover->gameObject().worldPosition().y, -200.0f);
     EXPECT_EQ(Time::scale(), 1.0f);
+}
+
+TEST(SingleInstance, AReloadedSceneRegistersItsOwnScrollerAndPoolAndResetsTheSpeeds) {
+    auto e = wt::contentEngine();
+    e->loadScene("GamePlay");
+    e->runFrame(1 / 60.f);
+    MountainsMover* first = MountainsMoverState::istance.get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(MountainsMoverState::istance.object()->path(), "/Walls/Segment00") << "the first of thirteen wins";
+    auto* pool = ObjectPoolerState::Istance.get();
+    // Leave the world as a game over would, then play again.
+    MountainsMoverState::moveSpeed = 0;
+    MountainsMoverState::obstacleRandomSpeed = true;
+    ZundoState::spawnAfterPowerJump = true;  // not reset by a reload
+    e->loadScene("GamePlay");
+    e->runFrame(1 / 60.f);
+    ASSERT_FALSE(MountainsMoverState::istance.empty());
+    EXPECT_NE(MountainsMoverState::istance.get(), first) << "the old scene's scroller counts as empty";
+    EXPECT_NE(ObjectPoolerState::Istance.get(), pool);
+    EXPECT_EQ(MountainsMoverState::moveSpeed, 0.1f);
+    EXPECT_FALSE(MountainsMoverState::obstacleRandomSpeed);
+    EXPECT_TRUE(ZundoState::spawnAfterPowerJump);
+    ZundoState::spawnAfterPowerJump = false;
 }
