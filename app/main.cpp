@@ -281,6 +281,7 @@ int run(int argc, char** argv) {
                 drawn = true;
             }
             engine.runFrame(dt);
+            engine.audio().clearRecorded();  // nobody reads the silent recorder here; keep it from growing
             dumpedLast = false;
             if (o.dumpEvery > 0 && i % o.dumpEvery == 0) {
                 if (!dump.write(engine.dumpState())) return finish(fail("cannot write dump file " + *o.dump));

@@ -1,6 +1,7 @@
-// Ten minutes of game time of the gameplay scene, headless, with a scripted thumb: a tap every
-// 0.4 s (pushes), a swipe now and then, play again whenever a run ends. Reports frames per
-// CPU-second and heap allocations per frame in steady play (frames not near a scene load).
+// Ten minutes of game time of the gameplay scene, headless, with a scripted thumb that watches
+// the rocks (push the small ones in its column, leap away from the big ones) and plays again
+// whenever a run ends. Reports frames per CPU-second and heap allocations per frame in steady
+// play (frames not near a scene load).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "core/SharedState.h"
+#include "core/Tags.h"
+#include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Content.h"
 #include "platform/Engine.h"
@@ -22,6 +25,37 @@ double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Rocks of a tag in the hero's column between dy0 and dy1 above it.
+bool rockAhead(std::vector<eng::GameObject*>& scratch, const char* tag, eng::Vec3 hero, float side, float dy0,
+               float dy1) {
+    scratch.clear();
+    eng::World::findAllWithTag(tag, scratch);
+    for (eng::GameObject* r : scratch) {
+        eng::Vec3 p = r->worldPosition();
+        if ((p.x > 0) == (side > 0) && p.y - hero.y >= dy0 && p.y - hero.y <= dy1) return true;
+    }
+    return false;
+}
+
+// One decision of the thumb for this frame: a verb, or none (false).
+bool thumb(std::vector<eng::GameObject*>& scratch, eng::ScriptEvent& ev) {
+    eng::GameObject* hero = eng::World::find("/Hero");
+    if (!hero || !hero->animator() || LifeHandlerState::health <= 0) return false;
+    if (hero->animator()->currentStateName().find("Climb") == std::string::npos) return false;
+    const eng::Vec3 h = hero->worldPosition();
+    const float side = h.x > 0 ? 1.f : -1.f;
+    if (rockAhead(scratch, tags::SmallObstacle, h, side, 0.5f, 1.7f)) {
+        ev.verb = eng::ScriptEvent::Tap;
+        return true;
+    }
+    if (rockAhead(scratch, tags::BigObstacle, h, side, 0.2f, 3.2f) &&
+        !rockAhead(scratch, tags::BigObstacle, h, -side, -0.8f, 2.6f)) {
+        ev.verb = side > 0 ? eng::ScriptEvent::SwipeLeft : eng::ScriptEvent::SwipeRight;
+        return true;
+    }
+    return false;
 }
 
 void BM_GamePlayTenMinutes(benchmark::State& state) {
@@ -39,21 +73,27 @@ void BM_GamePlayTenMinutes(benchmark::State& state) {
         state.ResumeTiming();
 
         long steadyFrames = 0, steadyAllocs = 0, runs = 1, sinceLoad = 0;
-        int lastScore = 0;
+        int lastScore = 0, cooldown = 0;
+        std::vector<eng::GameObject*> scratch;
+        scratch.reserve(64);
         double gameSeconds = 0;
         const double cpu0 = cpuSeconds();
         for (int f = 0; f < kFrames; ++f) {
             eng::GameObject* end = eng::World::find("/Canvas/EndPanel");
             eng::ScriptEvent ev;
             ev.frame = e.frameCount() + 1;
-            if (end && end->activeInHierarchy() && sinceLoad > kSettle && f % 180 == 0) {
-                ev.verb = eng::ScriptEvent::Press;
-                ev.name = "PlayAgainButton";
+            if (cooldown > 0) {
+                --cooldown;
+            } else if (end && end->activeInHierarchy()) {
+                if (sinceLoad > kSettle) {
+                    ev.verb = eng::ScriptEvent::Press;
+                    ev.name = "PlayAgainButton";
+                    e.input().pushVerb(ev);
+                    cooldown = 180;
+                }
+            } else if (thumb(scratch, ev)) {
                 e.input().pushVerb(ev);
-            } else if (f % 24 == 0) {
-                ev.verb = (f % 600 == 0) ? (f % 1200 == 0 ? eng::ScriptEvent::SwipeLeft : eng::ScriptEvent::SwipeRight)
-                                         : eng::ScriptEvent::Tap;
-                e.input().pushVerb(ev);
+                cooldown = ev.verb == eng::ScriptEvent::Tap ? 26 : 30;
             }
             const long before = long(benchMallocCount());
             e.runFrame(1.0f / 60);

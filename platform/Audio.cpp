@@ -116,16 +116,21 @@ std::vector<short> synthesize(const SoundRecipe& r, int rate) {
 
 namespace {
 
-// Steady play records without touching the heap: event records (and their strings' buffers)
-// are recycled once cleared, paths are written into a reused buffer, and a full record drops
-// its oldest half instead of growing. Tests that read long runs clear it as they go.
+// The first kCapacity plays are recorded without touching the heap: event records (with room
+// for a player path and a clip name) are made up front and recycled once cleared, and paths are
+// written into a reused buffer. Nothing is ever dropped: past kCapacity uncleared events the
+// record grows (only tests keep that many; the headless runner clears it every frame).
 class RecordingAudio final : public AudioBackend {
 public:
-    static constexpr size_t kCapacity = 16384;  // events kept before the oldest half is dropped
+    static constexpr size_t kCapacity = 4096;  // events recorded before the record has to grow
 
     RecordingAudio() {
         events_.reserve(kCapacity);
-        spare_.reserve(kCapacity);
+        spare_.resize(kCapacity);
+        for (AudioEvent& e : spare_) {
+            e.player.reserve(48);
+            e.clip.reserve(32);
+        }
         path_.reserve(256);
     }
 
@@ -162,6 +167,7 @@ public:
     bool muted() const override { return muted_; }
     const std::vector<AudioEvent>* recorded() const override { return &events_; }
     void clearRecorded() override {
+        if (spare_.capacity() < spare_.size() + events_.size()) spare_.reserve(spare_.size() + events_.size());
         for (AudioEvent& e : events_) spare_.push_back(std::move(e));
         events_.clear();
     }
@@ -180,12 +186,6 @@ private:
         out += o->name();
     }
     void record(const AudioPlayer& p, const std::string& clip, AudioEvent::Kind kind, float volume) {
-        if (events_.size() == events_.capacity()) {
-            const size_t half = events_.size() / 2;
-            for (size_t i = 0; i < half; ++i) spare_.push_back(std::move(events_[i]));
-            std::move(events_.begin() + static_cast<long>(half), events_.end(), events_.begin());
-            events_.resize(events_.size() - half);
-        }
         AudioEvent e;
         if (!spare_.empty()) {
             e = std::move(spare_.back());

@@ -120,6 +120,10 @@ void EndPanelScript::CheckHighScore() {
     GamePlayControllerState::istance->SetEndScoreText();
 }
 
+// The panel's opening (content/anims/run_endPanel.json) calls CheckHighScore at its start, so
+// the height shown and saved is the score of that moment, and this 0.03 s in: just after the
+// panel's set-up has started the count, so a count still running is not restarted. A count of
+// one or two portions may already be over by then; it is then run once more (one portion more).
 void EndPanelScript::PlayAgainAnimStart() {
     if (!anim) throw eng::MissingReference("EndPanelScript: no state machine");
     anim->setTrigger("playAgainAnim");

@@ -45,6 +45,7 @@ void TutorialBigObstacleScript::CheckSpeedOnPowerJump() {
 
 void TutorialBigObstacleScript::onContactBegin(const eng::Contact& c) {
     if (is(c, tags::ObstacleDestroyer)) gameObject().setActive(false);
+    keepFalling(c);
     if (is(c, tags::Zundo)) {
         // Sinks slowly through the hero from now on.
         if (rb) {
@@ -54,6 +55,15 @@ void TutorialBigObstacleScript::onContactBegin(const eng::Contact& c) {
         if (circleColl) circleColl->setEnabled(false);
     }
 }
+
+// A big rock does not react to the hero's push colliders; the physics world would bounce it off
+// them, so its fall is restored while they touch (a rock that hit the hero sinks on its own).
+void TutorialBigObstacleScript::keepFalling(const eng::Contact& c) {
+    if (!is(c, tags::ObstacleCollider) || !rb || rb->isKinematic()) return;
+    rb->setVelocity({0, -tutorialSpeed});
+}
+
+void TutorialBigObstacleScript::onContactContinue(const eng::Contact& c) { keepFalling(c); }
 
 void TutorialBigObstacleScript::onContactEnd(const eng::Contact& c) {
     if (is(c, tags::ObstacleDestroyer)) gameObject().setActive(false);

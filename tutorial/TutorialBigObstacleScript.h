@@ -12,6 +12,7 @@ public:
     void onSetUp() override;
     void onPhysicsStep() override;
     void onContactBegin(const eng::Contact& c) override;
+    void onContactContinue(const eng::Contact& c) override;
     void onContactEnd(const eng::Contact& c) override;
     void onBecameHidden() override;
 
@@ -21,4 +22,7 @@ public:
     eng::Collider* circleColl = nullptr;
     eng::SpriteRenderer* rend = nullptr;
     eng::GameObject* scaler = nullptr;
+
+private:
+    void keepFalling(const eng::Contact& c);
 };

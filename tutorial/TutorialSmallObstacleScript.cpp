@@ -48,6 +48,10 @@ void TutorialSmallObstacleScript::CheckSpeedOnPowerJump() {
 }
 
 void TutorialSmallObstacleScript::onContactBegin(const eng::Contact& c) {
+    // Both push colliders can meet the rock in the same physics step, before switching its
+    // collider off takes effect; a rock whose collider is already off has had its contact, so a
+    // push counts once.
+    if (circleColl && !circleColl->enabled()) return;
     bool disabled = false;
     auto disable = [&] {
         if (circleColl && circleColl->enabled()) {

@@ -118,6 +118,15 @@ TEST_F(WholeRunTest, ClimbPushPauseFallCountAndPlayAgain) {
     EXPECT_TRUE(resumed) << "the pause never stopped game time";
     EXPECT_GE(maxPushes, 3);
     EXPECT_TRUE(sawPowerJump);
+    // The power jumps turn the music down (0.05) and up (0.3).
+    bool down = false, up = false;
+    for (const auto& ev : audio())
+        if (ev.player == "/AudioController" && ev.kind == eng::AudioEvent::Volume) {
+            down = down || ev.volume == 0.05f;
+            up = up || ev.volume == 0.3f;
+        }
+    EXPECT_TRUE(down);
+    EXPECT_TRUE(up);
     ASSERT_TRUE(ended) << "the run never ended";
     EXPECT_GT(bestAtEnd, 0);
     EXPECT_EQ(heightAtEnd, "HEIGHT:  " + std::to_string(bestAtEnd));  // a fresh store: this run is the best

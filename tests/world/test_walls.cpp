@@ -160,10 +160,10 @@ TEST(SingleInstance, AReloadedSceneRegistersItsOwnScrollerAndPoolAndResetsTheSpe
     auto e = wt::contentEngine();
     e->loadScene("GamePlay");
     e->runFrame(1 / 60.f);
-    MountainsMover* first = MountainsMoverState::istance.get();
-    ASSERT_NE(first, nullptr);
+    ObjRef firstScroller(MountainsMoverState::istance.object());
+    ObjRef firstPool(ObjectPoolerState::Istance.object());
+    ASSERT_TRUE(firstScroller);
     EXPECT_EQ(MountainsMoverState::istance.object()->path(), "/Walls/Segment00") << "the first of thirteen wins";
-    auto* pool = ObjectPoolerState::Istance.get();
     // Leave the world as a game over would, then play again.
     MountainsMoverState::moveSpeed = 0;
     MountainsMoverState::obstacleRandomSpeed = true;
@@ -171,8 +171,10 @@ TEST(SingleInstance, AReloadedSceneRegistersItsOwnScrollerAndPoolAndResetsTheSpe
     e->loadScene("GamePlay");
     e->runFrame(1 / 60.f);
     ASSERT_FALSE(MountainsMoverState::istance.empty());
-    EXPECT_NE(MountainsMoverState::istance.get(), first) << "the old scene's scroller counts as empty";
-    EXPECT_NE(ObjectPoolerState::Istance.get(), pool);
+    EXPECT_FALSE(firstScroller) << "the old scene's objects are gone";
+    EXPECT_FALSE(firstPool);
+    EXPECT_FALSE(ObjectPoolerState::Istance.empty());
+    EXPECT_EQ(MountainsMoverState::istance.object(), World::find("/Walls/Segment00"));
     EXPECT_EQ(MountainsMoverState::moveSpeed, 0.1f);
     EXPECT_FALSE(MountainsMoverState::obstacleRandomSpeed);
     EXPECT_TRUE(ZundoState::spawnAfterPowerJump);
