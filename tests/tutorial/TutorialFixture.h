@@ -15,6 +15,8 @@
 #include "platform/Engine.h"
 #include "platform/InputState.h"
 #include "platform/PersistentStore.h"
+#include "platform/Physics.h"
+#include "platform/Time.h"
 #include "platform/UI.h"
 #include "platform/World.h"
 #include "tutorial/TutorialController.h"
@@ -115,7 +117,8 @@ protected:
         if (!hero()) return nullptr;
         float hx = hero()->worldPosition().x;
         for (eng::GameObject* r : active("TutorialSmallRock"))
-            if (std::abs(r->worldPosition().x - hx) < 0.3f && r->worldPosition().y > hero()->worldPosition().y)
+            if (std::abs(r->worldPosition().x - hx) < 0.3f && r->worldPosition().y > hero()->worldPosition().y &&
+                r->collider(eng::Collider::Circle)->enabled())  // not pushed yet
                 return r;
         return nullptr;
     }
@@ -130,7 +133,7 @@ protected:
         input("1 tap");
         return true;
     }
-    static constexpr float kTapLead = 3.0f;  // world units above the hero at which the tap goes in
+    static constexpr float kTapLead = 2.0f;  // world units above the hero at which the tap goes in
 
     std::unique_ptr<eng::Engine> e;
 };

@@ -1,0 +1,79 @@
+// Rock contacts end the attempt (there are no lives); the game-over panel's two ways out.
+#include "tests/tutorial/TutorialFixture.h"
+
+namespace {
+eng::Color colorOf(const char* path) { return eng::World::find(path)->text()->color; }
+bool isRed(eng::Color c) { return c.r == 1 && c.g == 0 && c.b == 0; }
+}  // namespace
+
+TEST_F(TutorialTest, SmallRockContactEndsTheAttemptEvenAfterPushes) {
+    swipeToLeftWall();
+    ASSERT_TRUE(tapIntoNextRock());
+    ASSERT_TRUE(until([&] { return TutorialZundoState::tutorialTouchobst == 1; }, 60));
+    frames(30);
+    // No tap for the next rock: it reaches the hero's body.
+    ASSERT_TRUE(until([&] { return heroState() == "GameOverLeft"; }, 400)) << heroState();
+    EXPECT_FALSE(shown("/Canvas/PauseButton"));
+    EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 0);
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
+    EXPECT_TRUE(isRed(colorOf("/Canvas/PowerJumpPanel/PowerJumpText1")));
+    EXPECT_TRUE(isRed(colorOf("/Canvas/PowerJumpPanel/PowerJumpText2")));
+    // The world rushes up first (reversed at three times its speed).
+    EXPECT_FLOAT_EQ(TutMountainsMoverState::tutorialMoveSpeed, -0.3f);
+
+    ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 200));
+    EXPECT_FALSE(shown("/Canvas/PowerJumpPanel"));
+    EXPECT_FALSE(shown("/Canvas/Cursor"));
+    EXPECT_FALSE(eng::World::find("/Canvas/Commands/CommandText")->text()->enabled);
+    EXPECT_FLOAT_EQ(TutMountainsMoverState::tutorialMoveSpeed, 0.0f);
+    EXPECT_TRUE(active("TutorialSmallRock").empty());
+    frames(2);
+    EXPECT_EQ(eng::World::find("/Canvas/Commands/Approved"), nullptr);  // the tick is gone
+    // The hero drops out of the view and is gone.
+    ASSERT_TRUE(until([&] { return hero() == nullptr; }, 200));
+    EXPECT_EQ(e->sceneName(), "Tutorial");
+}
+
+TEST_F(TutorialTest, BigRockContactEndsTheAttemptAndKeepsTheCounters) {
+    // Phase 1: the big rock falls on the right wall, where the hero still is.
+    TutorialZundoState::tutorialTouchobst = 2;
+    TutorialZundoState::tutorialOvercomed = false;
+    ASSERT_TRUE(until([&] { return heroState() == "GameOverRight"; }, 400)) << heroState();
+    EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 2);
+    EXPECT_EQ(TutorialZundoState::tutorialObstToTouch, 3);
+    EXPECT_FALSE(isRed(colorOf("/Canvas/PowerJumpPanel/PowerJumpText1")));
+    EXPECT_FALSE(shown("/Canvas/PauseButton"));
+    ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 200));
+    EXPECT_EQ(phase(), 1);
+}
+
+TEST_F(TutorialTest, TryingAgainFadesInAndStartsOverAtPhaseOne) {
+    swipeToLeftWall();
+    ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 900));
+    ASSERT_TRUE(until([&] { return hero() == nullptr; }, 200));
+    input("1 press TryAgainButton");
+    ASSERT_TRUE(until([&] { return hero() != nullptr && phase() == 1; }, 10));
+    frames(1);
+    EXPECT_EQ(e->sceneName(), "Tutorial");
+    EXPECT_EQ(command(), "Swipe to change mountain");
+    EXPECT_TRUE(TutorialZundoState::canChangeWall);
+    EXPECT_TRUE(shown("/Canvas/StartFader"));
+    EXPECT_FALSE(TutorialControllerState::playAgainFadeOut);
+    EXPECT_FALSE(shown("/Canvas/GameOverTutorialPanel"));
+    EXPECT_NE(eng::World::find("/Canvas/Commands/Approved"), nullptr);  // the tick is back
+    EXPECT_FLOAT_EQ(TutMountainsMoverState::tutorialMoveSpeed, 0.1f);
+    EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 0);
+    // The fade-in hides itself.
+    ASSERT_TRUE(until([&] { return !shown("/Canvas/StartFader"); }, 120));
+}
+
+TEST_F(TutorialTest, BackToTheMenuAfterAFallLeavesTheTutorialUndone) {
+    swipeToLeftWall();
+    ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 900));
+    ASSERT_TRUE(until([&] { return hero() == nullptr; }, 200));  // the hero is gone by now
+    input("1 press MenuButton");
+    ASSERT_TRUE(until([&] { return e->sceneName() != "Tutorial"; }, 10));
+    EXPECT_EQ(e->sceneName(), "LevelLoaderMenu");
+    EXPECT_EQ(e->store().getInt(storekeys::TutorialDone), 0);
+}

@@ -1,0 +1,119 @@
+// Phase changes driven by the hero and the rocks: the swipe lock of phase 2, a rock leaving the
+// view, later landings on the left wall, and pause and resume.
+#include "tests/tutorial/TutorialFixture.h"
+
+namespace {
+// Stops the walls from recycling, so that only the rocks a test drops itself fall.
+void quietWalls() {
+    std::vector<eng::GameObject*> walls;
+    eng::World::findAllWithTag(tags::SideBound, walls);
+    ASSERT_FALSE(walls.empty());
+    for (eng::GameObject* w : walls) w->setActive(false);
+}
+eng::GameObject* dropSmall(float x, float y) {
+    return ObjectPoolerState::Istance->SpawnFromPool(tags::TutorialSmallObstacle, {x, y, 0}, 0);
+}
+}  // namespace
+
+TEST_F(TutorialTest, FirstWallChangeTicksAndLocksSwipesUntilPhaseThree) {
+    swipeToLeftWall();
+    EXPECT_EQ(phase(), 2);
+    EXPECT_EQ(command(), "Tap to overcome the rock");
+    EXPECT_EQ(eng::World::find("/Canvas/Commands")->animator()->currentStateName(), "Approved");
+    EXPECT_TRUE(shown("/Canvas/Commands/Approved"));
+    frames(5);
+    EXPECT_EQ(cursorAnim().currentStateName(), "Tap");
+
+    // A swipe while locked: no leap, and the tap of that touch is used up too.
+    input("1 swipe right");
+    bool moved = false;
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        const std::string s = heroState();
+        moved = moved || s == "LeapRight" || s == "SmallJumpLeft";
+    }
+    EXPECT_FALSE(moved);
+    EXPECT_FLOAT_EQ(TutorialZundoState::xZundoPosition, -1.0f);
+    EXPECT_NEAR(hero()->worldPosition().x, -1.3f, 1e-3f);
+    EXPECT_FALSE(TutorialZundoState::tutorialTapRequested);
+    EXPECT_EQ(phase(), 2);
+}
+
+TEST_F(TutorialTest, SmallRockLeavingTheViewRaisesPhaseTwoToThreeOnly) {
+    quietWalls();
+    swipeToLeftWall();
+    ASSERT_EQ(phase(), 2);
+    // Falls past on the other wall, never near the hero.
+    eng::GameObject* far = dropSmall(1.3f, 4.0f);
+    ASSERT_TRUE(until([&] { return !far->activeInHierarchy(); }, 300));
+    EXPECT_EQ(phase(), 3);
+    EXPECT_EQ(command(), "Overcome the rock by pushing it away");
+    EXPECT_TRUE(TutorialZundoState::canChangeWall);
+
+    eng::GameObject* next = dropSmall(1.3f, 4.0f);
+    ASSERT_TRUE(until([&] { return !next->activeInHierarchy(); }, 300));
+    EXPECT_EQ(phase(), 3);
+    EXPECT_FALSE(next->destroyed());  // put away for the pool, not destroyed
+    frames(1);
+    EXPECT_EQ(eng::World::find("/Canvas/Commands")->animator()->currentStateName(), "Resting");  // no new tick
+
+    // Back to the right wall and to the left again: later landings on the left change nothing.
+    input("1 swipe right");
+    ASSERT_TRUE(until([&] { return heroState() == "Climbing Right"; }, 120));
+    input("1 swipe left");
+    ASSERT_TRUE(until([&] { return heroState() == "Climbing Left"; }, 120));
+    frames(5);
+    EXPECT_EQ(phase(), 3);
+}
+
+// Resuming shows the phase again: in phase 2 wall changes stay locked, later they are free.
+TEST_F(TutorialTest, ResumingFromPauseRestoresThePhasesWallPermission) {
+    struct Case { int phase; bool canChange; const char* text; };
+    const Case cases[] = {
+        {2, false, "Tap to overcome the rock"},
+        {3, true, "Overcome the rock by pushing it away"},
+        {4, true, "Push the rock away three times consecutively"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        start();
+        quietWalls();
+        swipeToLeftWall();
+        TutorialControllerState::phase = c.phase;
+        input("1 press PauseButton");
+        ASSERT_TRUE(until([&] { return eng::Time::scale() == 0.0f; }, 60));
+        EXPECT_TRUE(TutorialControllerState::pausePressed);
+        EXPECT_FALSE(shown("/Canvas/Cursor"));
+        EXPECT_FALSE(shown("/Canvas/PauseButton"));
+        TutorialZundoState::canChangeWall = !c.canChange;  // KeepPlaying must set it again
+        input("1 press ResumeButton");
+        ASSERT_TRUE(until([&] { return !shown("/Canvas/PausePanel"); }, 60));
+        EXPECT_EQ(eng::Time::scale(), 1.0f);
+        EXPECT_FALSE(TutorialControllerState::pausePressed);
+        EXPECT_EQ(TutorialZundoState::canChangeWall, c.canChange);
+        EXPECT_EQ(command(), c.text);
+        EXPECT_TRUE(shown("/Canvas/Cursor"));
+        EXPECT_TRUE(shown("/Canvas/PauseButton"));
+    }
+}
+
+// While paused the hero does not look at touches at all: a touch held into the pause and
+// released there, a tap or a drag during the pause make no small jump and measure nothing.
+TEST_F(TutorialTest, TouchesDuringThePauseAreIgnored) {
+    quietWalls();
+    swipeToLeftWall();
+    input("1 down 540 1500");
+    frames(2);
+    TutorialControllerState::istance->Pausegame();  // what the pause button does
+    input("2 up\n10 tap\n20 swipe right\n");
+    bool jumped = false, measured = false;
+    for (int i = 0; i < 40; ++i) {
+        frames(1);
+        jumped = jumped || hero()->animator()->isTriggerSet("smallJumpLeft") || heroState() == "SmallJumpLeft";
+        measured = measured || TutorialZundoState::tutorialIsDragging || TutorialZundoState::tutorialTapRequested ||
+                   hero()->animator()->isTriggerSet("jumpRight");
+    }
+    EXPECT_TRUE(TutorialControllerState::pausePressed);
+    EXPECT_FALSE(jumped);
+    EXPECT_FALSE(measured);
+}

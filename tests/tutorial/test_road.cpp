@@ -1,0 +1,61 @@
+// The whole tutorial played through with gestures: swipe, a push in phase 2 (straight to phase
+// 4), three pushes in a row, the power jump and the closing sequence back to the menu.
+#include <set>
+
+#include "tests/tutorial/TutorialFixture.h"
+
+TEST_F(TutorialTest, FirstStartShowsTheSwipePrompt) {
+    EXPECT_EQ(phase(), 1);
+    EXPECT_EQ(command(), "Swipe to change mountain");
+    EXPECT_TRUE(TutorialZundoState::canChangeWall);
+    EXPECT_TRUE(shown("/Canvas/Cursor"));
+    EXPECT_FALSE(shown("/Canvas/StartFader"));
+    EXPECT_FALSE(shown("/Canvas/GameOverTutorialPanel"));
+    frames(30);
+    EXPECT_EQ(cursorAnim().currentStateName(), "Swipe");
+    EXPECT_TRUE(shown("/Canvas/Cursor/Hand"));
+    EXPECT_EQ(e->store().getInt(storekeys::TutorialDone), 0);
+}
+
+TEST_F(TutorialTest, PlayedThroughItStoresTutorialDoneAndReturnsToTheMenu) {
+    std::set<std::string> texts;
+    auto watch = [&] { texts.insert(command()); };
+
+    swipeToLeftWall();
+    EXPECT_EQ(phase(), 2);
+    EXPECT_EQ(command(), "Tap to overcome the rock");
+    EXPECT_FALSE(TutorialZundoState::canChangeWall);
+
+    // The first push, made in phase 2, goes straight to phase 4.
+    ASSERT_TRUE(tapIntoNextRock());
+    ASSERT_TRUE(until([&] { watch(); return phase() == 4; }, 60));
+    EXPECT_EQ(command(), "Push the rock away three times consecutively");
+    EXPECT_TRUE(TutorialZundoState::canChangeWall);
+    EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 1);
+
+    for (int push = 2; push <= 3; ++push) {
+        ASSERT_TRUE(tapIntoNextRock()) << "push " << push;
+        ASSERT_TRUE(until([&] { watch(); return TutorialZundoState::tutorialTouchobst == push; }, 60)) << push;
+    }
+    // The frame the power jump fires: "You are ready!", the cursor hidden, the trigger set.
+    ASSERT_TRUE(until([&] { watch(); return hero()->animator()->isTriggerSet("leftPowerJump"); }, 30));
+    EXPECT_EQ(command(), "You are ready!");
+    EXPECT_FALSE(shown("/Canvas/Cursor"));
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "3");
+
+    ASSERT_TRUE(until([&] { watch(); return phase() == 5; }, 200));
+    // Stored at once, while the closing sequence is still to play.
+    EXPECT_EQ(e->store().getInt(storekeys::TutorialDone), 1);
+    EXPECT_EQ(e->sceneName(), "Tutorial");
+    EXPECT_TRUE(shown("/Canvas/EndFaderTutorial"));
+    EXPECT_FALSE(shown("/Canvas/PauseButton"));
+    EXPECT_FALSE(shown("/Canvas/PowerJumpPanel"));
+    EXPECT_FALSE(shown("/Canvas/TutorialText"));
+    frames(2);
+    EXPECT_EQ(heroState(), "ZundoEndTutorial");
+    EXPECT_FLOAT_EQ(TutMountainsMoverState::tutorialMoveSpeed, 0.0f);
+
+    ASSERT_TRUE(until([&] { return e->sceneName() != "Tutorial"; }, 600));
+    EXPECT_EQ(e->sceneName(), "LevelLoaderMenu");
+    EXPECT_EQ(texts.count("Overcome the rock by pushing it away"), 0u);
+}
