@@ -235,6 +235,11 @@ int run(int argc, char** argv) {
     cfg.savePath = o.save ? *o.save : eng::defaultSavePath();
     eng::Engine engine(cfg);
 
+    // Without a display the window cannot open: say so before the sound device starts up.
+    if (!o.headless) {
+        std::string why;
+        if (!eng::displayAvailable(why)) return fail("cannot open a window (" + why + "); run with --headless");
+    }
     // The mixer must be in place before content loads, since loading synthesizes every clip
     // into the backend. Without an audio device the silent recorder stays.
     if (!o.headless)

@@ -96,7 +96,7 @@ public:
 
     // Script services (eng::Time, eng::World, eng::Scenes use these).
     float timeScale() const { return timeScale_; }
-    void setTimeScale(float s) { timeScale_ = s; }
+    void setTimeScale(float s) { timeScale_ = s > 0 ? s : 0; }  // negative or NaN: 0 (time never runs back)
     float delta() const { return delta_; }
     float unscaledDelta() const { return unscaledDelta_; }
     double gameTime() const { return gameTime_; }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -81,12 +83,37 @@ ScriptEvent verb(ScriptEvent::Verb v, long frame, const char* name = "") {
 
 }  // namespace
 
+bool displayAvailable(std::string& why) {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+    why = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+}
+
 int runWindow(Engine& engine, const WindowOptions& options) {
+    std::string why;
+    if (!displayAvailable(why)) {
+        std::fprintf(stderr, "zundo: cannot open a window (%s); run with --headless\n", why.c_str());
+        return 2;
+    }
     // Touches arrive as finger events only; no synthetic mouse clicks on top of them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "zundo: cannot open a window (%s); run with --headless\n", SDL_GetError());
+        return 2;
+    }
+    // SDL falls back to drivers that show nothing; only take them when they were asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && *asked)) {
+        std::fprintf(stderr, "zundo: cannot open a window (no display, only SDL's %s driver); run with --headless\n",
+                     driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return 2;
     }
     SDL_Window* win = SDL_CreateWindow("Zundo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -17,4 +17,9 @@ struct WindowOptions {
 // Returns 0, or 2 with one line on stderr when no display can be opened.
 int runWindow(Engine& engine, const WindowOptions& options);
 
+// False (with the reason) when there is no display to open a window on: neither DISPLAY nor
+// WAYLAND_DISPLAY is set and no SDL_VIDEODRIVER was asked for. Checked before SDL starts, since
+// SDL would otherwise fall back to an invisible offscreen "window" and run forever.
+bool displayAvailable(std::string& why);
+
 }  // namespace eng

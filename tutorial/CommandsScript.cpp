@@ -29,4 +29,5 @@ void CommandsScript::PlayApprovedAnim() { need(anim).setTrigger("Approved"); }
 void CommandsScript::PlayFadeOutAnim() { need(anim).setTrigger("Fadeout"); }
 void CommandsScript::BackToIdle() { need(anim).setTrigger("Idle"); }
 void CommandsScript::ActivateApproved() { approvedObject->setActive(true); }
-void CommandsScript::DestroyApprovedObject() { eng::World::destroy(approvedObject.get()); }
+// Once destroyed the tick is gone for the rest of the scene; a second call finds nothing.
+void CommandsScript::DestroyApprovedObject() { eng::World::destroy(&*approvedObject); }

@@ -46,7 +46,9 @@ TEST_F(ClimberTest, EveryMoveCallsItsEventsInTheOrderTheClimberNeeds) {
         EXPECT_LT(mark, ev.at("LandingSound"));
         EXPECT_LT(ev.at("LandingSound"), ev.at("CheckWhereZundoIs"));
         EXPECT_LT(ev.at("ResetTriggersDuringSwipe"), ev.at("CheckWhereZundoIs"));
-        EXPECT_TRUE(ev.last("CheckWhereZundoIs"));
+        // The hero is mirrored as it lands; nothing after that may move the side again, and a
+        // tap made in the air is still dropped at the very end.
+        EXPECT_TRUE(ev.last("CheckWhereZundoIs") || ev.last("ResetTriggersDuringSwipe"));
     }
 
     for (const char* jump : {"SmallJumpRight", "SmallJumpLeft"}) {

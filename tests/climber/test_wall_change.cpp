@@ -21,7 +21,8 @@ TEST_F(ClimberTest, TwoLeapsComeBackToTheStartSideAndMirroring) {
         const float scaleBefore = heroObj()->localScale().x;
         input(l.swipe);
         ASSERT_TRUE(until([&] { return state() == l.leap; }, 10));
-        // The side changes when the hero lands, the mirroring only once the leap is over.
+        // The side and the mirroring change together, as the hero lands: never a frame on the
+        // new wall facing away from it.
         long sideFlip = -1, scaleFlip = -1;
         ASSERT_TRUE(until(
             [&] {
@@ -31,7 +32,7 @@ TEST_F(ClimberTest, TwoLeapsComeBackToTheStartSideAndMirroring) {
             },
             60));
         EXPECT_GT(sideFlip, 0);
-        EXPECT_LT(sideFlip, scaleFlip);
+        EXPECT_EQ(sideFlip, scaleFlip);
         EXPECT_EQ(ZundoState::xZundoPos, l.side);
         EXPECT_NEAR(heroX(), l.x, 1e-3);
         EXPECT_NEAR(heroY(), startY, 1e-3);

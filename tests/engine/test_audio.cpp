@@ -228,3 +228,30 @@ TEST(Mixer, PlayersPlayStopAndMuteOnADummyDevice) {
 }
 
 }  // namespace
+
+// The record recycles its entries once cleared: a long run keeps every play in order, and
+// recycled entries carry only their own player and clip.
+TEST_F(Recorder, LongRunsKeepEveryPlayAndClearedEntriesComeBackClean) {
+    constexpr int kPlays = 10000;  // well past what the record holds before it must grow
+    for (int i = 0; i < kPlays; ++i) player->playOneShot(clips[size_t(i % 3)], float(i % 10) / 10);
+    ASSERT_EQ(events().size(), size_t(kPlays));
+    for (int i : {0, 1, 2, 4095, 4096, 4097, kPlays - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events()[size_t(i)].clip, std::string(clips[size_t(i % 3)].name));
+        EXPECT_FLOAT_EQ(events()[size_t(i)].volume, float(i % 10) / 10);
+        EXPECT_EQ(events()[size_t(i)].player, "/Hero/Body");
+    }
+    engine.audio().clearRecorded();
+    eng::GameObject* deep = engine.createObject("AVeryLongNameForAPlayerObjectThatNeedsItsOwnBuffer", body);
+    eng::AudioPlayer& far = deep->addAudio();
+    far.owner = deep;
+    far.clip = clips[0];
+    far.play();
+    player->stop();
+    ASSERT_EQ(events().size(), 2u);
+    EXPECT_EQ(events()[0].player, "/Hero/Body/AVeryLongNameForAPlayerObjectThatNeedsItsOwnBuffer");
+    EXPECT_EQ(events()[0].clip, "music");
+    EXPECT_EQ(events()[1].player, "/Hero/Body");
+    EXPECT_EQ(events()[1].clip, "");
+    EXPECT_EQ(events()[1].kind, AudioEvent::Stop);
+}

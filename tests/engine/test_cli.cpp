@@ -123,6 +123,19 @@ TEST_F(Cli, BadArgumentsExitTwoWithOneLine) {
     }
 }
 
+// Without any display SDL would fall back to an invisible offscreen window and run forever.
+TEST_F(Cli, TheWindowWithoutADisplaySaysSoInOneLine) {
+    std::string cmd = "cd " + shellQuote(dir) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " +
+                      shellQuote(ZUNDO_BINARY) + " --content " + shellQuote(content) + " --save " + shellQuote(save) +
+                      " --frames 5 >/dev/null 2>" + shellQuote(dir + "/err.txt") + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "it ran frames in a window nobody can see";
+    const std::string err = readFile(dir + "/err.txt");
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
 TEST_F(Cli, AMalformedInputScriptNamesItsLine) {
     writeFile(dir + "/script.txt", "# warm up\n0 tap\n\n3 hop\n");
     const Result r = run({"--headless", "--frames", "5", "--input", dir + "/script.txt"});

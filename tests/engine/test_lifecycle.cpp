@@ -71,12 +71,15 @@ ZUNDO_SCRIPT(LcActivator) { r.field("target", &LcActivator::target); }
 class LcBroken : public Script {
 public:
     static constexpr const char* kClassName = "LcBroken";
+    static bool otherFailure;  // fail with a standard exception instead of an empty reference
     ObjRef nothing;
     void onFrame() override {
-        nothing->setActive(false);
+        if (otherFailure) (void)std::vector<int>().at(3);
+        else nothing->setActive(false);
         note(*this, "unreachable");
     }
 };
+bool LcBroken::otherFailure = false;
 ZUNDO_SCRIPT(LcBroken) {}
 
 class LcSingle : public Script {
@@ -234,20 +237,27 @@ TEST_F(Lifecycle, SingleInstanceReferenceEmptiesWithItsObjectAndIsTakenAgain) {
     EXPECT_FALSE(LcSingle::istance.empty());
 }
 
+// An empty reference, or any other failure a script throws, stops only that one call.
 TEST_F(Lifecycle, MissingReferenceStopsOnlyThatCall) {
-    engine.registerScene("S", [this](Engine& e) {
-        e.createObject("Bad")->addScript<LcBroken>();
-        probe("Good");
-    });
-    engine.loadScene("S");
-    testing::internal::CaptureStderr();
-    engine.runFrame(0.01f);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(logged("Bad.unreachable"));
-    EXPECT_TRUE(logged("Good.frame"));
-    EXPECT_TRUE(logged("Good.late"));
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("/Bad"), std::string::npos) << err;
+    for (bool other : {false, true}) {
+        SCOPED_TRACE(other ? "a standard exception" : "an empty reference");
+        LcBroken::otherFailure = other;
+        gLog.clear();
+        engine.registerScene("S", [this](Engine& e) {
+            e.createObject("Bad")->addScript<LcBroken>();
+            probe("Good");
+        });
+        engine.loadScene("S");
+        testing::internal::CaptureStderr();
+        engine.runFrame(0.01f);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(logged("Bad.unreachable"));
+        EXPECT_TRUE(logged("Good.frame"));
+        EXPECT_TRUE(logged("Good.late"));
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("/Bad onFrame"), std::string::npos) << err;
+    }
+    LcBroken::otherFailure = false;
 }
 
 TEST_F(Lifecycle, InstantiateRunsCreationHooksInsideTheCallWhenStoredActive) {

@@ -11,10 +11,21 @@
 #include <sstream>
 #include <string>
 
+#include "platform/Engine.h"
 #include "platform/PersistentStore.h"
+#include "platform/Registry.h"
+#include "platform/Store.h"
 
 namespace fs = std::filesystem;
 using eng::PersistentStore;
+
+// Saves a key when its object is destroyed, as a script saving progress on its way out does.
+class StoreOnDestroy : public eng::Script {
+public:
+    static constexpr const char* kClassName = "StoreOnDestroy";
+    void onDestroy() override { eng::Store::setInt("savedOnTheWayOut", 7); }
+};
+ZUNDO_SCRIPT(StoreOnDestroy) {}
 
 namespace {
 
@@ -304,3 +315,18 @@ TEST_F(StoreTest, DefaultSavePathFollowsXdgThenHome) {
 }
 
 }  // namespace
+
+// The engine's last writes (the scene's destroy hooks run as it shuts down) still reach the disk.
+TEST_F(StoreTest, WritesMadeWhileTheEngineShutsDownReachTheDisk) {
+    {
+        eng::EngineConfig cfg;
+        cfg.savePath = path;
+        eng::Engine e(cfg);
+        e.registerScene("S", [](eng::Engine& en) { en.createObject("Saver")->addScript<StoreOnDestroy>(); });
+        e.loadScene("S");
+        e.runFrame(1.0f / 60);
+        EXPECT_FALSE(fs::exists(path));  // nothing written yet
+    }
+    PersistentStore reopened(path);
+    EXPECT_EQ(reopened.getInt("savedOnTheWayOut"), 7);
+}

@@ -1,6 +1,8 @@
 // Time: frame deltas, the fixed physics step, routines and scheduled calls under time scales.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -112,6 +114,15 @@ TEST_F(TimeTest, FirstFrameIsFrameOneAndDeltasAreCappedAndScaled) {
     EXPECT_NEAR(Time::unscaledTime(), 0.433, 1e-6);
     engine.runFrame(-1.0f);  // a clock that went backwards counts as no time
     EXPECT_EQ(Time::unscaledDelta(), 0.0f);
+    // Nor does a time scale below 0 (or not a number) run game time backwards.
+    for (float bad : {-1.0f, std::nanf("")}) {
+        Time::setScale(bad);
+        EXPECT_EQ(Time::scale(), 0.0f);
+        const double before = Time::time();
+        engine.runFrame(0.1f);
+        EXPECT_EQ(Time::delta(), 0.0f);
+        EXPECT_EQ(Time::time(), before);
+    }
 }
 
 TEST_F(TimeTest, PhysicsStepsFollowGameTime) {

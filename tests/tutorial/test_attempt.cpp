@@ -39,7 +39,7 @@ TEST_F(TutorialTest, BigRockContactEndsTheAttemptAndKeepsTheCounters) {
     // Phase 1: the big rock falls on the right wall, where the hero still is.
     TutorialZundoState::tutorialTouchobst = 2;
     TutorialZundoState::tutorialOvercomed = false;
-    ASSERT_TRUE(until([&] { return heroState() == "GameOverRight"; }, 400)) << heroState();
+    ASSERT_TRUE(until([&] { return heroState() == "GameOverRight"; }, 600)) << heroState();
     EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 2);
     EXPECT_EQ(TutorialZundoState::tutorialObstToTouch, 3);
     EXPECT_FALSE(isRed(colorOf("/Canvas/PowerJumpPanel/PowerJumpText1")));

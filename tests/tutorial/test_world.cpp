@@ -6,8 +6,8 @@
 class TutorialWorldTest : public TutorialTest {
 protected:
     int rocks(const char* name) { return static_cast<int>(active(name).size()); }
-    // Runs until the first wall recycle of the scene has come and gone (about two seconds).
-    void pastFirstRecycle() { frames(125); }
+    // Runs until the first wall recycle of the scene has come and gone (about four seconds).
+    void pastFirstRecycle() { frames(250); }
     eng::GameObject* topWall() { return eng::World::find("/Walls/Segment06"); }
 };
 
@@ -65,14 +65,15 @@ TEST_F(TutorialWorldTest, PowerJumpMovesTheWallsSevenTimesFasterUntilItsSlowDown
 
 TEST_F(TutorialWorldTest, DuringThePowerJumpRocksOnScreenFallFastAndNoneAreSent) {
     TutorialControllerState::phase = 4;
-    eng::GameObject* r = ObjectPoolerState::Istance->SpawnFromPool(tags::TutorialSmallObstacle, {1.3f, 3, 0}, 0);
+    // On the other wall than the hero's, so that it does not end the attempt.
+    eng::GameObject* r = ObjectPoolerState::Istance->SpawnFromPool(tags::TutorialSmallObstacle, {-1.3f, 3, 0}, 0);
     frames(2);
     hero()->script<TutorialZundo>()->TrueEnvironmentSpeed();
     frames(2);
     EXPECT_FLOAT_EQ(r->body()->velocity().y, -15.0f);
-    const int before = rocks("TutorialSmallRock");
-    frames(60);  // the fast walls recycle several times
-    EXPECT_LE(rocks("TutorialSmallRock"), before);
+    frames(60);  // the fast walls recycle several times in this second
+    for (eng::GameObject* o : active("TutorialSmallRock")) EXPECT_EQ(o, r) << "a rock was sent during the power jump";
+    EXPECT_EQ(heroState(), "Climbing Right");
     hero()->script<TutorialZundo>()->FalseEnvironmentSpeed();
 }
 
@@ -84,7 +85,10 @@ TEST_F(TutorialWorldTest, AfterThePowerJumpSoundNothingMoreFalls) {
     frames(1);
     EXPECT_TRUE(TutorialZundoState::readyToPlay);
     EXPECT_EQ(rocks("TutorialSmallRock"), 0);
-    frames(60 * 6);  // three more recycles
-    EXPECT_EQ(rocks("TutorialSmallRock"), 0);
-    EXPECT_EQ(rocks("TutorialBigRock"), 0);
+    int seen = 0;
+    for (int i = 0; i < 60 * 6; ++i) {  // three more recycles
+        frames(1);
+        seen += rocks("TutorialSmallRock") + rocks("TutorialBigRock");
+    }
+    EXPECT_EQ(seen, 0);
 }
