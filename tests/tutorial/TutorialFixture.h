@@ -3,6 +3,7 @@
 // scene loaded, helpers to step frames, feed input scripts, find rocks and read labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,7 +2,6 @@
 // wall speed and the end of spawning once the power jump has sounded.
 #include "tests/tutorial/TutorialFixture.h"
 
-
 class TutorialWorldTest : public TutorialTest {
 protected:
     int rocks(const char* name) { return static_cast<int>(active(name).size()); }
