@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -94,7 +95,9 @@ Options parseArgs(int argc, char** argv) {
             if (!parseWhole(v, o.seed)) throw bad(v, "a whole number from 0 to 18446744073709551615");
         } else if (a == "--save") {
             std::string_view v = value();
+            std::error_code ec;
             if (v.empty()) throw bad(v, "a file name");
+            if (std::filesystem::is_directory(std::string(v), ec)) throw bad(v, "a file name (it is a folder)");
             o.save = std::string(v);
         } else if (a == "--content") {
             std::string_view v = value();

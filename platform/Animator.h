@@ -24,13 +24,13 @@ enum class AnimProperty {
 };
 
 struct Keyframe {
-    float time = 0;
-    float value = 0;
+    float time = 0;                    // seconds into the clip
+    float value = 0;                   // the property's value there
 };
 
 struct Curve {
     std::string path;                  // "" for the object itself, else a child path "Eyes" or "Body/Mouth"
-    AnimProperty property = AnimProperty::PositionX;
+    AnimProperty property = AnimProperty::PositionX;  // what it animates on the target
     std::vector<Keyframe> keys;        // ascending times; linear in between, held outside
     float sample(float t) const;       // value at time t
 };
@@ -91,7 +91,7 @@ public:
 
     // Engine side: advances by dt seconds (already scaled or not), applies curves and root
     // motion, fires events in time order, takes transitions.
-    void update(float dt);
+    void update(float dt);                        // one update of dt seconds
     void bindEvents();                            // resolves curve targets (once the children exist; else at the first update)
 
 private:

@@ -8,7 +8,7 @@ class Template;
 
 // A template (an object tree stored in content/templates) that can be instantiated.
 struct TemplateRef {
-    const Template* tpl = nullptr;
+    const Template* tpl = nullptr;                     // null: empty reference
     std::string name;                                  // the template's name, for messages
     explicit operator bool() const { return tpl != nullptr; }
 };

@@ -122,6 +122,15 @@ PersistentStore::PersistentStore(std::string path) : path_(std::move(path)) {
         problem = std::string("unreadable: ") + std::strerror(errno);
     } else {
         struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            // A folder is nobody's broken save file: renaming it (a home folder named by mistake)
+            // would do real harm. Leave it alone and keep this run's progress in memory.
+            close(fd);
+            std::fprintf(stderr, "zundo: save file %s: is a folder, not a file; progress is kept in memory only\n",
+                         path_.c_str());
+            path_.clear();
+            return;
+        }
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             problem = "unreadable: not a regular file";
         } else {

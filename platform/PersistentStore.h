@@ -10,7 +10,8 @@ namespace eng {
 class PersistentStore {
 public:
     // Opens `path` (may not exist yet). A file that is unreadable or not the expected format is
-    // renamed aside (never deleted), one line goes to stderr, and the store starts empty.
+    // renamed aside (never deleted), one line goes to stderr, and the store starts empty. A folder
+    // at `path` is left alone: one line, and the store stays in memory only.
     explicit PersistentStore(std::string path);
     PersistentStore();                                   // in memory only (tests)
     int getInt(std::string_view key) const;              // 0 when absent or a float

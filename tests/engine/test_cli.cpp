@@ -111,6 +111,7 @@ TEST_F(Cli, BadArgumentsExitTwoWithOneLine) {
         {"--headless", "--frames", "1", "--scene", "Nowhere"},
         {"--headless", "--frames", "1", "--input", "no-such-script.txt"},
         {"--headless", "--frames", "1", "--dump", "no/such/folder/dump.jsonl"},
+        {"--headless", "--frames", "1", "--save", "."},
     };
     for (const auto& args : cases) {
         std::string shown;

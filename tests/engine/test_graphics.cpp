@@ -1,6 +1,7 @@
 // Offscreen drawing: sprites through the camera, UI widgets, label and art caches, and PNG
 // screenshots read back pixel by pixel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cairo/cairo.h>
 
@@ -42,6 +43,7 @@ struct Png {
         cairo_surface_destroy(s);
     }
     Rgb at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return {-1, -1, -1};  // outside (or no picture): matches no colour
         uint32_t p = px[size_t(y) * size_t(w) + size_t(x)];
         return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
     }
@@ -76,7 +78,10 @@ struct DrawWorld {
     std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(kData, 180, 320);
     GameObject* cam;
     GameObject* canvas = nullptr;
-    std::string png = testing::TempDir() + "zundo_draw_test.png";
+    // One file per process and world: ctest runs these tests side by side.
+    std::string png = testing::TempDir() + "zundo_draw_test_" + std::to_string(getpid()) + "_" +
+                      std::to_string(++worlds) + ".png";
+    static inline int worlds = 0;
     DrawWorld() {
         cam = e.createObject("Main Camera");
         cam->setTag("MainCamera");
@@ -107,7 +112,10 @@ struct DrawWorld {
         layoutUi(e);
         g->drawFrame(e);
         EXPECT_TRUE(g->saveScreenshot(png));
-        return Png(png);
+        Png p(png);
+        std::remove(png.c_str());
+        EXPECT_GT(p.w, 0) << "the screenshot did not read back";
+        return p;
     }
 };
 

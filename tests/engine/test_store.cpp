@@ -258,16 +258,21 @@ TEST_F(StoreTest, HandWrittenFilesInTheFormatLoad) {
     }
 }
 
-TEST_F(StoreTest, AFolderInThePlaceOfTheFileIsUnreadableAndMovedAside) {
+// A folder where the file should be (a home folder named by mistake) is never renamed or written.
+TEST_F(StoreTest, AFolderInThePlaceOfTheFileIsLeftAloneAndProgressStaysInMemory) {
     fs::create_directory(path);
+    write(path + "/keep.txt", "mine");
     testing::internal::CaptureStderr();
     PersistentStore s(path);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(s.movedAside(), path + ".broken-1");
-    EXPECT_TRUE(fs::is_directory(path + ".broken-1"));
-    EXPECT_NE(err.find("unreadable"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("is a folder"), std::string::npos) << err;
+    EXPECT_EQ(s.movedAside(), "");
     s.setInt("a", 1);
     EXPECT_TRUE(s.flush());
+    EXPECT_EQ(s.getInt("a"), 1);
+    EXPECT_EQ(read(path + "/keep.txt"), "mine");
+    EXPECT_EQ(filesInDir(), 1);  // nothing beside it: no temporary, no moved-aside copy
 }
 
 TEST_F(StoreTest, FlushCreatesMissingFolders) {

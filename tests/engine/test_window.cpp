@@ -4,17 +4,15 @@
 
 #include <SDL2/SDL.h>
 #include <cairo/cairo.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "platform/Audio.h"
 #include "platform/Camera.h"
@@ -59,26 +57,37 @@ bool onPath(const char* prog) {
     return false;
 }
 
-// Xvfb on display :97 for the length of one test.
+// A private Xvfb for the length of one test, on a display number the server picks itself
+// (-displayfd), so that parallel runs and stale sockets of earlier runs do not collide.
 struct VirtualDisplay {
     pid_t pid = -1;
     bool ready = false;
+    std::string display;
     VirtualDisplay() {
-        const char* sock = "/tmp/.X11-unix/X97";
-        struct stat st;
-        if (stat(sock, &st) == 0) {  // a server from an earlier run still holds the display
-            ready = true;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        char a0[] = "Xvfb", a1[] = "-displayfd", a3[] = "-screen", a4[] = "0", a5[] = "1024x768x24", a6[] = "-nolisten",
+             a7[] = "tcp";
+        char* argv[] = {a0, a1, fd.data(), a3, a4, a5, a6, a7, nullptr};
+        const bool spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) == 0;
+        close(fds[1]);
+        if (!spawned) {
+            pid = -1;
+            close(fds[0]);
             return;
         }
-        char a0[] = "Xvfb", a1[] = ":97", a2[] = "-screen", a3[] = "0", a4[] = "1024x768x24", a5[] = "-nolisten",
-             a6[] = "tcp";
-        char* argv[] = {a0, a1, a2, a3, a4, a5, a6, nullptr};
-        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0) return;
-        for (int i = 0; i < 100 && !ready; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ready = stat(sock, &st) == 0;
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(fds[0]);
+        ready = !number.empty();
+        display = ":" + number;
     }
     ~VirtualDisplay() {
         if (pid > 0) {
@@ -107,9 +116,9 @@ TEST(Window, WithoutADisplayOneLineAndExitCode2) {
 TEST(Window, OpensUnderXvfbPillarboxesAndMapsInput) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
     VirtualDisplay x;
-    ASSERT_TRUE(x.ready) << "Xvfb :97 did not start";
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
     EnvVar driver("SDL_VIDEODRIVER", "x11");
-    EnvVar display("DISPLAY", ":97");
+    EnvVar display("DISPLAY", x.display.c_str());
 
     EngineConfig cfg;
     cfg.contentDir = ZUNDO_SOURCE_DIR "/tests/engine/data";
@@ -146,7 +155,7 @@ TEST(Window, OpensUnderXvfbPillarboxesAndMapsInput) {
     WindowOptions opt;
     opt.logicalWidth = 800;
     opt.logicalHeight = 800;
-    opt.screenshotPath = testing::TempDir() + "zundo_window_test.png";
+    opt.screenshotPath = testing::TempDir() + "zundo_window_test_" + std::to_string(getpid()) + ".png";
     opt.screenshotFrame = 3;
     opt.maxFrames = 10;
     bool mutedBefore = e.audio().muted();
