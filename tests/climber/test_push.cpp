@@ -250,3 +250,49 @@ TEST_F(PushTest, ABigRockMetByASmallJumpIsNoPushAndStillLands) {
     EXPECT_FALSE(ZundoState::overcomed);
 }
 
+
+// Patterns often send a big rock down the column right after the small one a push knocks away,
+// and nothing the player does is read during a power jump. The jump must take the hero out of
+// that column before the rocks on screen rush down at 15, and keep it out while they do.
+TEST_F(PushTest, APowerJumpLeavesTheRockColumnWhileTheWorldRushes) {
+    struct Row {
+        int target;
+        bool leftWall;
+        const char* jump;
+    } rows[] = {{3, false, "PowerJumpRight3"}, {6, false, "PowerJumpRight6"}, {9, false, "PowerJumpRight9"},
+                {3, true, "PowerJumpLeft3"},   {9, true, "PowerJumpLeft9"}};
+    // Big rocks reach 0.85 in from their column; the hero's box, turned, reaches 0.5 out.
+    const float clear = 1.3f - 0.45f - 0.5f;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.jump);
+        start(1080, 1920);
+        quietWorld();
+        if (r.leftWall) {
+            input("1 swipe left");
+            ASSERT_TRUE(until([&] { return state() == "ClimbLeft"; }, 60));
+        }
+        LifeHandlerState::health = 1;
+        ZundoState::touchobst = r.target - 1;
+        ZundoState::obstToTouch = r.target;
+        eng::GameObject* small = rockAbove();
+        drop(tags::BigObstacle, {small->worldPosition().x, small->worldPosition().y + 3.1f, 0});
+        input("1 tap");
+        ASSERT_TRUE(until([&] { return state() == r.jump; }, 60)) << state();
+        bool rushed = false;
+        float widest = 0;
+        ASSERT_TRUE(until(
+            [&] {
+                if (ZundoState::addEnvironmentSpeed) {
+                    rushed = true;
+                    widest = std::max(widest, std::fabs(heroX()));
+                }
+                return state() != r.jump;
+            },
+            400));
+        EXPECT_TRUE(rushed);
+        EXPECT_LE(widest, clear);
+        EXPECT_EQ(LifeHandlerState::health, 1);
+        EXPECT_EQ(state(), r.leftWall ? "ClimbLeft" : "ClimbRight");
+        EXPECT_NEAR(heroX(), r.leftWall ? -1.3f : 1.3f, 1e-3);
+    }
+}
