@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 
 #include "platform/Engine.h"
@@ -136,6 +137,10 @@ public:
 
     int addClip(const SoundRecipe& r) override {
         names_.push_back(r.name);
+        double length = 0;  // as long as its last sound, as the mixer's synthesized clip is
+        for (const SoundPart& p : r.parts) length = std::max(length, double(p.start) + double(p.duration));
+        lengths_.push_back(length);
+        loops_.push_back(r.loop);
         const int id = static_cast<int>(names_.size()) - 1;
         byName_[r.name] = id;
         return id;
@@ -147,7 +152,13 @@ public:
     void play(AudioPlayer& p) override {
         if (!p.enabled || (!p.clip && p.clip.name.empty())) return;  // no clip: nothing to play
         record(p, nameOf(p.clip), AudioEvent::Play, p.volume);
-        p.channel = 0;  // the recorder marks "playing" on the player itself
+        p.channel = 0;  // the recorder marks "playing" on the player itself, until the clip ends
+        const int id = p.clip.id >= 0 ? p.clip.id : clipId(p.clip.name);
+        const bool known = id >= 0 && id < static_cast<int>(lengths_.size());
+        const bool loops = p.loop || (known && loops_[static_cast<size_t>(id)]);
+        Engine* e = Engine::current();
+        p.playEnds = loops || !known ? std::numeric_limits<double>::infinity()
+                                     : (e ? e->unscaledTime() : 0.0) + lengths_[static_cast<size_t>(id)];
     }
     void stop(AudioPlayer& p) override {
         if (!p.enabled) return;
@@ -162,7 +173,13 @@ public:
         if (!p.enabled) return;
         record(p, kNone, AudioEvent::Volume, v);
     }
-    bool isPlaying(const AudioPlayer& p) const override { return p.enabled && p.channel >= 0; }
+    // Real time, as a mixer channel plays: a clip set and played while game time stands still
+    // still ends.
+    bool isPlaying(const AudioPlayer& p) const override {
+        if (!p.enabled || p.channel < 0) return false;
+        Engine* e = Engine::current();
+        return !e || e->unscaledTime() < p.playEnds;
+    }
     void setMuted(bool m) override { muted_ = m; }
     bool muted() const override { return muted_; }
     const std::vector<AudioEvent>* recorded() const override { return &events_; }
@@ -203,6 +220,8 @@ private:
     }
 
     std::vector<std::string> names_;
+    std::vector<double> lengths_;    // per clip, seconds
+    std::vector<char> loops_;        // per clip: the recipe loops
     std::map<std::string, int, std::less<>> byName_;
     std::vector<AudioEvent> events_;
     std::vector<AudioEvent> spare_;  // cleared records, their string buffers kept for reuse

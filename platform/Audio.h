@@ -25,6 +25,7 @@ public:
     void setVolume(float v);             // also changes the volume of what is playing
     bool isPlaying() const;              // the clip started by play() still sounds
     int channel = -1;                    // engine side
+    double playEnds = 0;                 // engine side (recorder): real time at which play()'s clip ends
 };
 
 // One recorded audio action (headless backend), for tests and the state dump.

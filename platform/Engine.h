@@ -36,41 +36,41 @@ class Graphics;
 struct Controller;
 
 struct EngineConfig {
-    std::string contentDir = "content";
+    std::string contentDir = "content";  // the content folder
     int screenWidth = 1080;          // game screen in pixels
-    int screenHeight = 1920;
-    uint64_t seed = 1;
+    int screenHeight = 1920;  // game screen height in pixels
+    uint64_t seed = 1;  // seed of the one random generator
     std::string savePath;            // "" keeps the store in memory
 };
 
 // An object tree stored in content/templates (or built in code by tests).
 class Template {
 public:
-    std::string name;
+    std::string name;  // the template's name (file name in content/templates)
     std::function<GameObject*(Engine&)> build;  // creates the tree (no hooks run), returns its root
 };
 
 class Engine {
 public:
-    explicit Engine(EngineConfig cfg);
-    ~Engine();
+    explicit Engine(EngineConfig cfg);  // becomes the current engine
+    ~Engine();  // unloads the scene (hooks run) and writes the store
     static Engine* current();                                 // the engine the scripts talk to
 
     // Content.
     void registerScene(std::string name, std::function<void(Engine&)> build);  // build creates the roots
-    bool hasScene(std::string_view name) const;
+    bool hasScene(std::string_view name) const;  // a scene of that name is registered
     void setBuildList(std::vector<std::string> names);       // index -> scene name
     const std::vector<std::string>& buildList() const { return buildList_; }
     Template* addTemplate(std::string name, std::function<GameObject*(Engine&)> build);  // stable pointer
-    const Template* findTemplate(std::string_view name) const;
+    const Template* findTemplate(std::string_view name) const;  // null when unknown
     TemplateRef templateRef(std::string_view name) const;     // empty when unknown
-    void addController(std::string name, std::shared_ptr<const Controller> c);
-    std::shared_ptr<const Controller> findController(std::string_view name) const;
+    void addController(std::string name, std::shared_ptr<const Controller> c);  // registers (or replaces) a state machine
+    std::shared_ptr<const Controller> findController(std::string_view name) const;  // null when unknown
 
     // Building objects without running hooks (scene and template builders, tests).
-    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);  // appended in scene order
     // Runs creation hooks for the active objects of a freshly built tree (as instantiate does).
-    void startTree(GameObject* root);
+    void startTree(GameObject* root);  // no-op for a tree already started
 
     // Running.
     void loadScene(std::string_view name);    // now: old scene destroyed, new one built and created
@@ -101,18 +101,18 @@ public:
     float unscaledDelta() const { return unscaledDelta_; }
     double gameTime() const { return gameTime_; }
     double unscaledTime() const { return unscaledTime_; }
-    GameObject* instantiate(const Template& t, Vec3 pos, float rotDeg);
-    void destroy(GameObject* o);
+    GameObject* instantiate(const Template& t, Vec3 pos, float rotDeg);  // World::instantiate
+    void destroy(GameObject* o);  // World::destroy (end of frame)
     void requestScene(std::string_view name);                 // switch at the end of the frame
-    AsyncLoad* loadAsync(std::string_view name);
+    AsyncLoad* loadAsync(std::string_view name);  // Scenes::loadAsync
     void reportError(std::string_view where, std::string_view what);  // one stderr line
 
     // Called by GameObject and Script.
-    void objectActivationChanged(GameObject* o, bool nowActive);
-    void startRoutine(Script* s, Routine r);
-    void stopRoutines(Script* s);
-    void schedule(Script* s, std::string_view method, float delay, float period, bool repeat);
-    void cancelSchedules(Script* s);
+    void objectActivationChanged(GameObject* o, bool nowActive);  // runs activation or deactivation hooks
+    void startRoutine(Script* s, Routine r);  // Script::startRoutine
+    void stopRoutines(Script* s);  // Script::stopAllRoutines
+    void schedule(Script* s, std::string_view method, float delay, float period, bool repeat);  // invoke / invokeRepeating
+    void cancelSchedules(Script* s);  // Script::cancelInvokes
     // Calls fn on a script, catching MissingReference (reported; the frame goes on).
     template <class F> void safeCall(Script* s, const char* hook, F&& fn);
 

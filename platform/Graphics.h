@@ -9,7 +9,7 @@ class Engine;
 
 class Graphics {
 public:
-    virtual ~Graphics() = default;
+    virtual ~Graphics() = default;  // frees the textures
     virtual void drawFrame(Engine& engine) = 0;                 // draws the current scene
     virtual bool saveScreenshot(const std::string& pngPath) = 0; // the last drawn frame; false on failure
     virtual void resize(int /*pixelWidth*/, int /*pixelHeight*/) {}  // the drawable changed size

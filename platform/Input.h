@@ -8,9 +8,9 @@ namespace eng {
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
-    int fingerId = 0;
+    int fingerId = 0;  // 0 is the mouse (or the input script's finger)
     Vec2 position;          // pixels, origin bottom-left
-    TouchPhase phase = TouchPhase::Began;
+    TouchPhase phase = TouchPhase::Began;  // this frame's phase
 };
 
 namespace Input {

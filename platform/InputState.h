@@ -12,16 +12,16 @@ class Engine;
 // Raw pointer events for one frame, in order. Positions: game-screen pixels, origin top-left
 // (as the input script and window events give them); the touch list flips y to bottom-left.
 struct PointerEvent {
-    enum Kind { Down, Move, Up, Cancel } kind = Down;
-    int finger = 0;
-    float x = 0, y = 0;
+    enum Kind { Down, Move, Up, Cancel } kind = Down;  // what the pointer did
+    int finger = 0;  // 0 is the mouse
+    float x = 0, y = 0;  // pixels, origin top-left
 };
 
 // One line of an input script: `FRAME VERB [ARGS]`.
 struct ScriptEvent {
-    long frame = 0;
-    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit } verb = Down;
-    float x = 0, y = 0;
+    long frame = 0;  // the frame the line acts at
+    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit } verb = Down;  // the line's verb
+    float x = 0, y = 0;  // down/move: pixels, origin top-left
     std::string name;   // press NAME
     int line = 0;       // line number in the file
 };
@@ -37,14 +37,14 @@ public:
     void setScript(std::vector<ScriptEvent> events); // headless input: expanded frame by frame
     // Builds the touch list and mouse state for frame `frame` from the queued events and the
     // script (press NAME is resolved against the engine's active UI elements).
-    void beginFrame(Engine& engine, long frame);
+    void beginFrame(Engine& engine, long frame);  // frame step 1
     bool quitRequested() const { return quit_; }
     void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, ...) starting next frame (keys)
 
     // Read by eng::Input.
-    std::vector<Touch> touches;
-    bool mouseHeld = false, mouseDown = false, mouseUp = false;
-    Vec2 mousePos{};
+    std::vector<Touch> touches;  // this frame's touch list, sorted by finger
+    bool mouseHeld = false, mouseDown = false, mouseUp = false;  // finger 0 held / went down / went up this frame
+    Vec2 mousePos{};  // finger 0's position, origin bottom-left
 
 private:
     std::vector<PointerEvent> queued_;

@@ -36,7 +36,7 @@ struct MissingReference : std::runtime_error {
 // A reference to an object that reads as empty once the object has been destroyed.
 class ObjRef {
 public:
-    ObjRef() = default;
+    ObjRef() = default;  // empty
     ObjRef(GameObject* o);                                  // empty when o is null
     GameObject* get() const;                                // null when empty or destroyed
     explicit operator bool() const { return get() != nullptr; }
@@ -54,7 +54,7 @@ private:
 template <class T>
 class ScriptRef {
 public:
-    ScriptRef() = default;
+    ScriptRef() = default;  // empty
     ScriptRef(T* s);                                        // empty when s is null
     T* get() const { return (ptr_ && alive_ && *alive_) ? ptr_ : nullptr; }  // null when empty
     GameObject* object() const { return get() ? obj_ : nullptr; }           // the carrying object, or null
@@ -73,9 +73,9 @@ private:
 
 class GameObject {
 public:
-    ~GameObject();
-    GameObject(const GameObject&) = delete;
-    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();  // only the engine frees objects
+    GameObject(const GameObject&) = delete;  // objects are not copied
+    GameObject& operator=(const GameObject&) = delete;  // objects are not copied
 
     const std::string& name() const { return name_; }                 // object's name
     const std::string& tag() const { return tag_; }                   // object's tag ("Untagged" by default)
@@ -94,11 +94,11 @@ public:
 
     // Transform: local position, rotation about z (degrees), local scale; world derived via parents.
     Vec3 localPosition() const { return localPos_; }
-    void setLocalPosition(Vec3 p);
+    void setLocalPosition(Vec3 p);  // relative to the parent
     float localRotation() const { return localRot_; }
-    void setLocalRotation(float degrees);
+    void setLocalRotation(float degrees);  // about z, counter-clockwise
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s);
+    void setLocalScale(Vec3 s);  // relative to the parent
     Vec3 worldPosition() const;                                       // position in world units
     void setWorldPosition(Vec3 p);                                    // moves the object to p
     float worldRotation() const;                                      // sum of rotations up the tree
@@ -132,18 +132,18 @@ public:
     // Adding components (used by content loading and tests).
     Script* addScript(std::string_view className);                    // by registered class name; null if unknown
     template <class T> T* addScript() { return static_cast<T*>(addScript(T::kClassName)); }
-    Body& addBody();
-    Collider& addCollider(int shape);
-    SpriteRenderer& addRenderer();
-    Animator& addAnimator();
-    AudioPlayer& addAudio();
-    Camera& addCamera();
-    Canvas& addCanvas();
-    RectTransform& addRect();
-    Text& addText();
-    Image& addImage();
-    Button& addButton();
-    Slider& addSlider();
+    Body& addBody();  // the object's body (made once)
+    Collider& addCollider(int shape);  // appends a collider (Collider::Circle/Box)
+    SpriteRenderer& addRenderer();  // the sprite renderer (made once)
+    Animator& addAnimator();  // the state machine (made once)
+    AudioPlayer& addAudio();  // the audio player (made once)
+    Camera& addCamera();  // a camera (made once)
+    Canvas& addCanvas();  // a UI canvas (made once)
+    RectTransform& addRect();  // a UI rectangle (made once)
+    Text& addText();  // a UI label (made once)
+    Image& addImage();  // a UI image (made once)
+    Button& addButton();  // a UI button (made once)
+    Slider& addSlider();  // a UI slider (made once)
 
     uint64_t sequence() const { return seq_; }                        // scene order: lower came first
     Engine& engine() const { return *engine_; }

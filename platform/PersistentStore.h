@@ -12,12 +12,12 @@ public:
     // Opens `path` (may not exist yet). A file that is unreadable or not the expected format is
     // renamed aside (never deleted), one line goes to stderr, and the store starts empty. A folder
     // at `path` is left alone: one line, and the store stays in memory only.
-    explicit PersistentStore(std::string path);
+    explicit PersistentStore(std::string path);  // see above
     PersistentStore();                                   // in memory only (tests)
     int getInt(std::string_view key) const;              // 0 when absent or a float
     float getFloat(std::string_view key) const;          // 0 when absent or an int
     void setInt(std::string_view key, int v);            // a key lives in the section last written
-    void setFloat(std::string_view key, float v);
+    void setFloat(std::string_view key, float v);  // likewise for floats
     bool dirty() const { return dirty_; }
     bool flush();                                        // writes when dirty; false (and a stderr line) on failure
     std::string toJson() const;                          // {"version":1,"int":{..},"float":{..}}, keys sorted
@@ -28,7 +28,7 @@ public:
 
     // Test hook: when set, flush stops after writing and syncing the temporary file (as a crash
     // before the rename would).
-    bool testCrashBeforeRename = false;
+    bool testCrashBeforeRename = false;  // see above
 
 private:
     std::string path_;

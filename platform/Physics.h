@@ -11,7 +11,7 @@ class GameObject;
 // A physics body. Dynamic bodies are moved by the world and write their position back to the
 // object; kinematic bodies follow their object's transform and their velocity.
 struct Body {
-    GameObject* owner = nullptr;
+    GameObject* owner = nullptr;  // the object the body moves
     Vec2 velocity() const { return velocity_; }               // world units per second
     void setVelocity(Vec2 v) { velocity_ = v; velocityDirty_ = true; }
     bool isKinematic() const { return kinematic_; }
@@ -22,21 +22,21 @@ struct Body {
     void setGravityScale(float g) { gravityScale_ = g; dirty_ = true; }
 
     // Engine side.
-    Vec2 velocity_{};
-    bool kinematic_ = false;
-    bool freezeX_ = false;
-    float gravityScale_ = 1;
-    bool dirty_ = true;
-    bool velocityDirty_ = true;
+    Vec2 velocity_{};  // last written or read velocity
+    bool kinematic_ = false;  // see isKinematic
+    bool freezeX_ = false;  // see freezeX
+    float gravityScale_ = 1;  // see gravityScale
+    bool dirty_ = true;  // settings changed since the last step
+    bool velocityDirty_ = true;  // velocity set since the last step
     void* impl = nullptr;                                      // the physics world's body
 };
 
 // A circle or box collider on an object. Without a Body on the same object it is static and
 // follows the object's transform.
 struct Collider {
-    enum Shape { Circle = 0, Box = 1 };
-    GameObject* owner = nullptr;
-    int shape = Circle;
+    enum Shape { Circle = 0, Box = 1 };  // collider shapes
+    GameObject* owner = nullptr;  // the object carrying the collider
+    int shape = Circle;  // Circle or Box
     float radius = 0.5f;                                       // circle, scaled by the object's scale
     Vec2 size{1, 1};                                           // box, scaled by the object's scale
     Vec2 offset{};                                             // centre relative to the object
@@ -46,17 +46,17 @@ struct Collider {
     void setTrigger(bool t) { trigger_ = t; dirty_ = true; }   // trigger: overlaps instead of contacts
 
     // Engine side.
-    bool enabled_ = true;
-    bool trigger_ = false;
-    bool dirty_ = true;
-    void* impl = nullptr;
+    bool enabled_ = true;  // see enabled
+    bool trigger_ = false;  // see isTrigger
+    bool dirty_ = true;  // settings changed since the last step
+    void* impl = nullptr;  // the physics world's fixture
 };
 
 // The engine's physics world (Box2D inside). Scripts never use it directly.
 class PhysicsWorld {
 public:
-    PhysicsWorld();
-    ~PhysicsWorld();
+    PhysicsWorld();  // an empty world, gravity (0, -9.81)
+    ~PhysicsWorld();  // frees every body
     // One fixed step: bodies follow objects, the world steps dt, dynamic bodies write back, then
     // contact callbacks (begin, continue, end) go to the objects' scripts in a deterministic order.
     void step(class Engine& engine, float dt);

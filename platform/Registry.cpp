@@ -63,9 +63,16 @@ std::string printValue(float v) { return shortest(v); }
 std::string printValue(double v) { return shortest(v); }
 std::string printValue(int v) { return std::to_string(v); }
 std::string printValue(bool v) { return v ? "true" : "false"; }
-std::string printValue(const Vec2& v) { return "[" + shortest(v.x) + "," + shortest(v.y) + "]"; }
+// Appended piece by piece: GCC 12 at -O3 warns (falsely, -Wrestrict) on "[" + std::string.
+std::string printValue(const Vec2& v) {
+    std::string out(1, '[');
+    out.append(shortest(v.x)).append(1, ',').append(shortest(v.y)).append(1, ']');
+    return out;
+}
 std::string printValue(const Vec3& v) {
-    return "[" + shortest(v.x) + "," + shortest(v.y) + "," + shortest(v.z) + "]";
+    std::string out(1, '[');
+    out.append(shortest(v.x)).append(1, ',').append(shortest(v.y)).append(1, ',').append(shortest(v.z)).append(1, ']');
+    return out;
 }
 std::string printValue(const ObjRef& v) {
     GameObject* o = v.get();

@@ -24,7 +24,7 @@ using FieldValue = std::variant<float, int, bool, std::string, Vec2, Vec3, ObjRe
 enum class FieldKind { Float, Int, Bool, String, Vec2, Vec3, Object, ObjectList, Template, Sound, PoolList };
 
 struct FieldInfo {
-    FieldKind kind;
+    FieldKind kind;  // what the content file must give
     std::function<void(Script&, const FieldValue&)> set;  // assigns a value of `kind`
 };
 

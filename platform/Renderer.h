@@ -10,7 +10,7 @@ namespace eng {
 class GameObject;
 
 struct SpriteRenderer {
-    GameObject* owner = nullptr;
+    GameObject* owner = nullptr;  // the object drawn
     std::string art;               // file name in content/art ("rock_small.svg"); empty draws nothing
     Vec2 size{1, 1};               // world units at scale 1
     int order = 0;                 // sorting order: higher draws on top
@@ -19,7 +19,7 @@ struct SpriteRenderer {
     bool isVisible() const { return visible_; }  // seen by the main camera at the last visibility pass
 
     // Engine side.
-    bool visible_ = false;
+    bool visible_ = false;  // see isVisible
     int artId = -1;                // resolved by the graphics backend
 };
 

@@ -36,11 +36,11 @@ public:
         int waitKind = 0;        // 0 none, 1 seconds of game time, 2 one frame
         float waitSeconds = 0;   // seconds to wait (kind 1)
     };
-    Routine() = default;
+    Routine() = default;  // no routine
     Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }
-    Routine& operator=(Routine&& o) noexcept;
-    Routine(const Routine&) = delete;
-    ~Routine();
+    Routine& operator=(Routine&& o) noexcept;  // takes the frame over
+    Routine(const Routine&) = delete;  // a routine runs once
+    ~Routine();  // frees a frame never started
     std::coroutine_handle<promise_type> release() { auto h = h_; h_ = {}; return h; }  // hands the frame over
 
 private:
@@ -49,7 +49,7 @@ private:
 };
 
 struct WaitSecondsAwaiter {
-    float seconds;
+    float seconds;  // how long to wait
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
         h.promise().waitKind = 1;
@@ -67,7 +67,7 @@ inline NextFrameAwaiter nextFrame() { return {}; }               // wait until t
 
 class Script {
 public:
-    virtual ~Script() = default;
+    virtual ~Script() = default;  // scripts die with their object
     GameObject& gameObject() const { return *object_; }   // the object carrying this script
     const ClassInfo& classInfo() const { return *info_; }  // the registered class
 

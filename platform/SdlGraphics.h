@@ -38,7 +38,7 @@ public:
     static std::unique_ptr<SdlGraphics> offscreen(const std::string& contentDir, int w, int h);
     // Draws through a window's renderer (not owned) into a game-screen viewport of w x h pixels.
     SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, int w, int h);
-    ~SdlGraphics() override;
+    ~SdlGraphics() override;  // frees textures, fonts (and the offscreen target)
 
     void drawFrame(Engine& engine) override;                     // background, sprites, then canvases
     bool saveScreenshot(const std::string& pngPath) override;    // window: call before presenting
@@ -51,8 +51,8 @@ public:
     // Benchmarks: record the texture copies of the following frames (turning it on forgets the
     // old record), and replay the recorded
     // copies with bare SDL calls (the floor that drawing cannot beat).
-    void setRecordCopies(bool on);
-    void replayRecordedCopies();
+    void setRecordCopies(bool on);  // see above
+    void replayRecordedCopies();  // see above
     size_t recordedCopies() const { return copiesLog_.size(); }  // copies recorded so far
 
 private:

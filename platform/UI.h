@@ -17,14 +17,14 @@ namespace eng {
 class Engine;
 
 struct Canvas {
-    GameObject* owner = nullptr;
+    GameObject* owner = nullptr;  // the canvas object
     Vec2 reference{1080, 1920};          // canvas units; the height always matches the screen
     int order = 100;                     // canvases draw above sprites, in order
     Vec2 size() const;                   // current canvas size in canvas units
 };
 
 struct RectTransform {
-    GameObject* owner = nullptr;
+    GameObject* owner = nullptr;  // the element
     Vec2 anchor{0.5f, 0.5f};             // point of the parent rectangle (0..1) the element hangs from
     Vec2 pivot{0.5f, 0.5f};              // point of this rectangle at its position
     Vec2 size{100, 100};                 // canvas units
@@ -40,11 +40,11 @@ private:
 };
 
 struct Text {
-    GameObject* owner = nullptr;
+    GameObject* owner = nullptr;  // the label's object
     std::string text;                    // the label's text
     Color color{};                       // white by default
     float fontSize = 64;                 // canvas units
-    bool bold = true;
+    bool bold = true;  // DejaVu Sans Bold, else regular
     bool outline = true;                 // dark outline around the glyphs
     int align = 0;                       // -1 left, 0 centre, 1 right
     bool enabled = true;                 // a disabled label is not drawn
@@ -52,9 +52,9 @@ struct Text {
 };
 
 struct Image {
-    GameObject* owner = nullptr;
+    GameObject* owner = nullptr;  // the image's object
     std::string art;                     // SVG in content/art; empty draws a plain rectangle
-    Color color{};
+    Color color{};  // tint and alpha
     float fill = 1;                      // 0..1 fraction drawn, from the left
     bool enabled = true;                 // a disabled image is not drawn
     int order = 0;                       // among siblings of the same canvas
@@ -66,7 +66,7 @@ struct ClickListener {
 };
 
 struct Button {
-    GameObject* owner = nullptr;
+    GameObject* owner = nullptr;  // the button's object
     bool interactable = true;            // false: clicks are ignored (and it looks dimmed)
     std::vector<ClickListener> listeners;  // called in order on a click
     void addListener(GameObject* target, std::string_view method);  // appends a listener
@@ -79,10 +79,10 @@ private:
 };
 
 struct Slider {
-    GameObject* owner = nullptr;
+    GameObject* owner = nullptr;  // the slider's object
     float value = 0;                     // 0..1
-    Color fillColor{1, 0.8f, 0.2f, 1};
-    Color backColor{0, 0, 0, 0.4f};
+    Color fillColor{1, 0.8f, 0.2f, 1};  // the filled part
+    Color backColor{0, 0, 0, 0.4f};  // the rest
 };
 
 class Engine;

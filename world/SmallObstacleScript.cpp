@@ -58,6 +58,10 @@ void SmallObstacleScript::CheckSpeedOnPowerJump() {
 }
 
 void SmallObstacleScript::onContactBegin(const eng::Contact& c) {
+    // Both push colliders of the hero can begin touching the rock in the same physics step, and
+    // the second begin still arrives after the first switched the collider off. A rock whose
+    // collider is off has had its contact: ignore the rest, so a push counts once.
+    if (circleColl && !circleColl->enabled()) return;
     bool disabled = false;
     if (is(c, tags::ObstacleCollider) && ZundoState::smallJumping) {
         // A push: counts once, because the collider is off from now on.

@@ -1,5 +1,6 @@
 // Small jumps and pushes with real rocks and real contacts: the push window, the streak, the
 // orbs, the power jumps with their bonus and the world speed-up.
+#include <algorithm>
 #include <cmath>
 
 #include "ClimberFixture.h"

@@ -100,6 +100,9 @@ protected:
         for (const char* n : {"music", "hop", "hurt"}) {
             SoundRecipe r;
             r.name = n;
+            r.parts.resize(2);
+            r.parts[1].start = 0.25f;
+            r.parts[1].duration = 0.25f;  // the clip ends at 0.5 s
             clips.push_back({a.addClip(r), n});
         }
         hero = engine.createObject("Hero");
@@ -254,4 +257,26 @@ TEST_F(Recorder, LongRunsKeepEveryPlayAndClearedEntriesComeBackClean) {
     EXPECT_EQ(events()[1].player, "/Hero/Body");
     EXPECT_EQ(events()[1].clip, "");
     EXPECT_EQ(events()[1].kind, AudioEvent::Stop);
+}
+
+// A set-and-play clip sounds for its length in real time (so also while game time stands
+// still); a looping player or recipe goes on until stopped.
+TEST_F(Recorder, PlayingEndsWithTheClipUnlessItLoops) {
+    eng::GameObject* other = engine.createObject("Music");
+    eng::AudioPlayer& music = other->addAudio();
+    music.owner = other;
+    music.clip = clips[0];
+    music.loop = true;
+    player->clip = clips[1];
+    music.play();
+    player->play();
+    engine.setTimeScale(0);
+    for (int i = 0; i < 29; ++i) engine.runFrame(1.0f / 60);  // 0.483 s
+    EXPECT_TRUE(player->isPlaying());
+    engine.runFrame(1.0f / 60);
+    engine.runFrame(1.0f / 60);  // past 0.5 s
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_TRUE(music.isPlaying());
+    player->play();  // played again: sounds again
+    EXPECT_TRUE(player->isPlaying());
 }

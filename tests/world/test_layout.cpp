@@ -303,7 +303,9 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
 TEST(BackdropLayout, LayersAreLongEnoughForALongRunWithManyPowerJumps) {
     Gameplay g;
     // Worst case: 30 minutes of game time plus 300 power jumps at the top level (bonus 34), each
-    // rushing the layers for as long as the longest fast phase of the hero's power-jump clips.
+    // rushing the layers for kDesignFast, which must cover the longest fast phase of the hero's
+    // power-jump clips (1.17 s today; the layers leave room for the clips to grow to 1.4 s).
+    constexpr float kDesignFast = 1.4f;
     float fast = 0;
     auto ctrl = g.e->findController("hero");
     ASSERT_TRUE(ctrl);
@@ -317,14 +319,14 @@ TEST(BackdropLayout, LayersAreLongEnoughForALongRunWithManyPowerJumps) {
         if (on >= 0 && off > on) fast = std::max(fast, (off - on) / s.speed);
     }
     ASSERT_GT(fast, 0);
-    EXPECT_LE(fast, 1.05f) << "the layer lengths in the scene assume at most 1.05 s; lengthen them";
+    EXPECT_LE(fast, kDesignFast) << "the layer lengths in the scene assume at most 1.4 s; lengthen them";
     struct Layer { const char* path; float speed; float boost; };
     const Layer layers[] = {{"/Backdrop/Layer1", 0.035f, 16}, {"/Backdrop/Layer2", 0.03f, 12},
                             {"/Backdrop/Layer3", 0.025f, 8}, {"/Backdrop/Layer4", 0.02f, 4}};
     for (const Layer& l : layers) {
         GameObject* layer = World::find(l.path);
         ASSERT_NE(layer, nullptr) << l.path;
-        float sink = l.speed * (1800.0f + 300.0f * 1.05f * (34 + l.boost));
+        float sink = l.speed * (1800.0f + 300.0f * kDesignFast * (34 + l.boost));
         std::vector<std::pair<float, float>> spans;
         for (GameObject* t : layer->children()) {
             float h = t->renderer()->size.y;

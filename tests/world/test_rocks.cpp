@@ -18,18 +18,22 @@ struct RockScene {
     std::unique_ptr<Engine> e = wt::contentEngine();
     ObjectPooler* pool = nullptr;
     GameObject* destroyer = nullptr;
-    explicit RockScene(float destroyerY = -30, bool withScaler = true) {
-        e->registerScene("Rocks", [this, destroyerY, withScaler](Engine& en) {
+    explicit RockScene(float destroyerY = -30, bool withScaler = true, int pushColliders = 1) {
+        e->registerScene("Rocks", [this, destroyerY, withScaler, pushColliders](Engine& en) {
             wt::addCamera(en);
             if (withScaler) {
                 GameObject* sc = en.createObject("Scaler");
                 sc->setTag(tags::Scaler);
                 sc->addScript<Scaler>();
             }
-            GameObject* push = en.createObject("Push");
-            push->setTag(tags::ObstacleCollider);
-            push->setLocalPosition({1.3f, -2.0f, 0});
-            push->addCollider(Collider::Box).size = {0.6f, 0.3f};
+            // The hero carries two push colliders at the same height; the rock reaches both
+            // in the same physics step.
+            for (int i = 0; i < pushColliders; ++i) {
+                GameObject* push = en.createObject(i ? "Push2" : "Push");
+                push->setTag(tags::ObstacleCollider);
+                push->setLocalPosition({1.3f + 0.05f * i, -2.0f, 0});
+                push->addCollider(Collider::Box).size = {0.6f, 0.3f};
+            }
             GameObject* hero = en.createObject("Hero");
             hero->setTag(tags::Zundo);
             hero->setLocalPosition({-1.3f, -2.5f, 0});
@@ -77,6 +81,23 @@ TEST(SmallRock, PushDuringASmallJumpCountsOnceAndRaisesGiveXP) {
     EXPECT_FALSE(colliderOn(rock));
     EXPECT_FLOAT_EQ(vy(rock), -15.0f);
     EXPECT_FLOAT_EQ(SmallObstacleScriptState::speed, 15.0f);
+}
+
+TEST(SmallRock, BothPushCollidersInOneStepStillCountOnePush) {
+    // Two rocks one after the other, each reaching both push colliders at once: exactly one
+    // push per rock, and each rock raises giveXP once.
+    RockScene s(-30, true, 2);
+    ZundoState::smallJumping = true;
+    for (int n = 1; n <= 2; ++n) {
+        SmallObstacleScriptState::giveXP = false;
+        GameObject* rock = s.spawn(tags::SmallObstacle, {1.3f, 0, 0});
+        ASSERT_TRUE(s.until([&] { return ZundoState::touchobst >= n; })) << n;
+        s.frames(30);
+        EXPECT_EQ(ZundoState::touchobst, n) << "rock " << n;
+        EXPECT_TRUE(SmallObstacleScriptState::giveXP) << "rock " << n;
+        EXPECT_FALSE(colliderOn(rock));
+        EXPECT_FLOAT_EQ(vy(rock), -15.0f);
+    }
 }
 
 TEST(SmallRock, PushColliderWithoutASmallJumpOnlyDropsTheRockAtTheSharedSpeed) {
