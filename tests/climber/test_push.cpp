@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ClimberFixture.h"
+#include "run/AudioController.h"
 
 namespace {
 
@@ -295,5 +296,33 @@ TEST_F(PushTest, APowerJumpLeavesTheRockColumnWhileTheWorldRushes) {
         EXPECT_EQ(LifeHandlerState::health, 1);
         EXPECT_EQ(state(), r.leftWall ? "ClimbLeft" : "ClimbRight");
         EXPECT_NEAR(heroX(), r.leftWall ? -1.3f : 1.3f, 1e-3);
+    }
+}
+
+// The music ducks while the world rushes and comes back up when it slows down, for every
+// target (the raise of the target alone comes before the duck in the clips).
+TEST_F(PushTest, TheMusicIsQuietDuringTheSpeedUpAndBackAfterIt) {
+    for (int target : {3, 6, 9}) {
+        SCOPED_TRACE("target " + std::to_string(target));
+        start(1080, 1920);
+        LifeHandlerState::health = 3;
+        eng::AudioPlayer* music = AudioControllerState::istance->audioSource;
+        ASSERT_NE(music, nullptr);
+        ZundoState::obstToTouch = target;
+        ZundoState::touchobst = target;  // the next small jump fires this power jump
+        input("1 tap");
+        const std::string jump = "PowerJumpRight" + std::to_string(target);
+        ASSERT_TRUE(until([&] { return state() == jump; }, 20, 0.02f));
+        bool quietWhileFast = false;
+        while (state() == jump) {
+            if (ZundoState::addEnvironmentSpeed) {
+                EXPECT_FLOAT_EQ(music->volume, 0.05f);
+                quietWhileFast = true;
+            }
+            frames(1, 0.02f);
+            ASSERT_LT(e->frameCount(), 600);
+        }
+        EXPECT_TRUE(quietWhileFast);
+        EXPECT_FLOAT_EQ(music->volume, 0.3f);
     }
 }
