@@ -1,11 +1,13 @@
 #include "run/GamePlayController.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
 #include "climber/Zundo.h"
 #include "core/StoreKeys.h"
 #include "platform/Audio.h"
+#include "platform/Camera.h"
 #include "platform/Input.h"
 #include "platform/Registry.h"
 #include "platform/Store.h"
@@ -35,6 +37,38 @@ void setLabel(const eng::ObjRef& r, const char* what, std::string_view prefix, i
     label(r, what).setText(compose(buf, prefix, n, suffix));
 }
 
+// The HUD's numbers grow with the run; past what their row has room for, their labels shrink so
+// they never run into the level and power-jump labels on the left or the pause button and the
+// lives on the right. Room is measured in canvas units; `em` is the label's average glyph advance
+// per font size (DejaVu Sans Bold: digits 0.70, "BEST: "-like text about 0.66).
+float fittedSize(float base, float room, size_t chars, float em) {
+    if (chars == 0 || room <= 0) return base;
+    return std::min(base, room / (em * static_cast<float>(chars)));
+}
+
+// The canvas width in canvas units: the canvas is 1920 high and follows the screen's aspect.
+float canvasWidth() {
+    const int h = eng::Screen::height();
+    return h > 0 ? 1920.0f * static_cast<float>(eng::Screen::width()) / static_cast<float>(h) : 1080.0f;
+}
+
+// Horizontal room kept free on each side of the centred HUD numbers (canvas units): the score's
+// row has "Lv"/"POWER" on the left and the pause button on the right, the best's row the
+// "(n)" counter on the left and the heart on the right.
+constexpr float kScoreRowSides = 260;
+constexpr float kBestRowSides = 270;
+// The end panel's height label must stay inside its box (840 wide, with its rim).
+constexpr float kEndScoreRoom = 740;
+
+void setFittedLabel(const eng::ObjRef& r, const char* what, std::string_view prefix, int n, float base, float room,
+                    float em) {
+    char buf[48];
+    std::string_view t = compose(buf, prefix, n);
+    eng::Text& l = label(r, what);
+    l.setText(t);
+    if (base > 0) l.fontSize = fittedSize(base, room, t.size(), em);
+}
+
 eng::AudioPlayer& music() {
     eng::AudioPlayer* p = AudioControllerState::istance->audioSource;
     if (!p) throw eng::MissingReference("AudioController has no music player");
@@ -54,6 +88,9 @@ void GamePlayController::onSetUp() {
     const int storedLevel = eng::Store::getInt(storekeys::Level);
     // A player who never levelled up has no stored level and reads Lv1.
     setLabel(levelText, "levelText", "Lv", storedLevel <= 0 ? storedLevel + 1 : storedLevel);
+    scoreSize = label(scoreText, "scoreText").fontSize;
+    highScoreSize = label(highScore, "highScore").fontSize;
+    endScoreSize = label(endScore, "endScore").fontSize;
     score = 0;
     startRoutine(CountScore());
     pausePanel->setActive(false);
@@ -61,7 +98,7 @@ void GamePlayController::onSetUp() {
     buttonsSound = gameObject().audio();
     pausePressed = false;
     canHighScore = true;
-    setLabel(highScore, "highScore", "BEST: ", eng::Store::getInt(storekeys::HighScore));
+    setBestLabel(eng::Store::getInt(storekeys::HighScore));
     CheckIfPlayComesFromPlayAgain();
 }
 
@@ -80,7 +117,7 @@ eng::Routine GamePlayController::CountScore() {
     for (;;) {
         co_await eng::waitSeconds(0.025f);
         score += 1;
-        setLabel(scoreText, "scoreText", "", score);
+        setFittedLabel(scoreText, "scoreText", "", score, scoreSize, canvasWidth() - 2 * kScoreRowSides, 0.70f);
         CheckIfHighScoreIsHighScore();
     }
 }
@@ -134,12 +171,18 @@ void GamePlayController::GameOver() {
 void GamePlayController::CheckHighScore() {
     if (score > eng::Store::getInt(storekeys::HighScore)) {  // a tie is not a new best
         canHighScore = false;
-        setLabel(highScore, "highScore", "BEST: ", score);
+        setBestLabel(score);
         eng::Store::setInt(storekeys::HighScore, score);
     }
 }
 
-void GamePlayController::SetEndScoreText() { setLabel(endScore, "endScore", "HEIGHT:  ", score); }
+void GamePlayController::SetEndScoreText() {
+    setFittedLabel(endScore, "endScore", "HEIGHT:  ", score, endScoreSize, kEndScoreRoom, 0.66f);
+}
+
+void GamePlayController::setBestLabel(int best) {
+    setFittedLabel(highScore, "highScore", "BEST: ", best, highScoreSize, canvasWidth() - 2 * kBestRowSides, 0.66f);
+}
 
 void GamePlayController::playButtonSound() {
     if (!buttonsSound) throw eng::MissingReference("GamePlayController: no audio player");

@@ -37,5 +37,7 @@ private:
     void TrueCanInstantitaeHighScore();
     void CheckIfPlayComesFromPlayAgain();
     void playButtonSound();
+    void setBestLabel(int best);  // "BEST: " and the number, shrunk to its row when long
     eng::AudioPlayer* buttonsSound = nullptr;
+    float scoreSize = 0, highScoreSize = 0, endScoreSize = 0;  // the labels' font sizes in the scene
 };
