@@ -11,8 +11,13 @@
 // - A state machine whose object is switched on again restarts in its default state.
 // - A repeating call whose period is 0 or less runs at most once a frame; one with a period
 //   shorter than the frame catches up (runs as often as it fell due).
+// - Drawing lags logic by up to one physics step: a sprite that only the last step moved is
+//   drawn between its poses before and after that step (drawnPose). A jump of more than
+//   kTeleportDistance units (or kTeleportDegrees) in one step, or an object switched on or made
+//   during it, counts as a teleport and is drawn where it lands.
 #include "platform/Engine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +48,18 @@ constexpr float kMaxFrameDelta = 0.333f;
 constexpr double kStepSlack = 1e-6;
 constexpr int kAsyncFrames = 4;        // frames from a background load's request to 0.9
 constexpr double kAsyncStep = 0.225;    // progress per frame
+// Walls move 0.1 units a step and rocks well under 1; a recycled wall segment jumps a screen
+// height (10 units), a pooled rock from the bottom back to its spawn point.
+constexpr float kTeleportDistance = 1.5f;
+constexpr float kTeleportDegrees = 45.0f;
+
+// a - b in degrees, folded into (-180, 180].
+float angleDelta(float a, float b) {
+    float d = std::fmod(a - b, 360.0f);
+    if (d > 180.0f) d -= 360.0f;
+    else if (d <= -180.0f) d += 360.0f;
+    return d;
+}
 
 enum Hook { kPhysicsStep = 0, kFrame = 1, kLateFrame = 2 };
 
@@ -187,6 +204,10 @@ void Engine::startRec(GameObject* o) {
 }
 
 void Engine::objectActivationChanged(GameObject* o, bool nowActive) {
+    if (SpriteRenderer* r = o->renderer_.get()) {  // back from the pool: no sweep from where it was
+        r->stepFromNo_ = -1;
+        r->stepToNo_ = -1;
+    }
     if (nowActive)
         activateHooks(o);
     else
@@ -573,9 +594,12 @@ void Engine::runFrame(float dt) {
     while (static_cast<double>(fixedSteps_ + 1) * kFixedStep <= gameTime_ + kStepSlack) {
         ++fixedSteps_;
         fixedTime_ = static_cast<double>(fixedSteps_) * kFixedStep;
+        const bool record = recordingMotion();
+        if (record) recordStepStart();
         runSetUps();
         runScripts(kPhysicsStep);
         physics_->step(*this, static_cast<float>(kFixedStep));
+        if (record) recordStepEnd();
     }
 
     // 3. Set-ups, frame updates.
@@ -597,6 +621,51 @@ void Engine::runFrame(float dt) {
 
     // 8. Destroys, scene switch, store.
     endOfFrame();
+}
+
+void Engine::recordStepStart() {
+    for (const auto& o : objects_) {
+        SpriteRenderer* r = o->renderer_.get();
+        if (!r || !o->activeInHierarchy_ || o->destroyed_) continue;
+        r->stepFrom_ = o->worldPosition();
+        r->stepFromRot_ = o->worldRotation();
+        r->stepFromNo_ = fixedSteps_;
+    }
+}
+
+void Engine::recordStepEnd() {
+    for (const auto& o : objects_) {
+        SpriteRenderer* r = o->renderer_.get();
+        if (!r) continue;
+        r->stepToNo_ = -1;
+        // Made, or switched on, during the step (activation clears stepFromNo_): drawn as it is.
+        if (!o->activeInHierarchy_ || o->destroyed_ || r->stepFromNo_ != fixedSteps_) continue;
+        const Vec3 p = o->worldPosition();
+        const float rot = o->worldRotation();
+        const float dx = p.x - r->stepFrom_.x, dy = p.y - r->stepFrom_.y;
+        if (!(dx * dx + dy * dy <= kTeleportDistance * kTeleportDistance)) continue;  // NaN too
+        if (!(std::fabs(angleDelta(rot, r->stepFromRot_)) <= kTeleportDegrees)) continue;
+        r->stepTo_ = p;
+        r->stepToRot_ = rot;
+        r->stepToNo_ = fixedSteps_;
+    }
+}
+
+float Engine::stepFraction() const {
+    const double f = (gameTime_ - fixedTime_) / kFixedStep;
+    return static_cast<float>(std::clamp(f, 0.0, 1.0));
+}
+
+Engine::Pose Engine::drawnPose(const GameObject& o) const {
+    Pose now{o.worldPosition(), o.worldRotation()};
+    const SpriteRenderer* r = o.renderer_.get();
+    if (!interpolation_ || !r || r->stepToNo_ != fixedSteps_ || fixedSteps_ <= 0) return now;
+    // Moved since the step by frame logic or a clip: the frame's pose is the one to show.
+    if (!(now.position == r->stepTo_) || now.rotation != r->stepToRot_) return now;
+    const float t = stepFraction();
+    const Vec3& a = r->stepFrom_;
+    return {{a.x + (now.position.x - a.x) * t, a.y + (now.position.y - a.y) * t, a.z + (now.position.z - a.z) * t},
+            r->stepFromRot_ + angleDelta(now.rotation, r->stepFromRot_) * t};
 }
 
 void Engine::updateAnimators() {

@@ -11,7 +11,8 @@
 //  4. Routines resume; delayed and repeating calls that are due run.
 //  5. State machines update (scaled or unscaled), firing animation events in clip-time order.
 //  6. Every active script's onLateFrame.
-//  7. Visibility against the main camera (onBecameHidden), then drawing (if any graphics).
+//  7. Visibility against the main camera (onBecameHidden), then drawing (if any graphics):
+//     sprites moved only by the last physics step are drawn part-way along it (drawnPose).
 //  8. Deferred destroys, then a pending scene switch, then store writes reach disk.
 #include <coroutine>
 #include <functional>
@@ -89,6 +90,15 @@ public:
     const EngineConfig& config() const { return cfg_; }
     void setScreenSize(int w, int h);                         // game screen pixels (relayouts UI)
 
+    // Drawing between physics steps. Steps come at a fixed 0.02 s of game time, frames at the
+    // display's rate; a sprite that only the last step moved is drawn along that step, as far
+    // as game time has gone past it, so motion looks even. Logic never sees this.
+    struct Pose { Vec3 position; float rotation = 0; };       // a world position and rotation (degrees)
+    Pose drawnPose(const GameObject& o) const;                // where drawing puts o's sprite this frame
+    void setInterpolation(bool on) { interpolation_ = on; }  // on by default; off draws objects where they are
+    bool interpolation() const { return interpolation_; }    // see setInterpolation
+    float stepFraction() const;                               // game time past the last step, in steps (0..1)
+
     // Inspection.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }  // scene order
     std::string dumpState() const;                            // one JSON line (no newline)
@@ -142,6 +152,9 @@ private:
 
     void runSetUps();
     void physicsStep();
+    bool recordingMotion() const { return interpolation_ && graphics_; }  // headless: no cost
+    void recordStepStart();                   // renderers' poses as a physics step begins
+    void recordStepEnd();                     // and as it ends (teleports and new objects excluded)
     void resumeRoutines();
     void runSchedules();
     void updateAnimators();
@@ -166,6 +179,7 @@ private:
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<PhysicsWorld> physics_;
     Graphics* graphics_ = nullptr;
+    bool interpolation_ = true;
 
     float timeScale_ = 1;
     float delta_ = 0, unscaledDelta_ = 0;

@@ -21,6 +21,13 @@ struct SpriteRenderer {
     // Engine side.
     bool visible_ = false;  // see isVisible
     int artId = -1;                // resolved by the graphics backend
+    // Motion over the last physics step, kept only while something draws (Engine::drawnPose).
+    Vec3 stepFrom_{};              // world position when the step began
+    Vec3 stepTo_{};                // world position when the step ended
+    float stepFromRot_ = 0;        // world rotation when the step began
+    float stepToRot_ = 0;          // world rotation when the step ended
+    long stepFromNo_ = -1;         // the step whose start stepFrom_ holds (-1: none)
+    long stepToNo_ = -1;           // the step whose smooth motion stepFrom_..stepTo_ holds (-1: none)
 };
 
 class Engine;

@@ -434,7 +434,8 @@ void SdlGraphics::drawSprites(Engine& e, const View& v) {
         if (r.artId < 0 || size_t(r.artId) >= arts_.size() || arts_[size_t(r.artId)].name != r.art)
             r.artId = artIndex(r.art);
         if (arts_[size_t(r.artId)].failed) continue;
-        Vec3 p = o.worldPosition();
+        const Engine::Pose pose = e.drawnPose(o);  // part-way along the last physics step
+        const Vec3 p = pose.position;
         Vec3 sc = o.lossyScale();
         float ww = r.size.x * sc.x, wh = r.size.y * sc.y;
         float pw = std::fabs(ww) * v.ppu, ph = std::fabs(wh) * v.ppu;
@@ -449,7 +450,7 @@ void SdlGraphics::drawSprites(Engine& e, const View& v) {
         SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
         int flip = (ww < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wh < 0 ? SDL_FLIP_VERTICAL : 0);
         // World rotation is counter-clockwise with y up; SDL turns clockwise with y down.
-        copy(t, 0, 0, float(tw), float(th), cx - pw * 0.5f, cy - ph * 0.5f, pw, ph, -double(o.worldRotation()), flip,
+        copy(t, 0, 0, float(tw), float(th), cx - pw * 0.5f, cy - ph * 0.5f, pw, ph, -double(pose.rotation), flip,
              r.color);
     }
 }

@@ -1,10 +1,12 @@
 #include "tutorial/TutorialController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/StoreKeys.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
+#include "platform/Camera.h"
 #include "platform/Registry.h"
 #include "platform/Scenes.h"
 #include "platform/Store.h"
@@ -225,4 +227,16 @@ void TutorialController::playClick() {
     buttonsSound->play();
 }
 
-void TutorialController::setCommand(const std::string& s) { textOf(commandText, "commandText").setText(s); }
+void TutorialController::setCommand(const std::string& s) {
+    // The prompt is one line; the long ones ("Push the rock away three times consecutively")
+    // shrink to the screen's width, the short ones keep the size set in the scene. Canvas units:
+    // the canvas is 1920 high and follows the screen's aspect. 0.62 is the average advance of
+    // this bold face's lowercase text per font size; 1.1 leaves room for the prompt's pop.
+    eng::Text& t = textOf(commandText, "commandText");
+    if (commandSize <= 0) commandSize = t.fontSize;
+    t.setText(s);
+    const int h = eng::Screen::height();
+    const float width = h > 0 ? 1920.0f * static_cast<float>(eng::Screen::width()) / static_cast<float>(h) : 1080.0f;
+    const float room = (width - 80.0f) / 1.1f;
+    t.fontSize = s.empty() ? commandSize : std::min(commandSize, room / (0.62f * static_cast<float>(s.size())));
+}

@@ -60,4 +60,5 @@ private:
     void playClick();
     void setCommand(const std::string& s);
     std::string numBuf_;  // reused by the counter labels
+    float commandSize = 0;  // the prompt's font size in the scene; long prompts shrink below it
 };

@@ -75,6 +75,43 @@ TEST_F(ControllerTest, ScoreTicksAtMostOncePerFrameAndStopsAtTimeScaleZero) {
     EXPECT_EQ(score(), before);
 }
 
+TEST_F(ControllerTest, LongHeightsStayClearOfTheLabelsBesideThemOnEveryScreen) {
+    // Advances of DejaVu Sans Bold per font size (a property of the font, not of our code): a
+    // digit, and the widest labels beside the numbers.
+    constexpr float kDigit = 0.696f, kBest = 3.59f /* "BEST: " */, kPower = 4.07f, kCounter = 1.61f /* "(6)" */;
+    struct Screen { int w, h; };
+    for (Screen sc : {Screen{1080, 1920}, Screen{1080, 2340}, Screen{1080, 1440}}) {
+        for (int n : {7, 1234, 12345, 123456}) {
+            SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h) + " height " + std::to_string(n));
+            makeEngine(sc.w, sc.h);
+            e->store().setInt(storekeys::HighScore, n);
+            play();
+            const float width = 1920.0f * sc.w / sc.h, mid = width / 2;
+            const float scoreBase = obj("/Canvas/ScorePanel/ScoreText")->text()->fontSize;
+            score() = n - 1;
+            frames(2);
+            ASSERT_EQ(text("/Canvas/ScorePanel/ScoreText"), std::to_string(score()));
+            ASSERT_EQ(text("/Canvas/HighScore"), "BEST: " + std::to_string(n));
+            const eng::Text& sc1 = *obj("/Canvas/ScorePanel/ScoreText")->text();
+            const eng::Text& best = *obj("/Canvas/HighScore")->text();
+            const float digits = static_cast<float>(std::to_string(score()).size());
+            const float bestDigits = static_cast<float>(std::to_string(n).size());
+            // The score's row: "Lv"/"POWER" on the left (from x 44), the pause button on the right.
+            const float scoreHalf = kDigit * sc1.fontSize * digits / 2;
+            EXPECT_GT(mid - scoreHalf, 44 + kPower * 44) << "runs into POWER";
+            EXPECT_LT(mid + scoreHalf, width - 44 - 130) << "runs into the pause button";
+            // The best's row: the "(n)" counter on the left (from x 148), the heart on the right.
+            const float bestHalf = (kBest + kDigit * bestDigits) * best.fontSize / 2;
+            EXPECT_GT(mid - bestHalf, 148 + kCounter * 60) << "runs into the counter";
+            EXPECT_LT(mid + bestHalf, width - 262) << "runs into the heart";
+            // Short numbers keep the size the HUD is drawn with.
+            if (n < 1000) {
+                EXPECT_EQ(sc1.fontSize, scoreBase);
+            }
+        }
+    }
+}
+
 TEST_F(ControllerTest, NewBestTitleShowsOnTheTickThatEqualsTheBest) {
     e->store().setInt(storekeys::HighScore, 20);
     play();

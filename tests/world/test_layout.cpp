@@ -304,7 +304,7 @@ TEST(BackdropLayout, LayersAreLongEnoughForALongRunWithManyPowerJumps) {
     Gameplay g;
     // Worst case: 30 minutes of game time plus 300 power jumps at the top level (bonus 34), each
     // rushing the layers for kDesignFast, which must cover the longest fast phase of the hero's
-    // power-jump clips (1.17 s today; the layers leave room for the clips to grow to 1.4 s).
+    // power-jump clips (up to about 1.2 s; the layers leave room for the clips to grow to 1.4 s).
     constexpr float kDesignFast = 1.4f;
     float fast = 0;
     auto ctrl = g.e->findController("hero");
