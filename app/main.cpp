@@ -278,6 +278,9 @@ int run(int argc, char** argv) {
             if (!offscreen)
                 return finish(fail("cannot make an offscreen target of " + std::to_string(o.width) + "x" +
                                    std::to_string(o.height) + " for the screenshot"));
+            // Only the saved frame is drawn, but sprites between physics steps are drawn along the
+            // last step, as in the window: keep that motion from the start (logic is untouched).
+            engine.setRecordStepMotion(true);
         }
         const float dt = static_cast<float>(o.frameDt);
         bool dumpedLast = false;

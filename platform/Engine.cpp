@@ -204,9 +204,9 @@ void Engine::startRec(GameObject* o) {
 }
 
 void Engine::objectActivationChanged(GameObject* o, bool nowActive) {
-    if (SpriteRenderer* r = o->renderer_.get()) {  // back from the pool: no sweep from where it was
-        r->stepFromNo_ = -1;
-        r->stepToNo_ = -1;
+    if (nowActive) {  // back from the pool: not swept from where it was put away
+        o->stepFromNo_ = -1;
+        o->stepToNo_ = -1;
     }
     if (nowActive)
         activateHooks(o);
@@ -625,29 +625,26 @@ void Engine::runFrame(float dt) {
 
 void Engine::recordStepStart() {
     for (const auto& o : objects_) {
-        SpriteRenderer* r = o->renderer_.get();
-        if (!r || !o->activeInHierarchy_ || o->destroyed_) continue;
-        r->stepFrom_ = o->worldPosition();
-        r->stepFromRot_ = o->worldRotation();
-        r->stepFromNo_ = fixedSteps_;
+        if (!o->activeInHierarchy_ || o->destroyed_) continue;
+        o->stepFrom_ = o->worldPosition();
+        o->stepFromRot_ = o->worldRotation();
+        o->stepFromNo_ = fixedSteps_;
     }
 }
 
 void Engine::recordStepEnd() {
     for (const auto& o : objects_) {
-        SpriteRenderer* r = o->renderer_.get();
-        if (!r) continue;
-        r->stepToNo_ = -1;
-        // Made, or switched on, during the step (activation clears stepFromNo_): drawn as it is.
-        if (!o->activeInHierarchy_ || o->destroyed_ || r->stepFromNo_ != fixedSteps_) continue;
+        if (!o->activeInHierarchy_ || o->destroyed_) continue;
         const Vec3 p = o->worldPosition();
         const float rot = o->worldRotation();
-        const float dx = p.x - r->stepFrom_.x, dy = p.y - r->stepFrom_.y;
-        if (!(dx * dx + dy * dy <= kTeleportDistance * kTeleportDistance)) continue;  // NaN too
-        if (!(std::fabs(angleDelta(rot, r->stepFromRot_)) <= kTeleportDegrees)) continue;
-        r->stepTo_ = p;
-        r->stepToRot_ = rot;
-        r->stepToNo_ = fixedSteps_;
+        o->stepTo_ = p;
+        o->stepToRot_ = rot;
+        o->stepToNo_ = fixedSteps_;
+        // Made, or switched on, during the step (that clears stepFromNo_): it arrived there.
+        const float dx = p.x - o->stepFrom_.x, dy = p.y - o->stepFrom_.y;
+        o->stepSmooth_ = o->stepFromNo_ == fixedSteps_ &&
+                         dx * dx + dy * dy <= kTeleportDistance * kTeleportDistance &&  // NaN fails too
+                         std::fabs(angleDelta(rot, o->stepFromRot_)) <= kTeleportDegrees;
     }
 }
 
@@ -656,16 +653,31 @@ float Engine::stepFraction() const {
     return static_cast<float>(std::clamp(f, 0.0, 1.0));
 }
 
+// The object itself, or else the nearest ancestor, that nothing has moved since the last step
+// carries the step's motion: the sprite is drawn where that object's step takes it, with its own
+// frame motion (a clip on a child, say) kept on top. A teleport, or no such object, draws it
+// where it is.
 Engine::Pose Engine::drawnPose(const GameObject& o) const {
-    Pose now{o.worldPosition(), o.worldRotation()};
-    const SpriteRenderer* r = o.renderer_.get();
-    if (!interpolation_ || !r || r->stepToNo_ != fixedSteps_ || fixedSteps_ <= 0) return now;
-    // Moved since the step by frame logic or a clip: the frame's pose is the one to show.
-    if (!(now.position == r->stepTo_) || now.rotation != r->stepToRot_) return now;
-    const float t = stepFraction();
-    const Vec3& a = r->stepFrom_;
-    return {{a.x + (now.position.x - a.x) * t, a.y + (now.position.y - a.y) * t, a.z + (now.position.z - a.z) * t},
-            r->stepFromRot_ + angleDelta(now.rotation, r->stepFromRot_) * t};
+    const Pose now{o.worldPosition(), o.worldRotation()};
+    if (!interpolation_ || fixedSteps_ <= 0) return now;
+    for (const GameObject* q = &o; q; q = q->parent_) {
+        if (q->stepToNo_ != fixedSteps_) continue;  // switched on since the step: frame logic placed it
+        const Vec3 qp = q == &o ? now.position : q->worldPosition();
+        const float qr = q == &o ? now.rotation : q->worldRotation();
+        if (!(qp == q->stepTo_) || qr != q->stepToRot_) continue;  // moved since, by frame logic or a clip
+        if (!q->stepSmooth_) return now;
+        const float t = stepFraction();
+        const Vec3& a = q->stepFrom_;
+        const Vec3 qd{a.x + (qp.x - a.x) * t, a.y + (qp.y - a.y) * t, a.z + (qp.z - a.z) * t};
+        const float turn = (angleDelta(qr, q->stepFromRot_)) * (t - 1);  // drawn minus real rotation
+        if (q == &o) return {qd, now.rotation + turn};
+        // o's offset from q, turned with q.
+        const float rad = turn * (3.14159265358979323846f / 180.0f);
+        const float c = std::cos(rad), sn = std::sin(rad);
+        const float ox = now.position.x - qp.x, oy = now.position.y - qp.y;
+        return {{qd.x + ox * c - oy * sn, qd.y + ox * sn + oy * c, qd.z + (now.position.z - qp.z)}, now.rotation + turn};
+    }
+    return now;
 }
 
 void Engine::updateAnimators() {

@@ -97,6 +97,9 @@ public:
     Pose drawnPose(const GameObject& o) const;                // where drawing puts o's sprite this frame
     void setInterpolation(bool on) { interpolation_ = on; }  // on by default; off draws objects where they are
     bool interpolation() const { return interpolation_; }    // see setInterpolation
+    // Step motion is recorded only while graphics are set; a headless run that draws a later
+    // frame (a screenshot) turns this on so that frame is drawn like any window frame.
+    void setRecordStepMotion(bool on) { recordStepMotion_ = on; }  // records with no graphics too
     float stepFraction() const;                               // game time past the last step, in steps (0..1)
 
     // Inspection.
@@ -152,7 +155,7 @@ private:
 
     void runSetUps();
     void physicsStep();
-    bool recordingMotion() const { return interpolation_ && graphics_; }  // headless: no cost
+    bool recordingMotion() const { return interpolation_ && (graphics_ || recordStepMotion_); }  // headless: no cost
     void recordStepStart();                   // renderers' poses as a physics step begins
     void recordStepEnd();                     // and as it ends (teleports and new objects excluded)
     void resumeRoutines();
@@ -180,6 +183,7 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     Graphics* graphics_ = nullptr;
     bool interpolation_ = true;
+    bool recordStepMotion_ = false;
 
     float timeScale_ = 1;
     float delta_ = 0, unscaledDelta_ = 0;

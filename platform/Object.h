@@ -173,6 +173,15 @@ private:
     Vec3 localPos_{};
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};
+    // Its world pose around the last physics step, kept only while something draws (see
+    // Engine::drawnPose).
+    Vec3 stepFrom_{};              // world position as the step began
+    Vec3 stepTo_{};                // world position as the step ended
+    float stepFromRot_ = 0;        // world rotation as the step began
+    float stepToRot_ = 0;          // world rotation as the step ended
+    long stepFromNo_ = -1;         // the step whose start stepFrom_ holds (-1: none since switched on)
+    long stepToNo_ = -1;           // the step whose end stepTo_ holds (-1: none since switched on)
+    bool stepSmooth_ = false;      // stepFrom_..stepTo_ is motion, not a teleport or an arrival
 
     std::vector<std::unique_ptr<Script>> scripts_;
     std::unique_ptr<Body> body_;

@@ -117,22 +117,21 @@ void MountainsMover::SpawnObstacles() {
     if (!pat) return;
     const patterns::Variant& v = pat->coin[onePartTwoRandom == 1 ? 1 : 0];
 
-    // The steps actually run: the head, then (after a fresh coin) one tail.
-    patterns::Step seq[2 * patterns::kMaxSteps];
-    int n = 0;
-    for (int i = 0; i < v.head.count; ++i) seq[n++] = v.head.steps[i];
-    if (v.secondCoin) {
-        const patterns::Sequence& t = v.tail[eng::Random::range(0, 2) == 1 ? 1 : 0];
-        for (int i = 0; i < t.count; ++i) seq[n++] = t.steps[i];
-    }
-
+    // The steps run in their order; a second coin is drawn only when the head has been spawned,
+    // so a head cut short by a missing point or pool tag draws nothing more. The random-speed
+    // flag goes up before the first rock of a run and down after its last; it is read only by
+    // the rocks' activation inside SpawnFromPool, so a run is tracked per sequence.
     RandomFlagGuard guard;
-    for (int i = 0; i < n; ++i) {
-        const patterns::Step& s = seq[i];
-        if (s.random && (i == 0 || !seq[i - 1].random)) obstacleRandomSpeed = true;
-        spawnStep(s.big, s.point);
-        if (s.random && (i == n - 1 || !seq[i + 1].random)) obstacleRandomSpeed = false;
-    }
+    auto run = [this](const patterns::Sequence& seq) {
+        for (int i = 0; i < seq.count; ++i) {
+            const patterns::Step& s = seq.steps[i];
+            if (s.random && (i == 0 || !seq.steps[i - 1].random)) obstacleRandomSpeed = true;
+            spawnStep(s.big, s.point);
+            if (s.random && (i == seq.count - 1 || !seq.steps[i + 1].random)) obstacleRandomSpeed = false;
+        }
+    };
+    run(v.head);
+    if (v.secondCoin) run(v.tail[eng::Random::range(0, 2) == 1 ? 1 : 0]);
 }
 
 void MountainsMover::spawnStep(bool big, int point) {

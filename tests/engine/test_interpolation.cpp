@@ -50,11 +50,13 @@ public:
     }
     void onLateFrame() override {
         if (late) gameObject().translate({0, 0.01f, 0});
+        if (bob) gameObject().setLocalPosition({0.5f, 0.1f * static_cast<float>(gameObject().engine().frameCount() % 3), 0});
     }
+    bool bob = false;  // a hand waved by a clip: its local position set every frame
 };
 ZUNDO_SCRIPT(ItFrameMover) {}
 
-// Spawns a sprite object at x = 3 in its 7th physics step.
+// Spawns a sprite object at x = 0.5 in its 7th physics step.
 class ItSpawner : public Script {
 public:
     static constexpr const char* kClassName = "ItSpawner";
@@ -63,39 +65,47 @@ public:
         if (++steps != 7) return;
         GameObject* o = gameObject().engine().createObject("Spawned");
         o->addRenderer().art = "x.svg";
-        o->setLocalPosition({3, 0, 0});
+        o->setLocalPosition({0.5f, 0, 0});
         o->addScript<ItStepMover>();
         gameObject().engine().startTree(o);
     }
 };
 ZUNDO_SCRIPT(ItSpawner) {}
 
-// Stands in for the window: at each draw, notes where the watched object is and is drawn.
+// Stands in for the window: at each draw, notes where the watched objects are and are drawn.
 class WatchGraphics : public Graphics {
 public:
-    std::string watched = "Mover";
+    std::string watched = "Mover", watched2 = "Hand";
     struct Sample { bool seen; Vec3 real, drawn; float realRot, drawnRot; };
-    std::vector<Sample> samples;
-    void drawFrame(Engine& e) override {
+    std::vector<Sample> samples, samples2;
+    static Sample look(Engine& e, const std::string& name) {
         for (auto& o : e.objects())
-            if (o->name() == watched && o->activeInHierarchy()) {
+            if (o->name() == name && o->activeInHierarchy()) {
                 Engine::Pose p = e.drawnPose(*o);
-                samples.push_back({true, o->worldPosition(), p.position, o->worldRotation(), p.rotation});
-                return;
+                return {true, o->worldPosition(), p.position, o->worldRotation(), p.rotation};
             }
-        samples.push_back({false, {}, {}, 0, 0});
+        return {false, {}, {}, 0, 0};
+    }
+    void drawFrame(Engine& e) override {
+        samples.push_back(look(e, watched));
+        samples2.push_back(look(e, watched2));
     }
     bool saveScreenshot(const std::string&) override { return false; }
 };
 
-enum class Kind { Script, Body, Child, FrameMoved, LateNudged };
+enum class Kind { Script, Body, Child, FrameMoved, LateNudged, WavingChild };
 
 GameObject* build(Engine& e, Kind kind) {
     GameObject* mover = nullptr;
-    if (kind == Kind::Child) {  // the parent moves; the sprite hangs below it
+    if (kind == Kind::Child || kind == Kind::WavingChild) {  // the parent moves; the sprite hangs below it
         GameObject* parent = e.createObject("Parent");
         parent->addScript<ItStepMover>();
         mover = e.createObject("Mover", parent);
+        if (kind == Kind::WavingChild) {
+            GameObject* hand = e.createObject("Hand", parent);
+            hand->addRenderer().art = "x.svg";
+            hand->addScript<ItFrameMover>()->bob = true;
+        }
     } else {
         mover = e.createObject("Mover");
     }
@@ -227,7 +237,7 @@ TEST(Interpolation, ObjectMadeDuringAStepIsDrawnWhereItIs) {
     while (first < gfx.samples.size() && !gfx.samples[first].seen) ++first;
     ASSERT_LT(first + 1, gfx.samples.size());
     EXPECT_EQ(gfx.samples[first].drawn.x, gfx.samples[first].real.x);
-    EXPECT_NEAR(gfx.samples[first].real.x, 3.0f, 1e-6f);  // not swept from the origin
+    EXPECT_EQ(gfx.samples[first].real.x, 0.5f);  // where it was placed: not swept from the origin
     // From its first full step on it is drawn along the steps like any other.
     EXPECT_LT(gfx.samples[first + 3].drawn.x, gfx.samples[first + 3].real.x);
 }
@@ -254,8 +264,30 @@ TEST(Interpolation, FrameMovedObjectsAndTheSwitchOffAreDrawnWhereTheyAre) {
     }
 }
 
+TEST(Interpolation, FrameAnimatedChildStaysWithItsSteppedParent) {
+    Rig rig(Kind::WavingChild);
+    rig.run(60, 1.0f / 60);
+    const auto& body = rig.gfx.samples;  // at the parent's origin: the parent's pose
+    const auto& hand = rig.gfx.samples2;
+    int lagging = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        ASSERT_TRUE(hand[i].seen);
+        if (std::fabs(body[i].drawn.x - body[i].real.x) > 1e-3f) {
+            ++lagging;
+            EXPECT_NE(hand[i].drawn, hand[i].real) << "frame " << i;
+        }
+        // The hand keeps its real offset from the body, turned as the body is drawn turned.
+        const float turn = (body[i].drawnRot - body[i].realRot) * 3.14159265f / 180;
+        const float ox = hand[i].real.x - body[i].real.x, oy = hand[i].real.y - body[i].real.y;
+        EXPECT_NEAR(hand[i].drawn.x - body[i].drawn.x, ox * std::cos(turn) - oy * std::sin(turn), 1e-5f) << "frame " << i;
+        EXPECT_NEAR(hand[i].drawn.y - body[i].drawn.y, ox * std::sin(turn) + oy * std::cos(turn), 1e-5f) << "frame " << i;
+        EXPECT_NEAR(hand[i].drawnRot - hand[i].realRot, body[i].drawnRot - body[i].realRot, 1e-4f);
+    }
+    EXPECT_GT(lagging, 40);
+}
+
 TEST(Interpolation, DrawingLeavesTheStateDumpUntouched) {
-    for (Kind kind : {Kind::Script, Kind::Body, Kind::Child}) {
+    for (Kind kind : {Kind::Script, Kind::Body, Kind::WavingChild}) {
         std::string dumps[2];
         for (int drawn = 0; drawn < 2; ++drawn) {
             Rig rig(kind);

@@ -198,4 +198,20 @@ TEST_F(Intro, PartsMoveInTheirOrderAndTheIntroEndsOnTheWall) {
     EXPECT_NEAR(voiceVolume, 0.15f, 1e-5);
 }
 
+// The menu player loops only the menu music (its clip loops by itself); the intro music and the
+// landing it is replaced with are heard once, not repeated until the scene switches.
+TEST_F(Intro, OnlyTheMenuMusicLoopsOnTheMenuPlayer) {
+    loadMenu();
+    frames(60 * 20);  // longer than one pass of the menu music
+    eng::AudioPlayer* menuAudio = eng::World::find("/MenuController")->audio();
+    ASSERT_NE(menuAudio, nullptr);
+    EXPECT_TRUE(menuAudio->isPlaying());
+
+    pressStart();
+    ASSERT_TRUE(until([&] { return menuAudio->clip.name == "menu_landing"; }, 60 * 6));
+    // The landing thud is a fraction of a second; the scene switches more than a second later.
+    ASSERT_TRUE(until([&] { return !menuAudio->isPlaying(); }, 30)) << "the landing repeats";
+    EXPECT_TRUE(e->sceneName() == "Menu");
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "WorldFixture.h"
 #include "core/Tags.h"
+#include "platform/Random.h"
+#include "platform/Rng.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 #include "world/ObstaclePatterns.h"
@@ -311,6 +313,31 @@ TEST(Spawner, MissingPointOrPoolTagEndsTheCallAtThatStep) {
     s.mover->obstacleRandomMax = 5;
     EXPECT_THROW(s.mover->SpawnObstacles(), MissingReference);
     EXPECT_TRUE(s.rocks().empty());
+}
+
+TEST(Spawner, TheSecondCoinIsDrawnOnlyWhenTheHeadHasBeenSpawned) {
+    // 82: "S3 B0 {S1 / S0}" / "S2 B1 {S1 / S0}". The draws of one call are the pattern, the side
+    // coin and, once the head is in play, the second coin; a head cut short draws no second coin,
+    // so the generator is where the reference is after that many draws.
+    struct Case { bool smallPoints; int draws; size_t rocks; };
+    for (const Case c : {Case{true, 3, 3}, Case{false, 2, 0}}) {
+        Spawner s;
+        if (!c.smallPoints) s.mover->spawnPositionSmall.clear();
+        for (uint64_t seed : {7u, 8u, 9u}) {
+            s.clear();
+            s.mover->obstacleRandomMin = 82;
+            s.mover->obstacleRandomMax = 83;
+            s.e->random().reseed(seed);
+            if (c.smallPoints) s.mover->SpawnObstacles();
+            else EXPECT_THROW(s.mover->SpawnObstacles(), MissingReference);
+            EXPECT_EQ(s.rocks().size(), c.rocks);
+            Rng ref(seed);
+            ref.range(82, 83);
+            ref.range(0, 2);
+            if (c.draws == 3) ref.range(0, 2);
+            EXPECT_EQ(Random::range(0, 1 << 30), ref.range(0, 1 << 30)) << "seed " << seed << " draws " << c.draws;
+        }
+    }
 }
 
 TEST(Spawner, BeforeTheScrollerSetUpBoundsAreZeroAndNothingSpawns) {
