@@ -91,7 +91,8 @@ void EndPanelScript::PlayOnLevelChangedSound() {
 }
 
 void EndPanelScript::onPhysicsStep() {
-    if (!isAnimating) return;
+    // Without a level system (its set-up has said so) there is nothing to count into.
+    if (!isAnimating || !levelSystem) return;
     levelSystem->AddExperience();
     if (addedExperience >= ZundoState::xpGainedLevel) {
         LevelSystem::StoreInt(storekeys::Experience, levelSystem->experience);

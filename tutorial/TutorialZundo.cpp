@@ -305,11 +305,14 @@ void TutorialZundo::CheckIfIsSmallJumping() {
     powerJumpHandler();
 }
 
+// A broken series shows at once: red labels reading 0 and (3), also when the small-jump clip
+// runs this after its window has closed (nothing else refreshes the panel until the next jump).
 void TutorialZundo::CheckIfHasOvercomed() {
     if (tutorialOvercomed) return;
     setLabelColors(kRed);
     tutorialTouchobst = 0;
     tutorialObstToTouch = 3;
+    powerJumpHandler();
 }
 
 void TutorialZundo::SmallJumpingTrue() { tutorialSmallJumping = true; }
@@ -445,8 +448,7 @@ void TutorialZundo::onContactBegin(const eng::Contact& c) {
         a.applyRootMotion = true;
         a.play(side);
         EnvironmentGameOver();
-        CheckIfHasOvercomed();
-        powerJumpHandler();
+        CheckIfHasOvercomed();  // the series breaks; the panel reads 0 and (3)
     }
     if (c.tag() == tags::TutorialBigObstacle) {
         eng::Animator& a = need(anim, "state machine");

@@ -1,20 +1,14 @@
 #include "RunFixture.h"
-#include "run/HeartSpawnerScript.h"
-#include "platform/Physics.h"
-TEST_F(RunFixture, ScratchSpawnerHeartInGamePlay) {
+#include "platform/Time.h"
+TEST_F(RunFixture, ScratchSecondPause) {
     e->loadScene("GamePlay");
-    frames(1);
-    auto* sp = obj("/HeartSpawner")->script<HeartSpawnerScript>();
-    sp->InstantiateHeart();
-    std::vector<eng::GameObject*> hs;
-    float minY = 100; int seen = 0;
-    for (int i = 0; i < 600; ++i) {
-        frames(1);
-        eng::GameObject* h = nullptr;
-        for (auto* c : obj("/Scaler")->children()) if (c->name() == "Heart") h = c;
-        if (!h) break;
-        seen++;
-        minY = std::min(minY, h->worldPosition().y);
+    frames(30);
+    for (int round = 0; round < 3; ++round) {
+        input("1 press PauseButton");
+        bool paused = until([] { return eng::Time::scale() == 0; }, 60);
+        input("1 press ResumeButton");
+        bool resumed = until([&] { return !active("/Canvas/PausePanel"); }, 60);
+        printf("round %d paused %d resumed %d scale %f\n", round, paused, resumed, eng::Time::scale());
+        frames(20);
     }
-    printf("heart frames alive %d minY %f health %d\n", seen, minY, LifeHandlerState::health);
 }

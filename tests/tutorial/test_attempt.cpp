@@ -77,3 +77,23 @@ TEST_F(TutorialTest, BackToTheMenuAfterAFallLeavesTheTutorialUndone) {
     EXPECT_EQ(e->sceneName(), "LevelLoaderMenu");
     EXPECT_EQ(e->store().getInt(storekeys::TutorialDone), 0);
 }
+
+// A small jump that pushes nothing breaks the series: the clip's streak check resets the
+// counters, and the panel shows it at once (not only at the next small jump).
+TEST_F(TutorialTest, MissedTapBreaksTheSeriesAndThePanelShowsIt) {
+    swipeToLeftWall();
+    ASSERT_TRUE(tapIntoNextRock());
+    ASSERT_TRUE(until([&] { return TutorialZundoState::tutorialTouchobst == 1; }, 60));
+    ASSERT_TRUE(until([&] { return heroState() == "Climbing Left"; }, 60)) << heroState();
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "1");
+
+    // A tap with no rock within reach.
+    ASSERT_TRUE(until([&] { return rockAboveHero() == nullptr; }, 10));
+    input("1 tap");
+    ASSERT_TRUE(until([&] { return heroState() == "SmallJumpLeft"; }, 10)) << heroState();
+    ASSERT_TRUE(until([&] { return heroState() == "Climbing Left"; }, 60)) << heroState();
+    EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 0);
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
+    EXPECT_TRUE(isRed(colorOf("/Canvas/PowerJumpPanel/PowerJumpText1")));
+}
