@@ -220,6 +220,9 @@ void BM_GamePlaySteadyFrame(benchmark::State& state) {
     std::string error;
     eng::parseInputScript(thumbScript(1, 1 << 20), "thumb", script, error);
     engine.input().setScript(std::move(script));
+    // Argument 1: the physics steps also keep every object's pose for drawing between steps, as
+    // they do whenever a window draws (the cost of smooth motion; still nothing allocated).
+    engine.setRecordStepMotion(state.range(0) != 0);
     engine.loadScene("GamePlay");
     for (int i = 0; i < 600; ++i) engine.runFrame(1.0f / 60);  // warm-up: pools handed out, rocks falling
 
@@ -246,7 +249,7 @@ void BM_GamePlaySteadyFrame(benchmark::State& state) {
     state.counters["steady_frames"] = double(steadyFrames);
     state.counters["scene_loads"] = double(loads);
 }
-BENCHMARK(BM_GamePlaySteadyFrame);
+BENCHMARK(BM_GamePlaySteadyFrame)->Arg(0)->Arg(1);
 
 }  // namespace
 

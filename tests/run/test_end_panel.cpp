@@ -143,4 +143,24 @@ TEST_F(EndPanelTest, OpeningSettlesTheBestAtTheScoreOfThatMoment) {
     EXPECT_EQ(text("/Canvas/HighScore"), "BEST: " + std::to_string(settled));
 }
 
+// A scene whose panel was never handed a level system (no Testing in it): its set-up stops on
+// the missing reference, and a later count request must not reach for the absent system.
+TEST_F(EndPanelTest, PanelWithoutALevelSystemNeverCounts) {
+    e->registerScene("NoLevelSystem", [](eng::Engine& en) {
+        eng::GameObject* panel = en.createObject("Panel");
+        panel->addAnimator();
+        panel->addAudio();
+        panel->addScript<EndPanelScript>();
+    });
+    e->loadScene("NoLevelSystem");
+    frames(2);
+    EndPanelScript* p = obj("/Panel")->script<EndPanelScript>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->levelSystemForTests(), nullptr);
+    ZundoState::xpGainedLevel = 30;
+    EXPECT_THROW(p->PlayAgainAnimStart(), eng::MissingReference);  // it has no gained-xp label either
+    frames(10);
+    EXPECT_EQ(p->levelSystemForTests(), nullptr);
+}
+
 }  // namespace
