@@ -276,6 +276,7 @@ void Zundo::CheckIfHasOvercomed() {
     setLabelColors(kRed);
     touchobst = 0;
     obstToTouch = 3;
+    powerJumpHandler();  // the counter panel follows every change of the streak
 }
 
 void Zundo::SmallJumpingTrue() { smallJumping = true; }

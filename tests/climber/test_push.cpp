@@ -5,6 +5,7 @@
 
 #include "ClimberFixture.h"
 #include "run/AudioController.h"
+#include "run/GamePlayController.h"
 
 namespace {
 
@@ -325,4 +326,21 @@ TEST_F(PushTest, TheMusicIsQuietDuringTheSpeedUpAndBackAfterIt) {
         EXPECT_TRUE(quietWhileFast);
         EXPECT_FLOAT_EQ(music->volume, 0.3f);
     }
+}
+
+// A small jump that pushes nothing breaks the streak, and the counter panel shows it at once
+// (not only at the next small jump).
+TEST_F(PushTest, AMissedSmallJumpBreaksTheStreakOnThePanel) {
+    quietWorld();
+    ZundoState::touchobst = 2;
+    ZundoState::overcomed = true;
+    GamePlayControllerState::istance->PowerJumpHandler();
+    ASSERT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "2");
+    input("1 tap");
+    ASSERT_TRUE(until([&] { return ZundoState::smallJumping; }, 60));
+    ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 200));
+    EXPECT_EQ(ZundoState::touchobst, 0);
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
+    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
+    EXPECT_EQ(labelColor("/Canvas/PowerJumpPanel/PowerJumpText1"), (eng::Color{1, 0, 0, 1}));
 }
