@@ -4,6 +4,8 @@
 // read the hero's state machine and recorded audio.
 #include <gtest/gtest.h>
 
+#include "tests/support/RelativeInput.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,22 +85,7 @@ protected:
 
     // Queues an input script whose frames count from the next frame (1 = the next one).
     void input(const std::string& relative) {
-        std::string text;
-        size_t pos = 0;
-        while (pos < relative.size()) {
-            size_t end = relative.find('\n', pos);
-            if (end == std::string::npos) end = relative.size();
-            std::string line = relative.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.empty()) continue;
-            size_t sp = line.find(' ');
-            long f = std::stol(line.substr(0, sp)) + e->frameCount();
-            text += std::to_string(f) + line.substr(sp) + "\n";
-        }
-        std::vector<eng::ScriptEvent> ev;
-        std::string err;
-        ASSERT_TRUE(eng::parseInputScript(text, "test", ev, err)) << err;
-        e->input().setScript(std::move(ev));
+        testsupport::queueRelativeInput(*e, relative);
     }
 
     eng::GameObject* heroObj() { return eng::World::find("/Hero"); }
