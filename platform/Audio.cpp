@@ -57,12 +57,31 @@ struct Noise {
     }
 };
 
-float waveAt(SoundPart::Wave w, double phase, Noise& noise) {
+// Smooths the jump of a square or saw edge over one sample on each side (PolyBLEP), so the
+// hard edges do not alias into a harsh hiss; `dt` is the phase advance per sample.
+double polyBlep(double t, double dt) {
+    if (dt <= 0) return 0;
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1;
+    }
+    if (t > 1 - dt) {
+        t = (t - 1) / dt;
+        return t * t + t + t + 1;
+    }
+    return 0;
+}
+
+float waveAt(SoundPart::Wave w, double phase, double dt, Noise& noise) {
     switch (w) {
         case SoundPart::Sine: return static_cast<float>(std::sin(kTwoPi * phase));
-        case SoundPart::Square: return phase < 0.5 ? 1.0f : -1.0f;
+        case SoundPart::Square: {
+            double second = phase + 0.5;
+            second -= std::floor(second);
+            return static_cast<float>((phase < 0.5 ? 1.0 : -1.0) + polyBlep(phase, dt) - polyBlep(second, dt));
+        }
         case SoundPart::Triangle: return static_cast<float>(4.0 * std::fabs(phase - 0.5) - 1.0);
-        case SoundPart::Saw: return static_cast<float>(2.0 * phase - 1.0);
+        case SoundPart::Saw: return static_cast<float>(2.0 * phase - 1.0 - polyBlep(phase, dt));
         case SoundPart::Noise: return noise.next();
     }
     return 0;
@@ -98,8 +117,9 @@ std::vector<short> synthesize(const SoundRecipe& r, int rate) {
             double env = 1;
             if (p.attack > 0 && t < p.attack) env = std::min(env, t / p.attack);
             if (p.release > 0 && dur - t < p.release) env = std::min(env, std::max(0.0, dur - t) / p.release);
-            mix[static_cast<size_t>(first + i)] += static_cast<float>(env * p.gain) * waveAt(p.wave, phase, noise);
             const double f = f0 + (f1 - f0) * (t / dur);  // the sweep is linear in frequency
+            const double dt = std::fabs(f) / rate;
+            mix[static_cast<size_t>(first + i)] += static_cast<float>(env * p.gain) * waveAt(p.wave, phase, dt, noise);
             phase += f / rate;
             phase -= std::floor(phase);
         }

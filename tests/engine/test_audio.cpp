@@ -72,6 +72,22 @@ TEST(Synthesize, WavesHaveTheirPitch) {
     }
 }
 
+// Square and saw edges are spread over neighbouring samples instead of jumping the whole way in
+// one sample, which is what makes raw high notes hiss.
+TEST(Synthesize, SquareAndSawEdgesAreSmoothed) {
+    for (auto wave : {SoundPart::Square, SoundPart::Saw}) {
+        SCOPED_TRACE(static_cast<int>(wave));
+        SoundRecipe r;
+        r.parts = {part(wave, 1234, -1, 0, 0.5f, 0.5f)};
+        const auto s = synthesize(r, kRate);
+        int steepest = 0;
+        for (size_t i = 11026; i < 22050; ++i)
+            steepest = std::max(steepest, std::abs(s[i] - s[i - 1]));
+        EXPECT_LT(steepest, 0.8 * 32767) << "a raw edge would step the full height of the wave (32767)";
+        EXPECT_GT(steepest, 0.3 * 32767) << "the edges are still edges";
+    }
+}
+
 TEST(Synthesize, EnvelopesStartTheLateStartSilentVolumeScalesAndLoudSumsClamp) {
     SoundRecipe r;
     r.parts = {part(SoundPart::Square, 100, -1, 0.1f, 0.2f, 0.8f)};
