@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/World.h"
 #include "world/ObjectPooler.h"
+#include "world/SideBounds.h"
 
 ZUNDO_SCRIPT(TutMountainsMover) {
     r.order(100)
@@ -40,12 +41,7 @@ void TutMountainsMover::Move() { gameObject().translate({0, -tutorialMoveSpeed, 
 void TutMountainsMover::Reposition() {
     eng::Vec3 p = gameObject().worldPosition();
     if (!(p.y < cameraY)) return;
-    if (sideBounds.empty()) throw eng::MissingReference("TutMountainsMover: no \"SideBound\" segment");
-    float top = sideBounds[0]->worldPosition().y;
-    for (size_t i = 1; i < sideBounds.size(); ++i) {
-        float y = sideBounds[i]->worldPosition().y;
-        if (y > top) top = y;
-    }
+    const float top = HighestSideBoundY(sideBounds, "TutMountainsMover");
     gameObject().setWorldPosition({p.x, top + boundHeight, p.z});
     // The tutorial's world never gets harder: no time-scale or rock-speed ramp.
     if (!TutorialZundoState::tutorialAddEnvironmentSpeed && !TutorialZundoState::readyToPlay) SpawnObstacles();

@@ -8,6 +8,7 @@
 #include "platform/Time.h"
 #include "platform/World.h"
 #include "world/ObjectPooler.h"
+#include "world/SideBounds.h"
 #include "world/ObstaclePatterns.h"
 
 ZUNDO_SCRIPT(MountainsMover) {
@@ -54,12 +55,7 @@ void MountainsMover::Reposition() {
     eng::Vec3 p = gameObject().worldPosition();
     if (!(p.y < cameraY)) return;
     // A destroyed or missing segment stops the recycle here; it is tried again next step.
-    if (sideBounds.empty()) throw eng::MissingReference("MountainsMover: no \"SideBound\" segment");
-    float top = sideBounds[0]->worldPosition().y;
-    for (size_t i = 1; i < sideBounds.size(); ++i) {
-        float y = sideBounds[i]->worldPosition().y;
-        if (y > top) top = y;
-    }
+    const float top = HighestSideBoundY(sideBounds, "MountainsMover");
     gameObject().setWorldPosition({p.x, top + boundHeight, p.z});
     AddTimeScale();
     UpdateObstacleRandomSpeed();
