@@ -2,6 +2,7 @@
 #include "platform/core/Object.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
@@ -30,24 +31,14 @@ Affine compose(const Affine& p, const Affine& l) {  // p ∘ l
     return r;
 }
 
-Affine localAffine(Vec3 pos, float rotDeg, Vec3 scale) {  // T·R·S
+// R·S of a local transform, as (a, b, c, d).
+void localLinear(float rotDeg, Vec3 scale, float (&m)[4]) {
     const float rad = rotDeg * kDegToRad;
     const float cs = std::cos(rad), sn = std::sin(rad);
-    Affine m;
-    m.a = cs * scale.x;
-    m.b = -sn * scale.y;
-    m.c = sn * scale.x;
-    m.d = cs * scale.y;
-    m.tx = pos.x;
-    m.ty = pos.y;
-    return m;
-}
-
-// World affine of an object (null: identity).
-Affine worldAffine(const GameObject* o) {
-    if (!o) return {};
-    return compose(worldAffine(o->parent()),
-                   localAffine(o->localPosition(), o->localRotation(), o->localScale()));
+    m[0] = cs * scale.x;
+    m[1] = -sn * scale.y;
+    m[2] = sn * scale.x;
+    m[3] = cs * scale.y;
 }
 
 // z runs along the tree as an offset scaled by the parents' z scale (0 counts as 1).
@@ -136,59 +127,111 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    transformChanged();
 
     if (keepWorld) {
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
         localScale_.x = ps.x == 0 ? wscale.x : wscale.x / ps.x;
         localScale_.y = ps.y == 0 ? wscale.y : wscale.y / ps.y;
         localRot_ = wrot - (parent_ ? parent_->worldRotation() : 0.0f);
+        linearDirty_ = true;
         setWorldPosition(wpos);
     }
     refreshActive();
 }
 
-void GameObject::setLocalPosition(Vec3 p) { localPos_ = p; }
-void GameObject::setLocalRotation(float degrees) { localRot_ = degrees; }
-void GameObject::setLocalScale(Vec3 s) { localScale_ = s; }
+namespace {
+bool sameBits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+}  // namespace
 
-Vec3 GameObject::worldPosition() const {
-    if (!parent_) return localPos_;
-    return parent_->transformPoint(localPos_);
+// Setting a transform to the very value it holds changes nothing (animation curves hold still
+// values every frame); compared bit for bit, so -0 and NaN still count as changes.
+void GameObject::setLocalPosition(Vec3 p) {
+    if (sameBits(&p, &localPos_, sizeof p)) return;
+    localPos_ = p;
+    transformChanged();
+}
+
+void GameObject::setLocalRotation(float degrees) {
+    if (sameBits(&degrees, &localRot_, sizeof degrees)) return;
+    localRot_ = degrees;
+    linearDirty_ = true;
+    transformChanged();
+}
+
+void GameObject::setLocalScale(Vec3 s) {
+    if (sameBits(&s, &localScale_, sizeof s)) return;
+    localScale_ = s;
+    linearDirty_ = true;
+    transformChanged();
+}
+
+void GameObject::transformChanged() {
+    if (worldDirty_) return;  // and so is everything below
+    worldDirty_ = true;
+    ++worldVersion_;
+    for (GameObject* c : children_) c->transformChanged();
+}
+
+// Worked out exactly as a walk from the root would: the world affine composes the parent's with
+// the local one; rotation, scale and z are summed and multiplied from this object up.
+void GameObject::refreshWorld() const {
+    if (linearDirty_) {
+        localLinear(localRot_, localScale_, linear_);
+        linearDirty_ = false;
+    }
+    const Affine local{linear_[0], linear_[1], linear_[2], linear_[3], localPos_.x, localPos_.y};
+    Affine parent;
+    if (parent_) {
+        const WorldTransform& p = parent_->world();
+        parent = {p.a, p.b, p.c, p.d, p.tx, p.ty};
+    }
+    const Affine w = compose(parent, local);
+    world_.a = w.a;
+    world_.b = w.b;
+    world_.c = w.c;
+    world_.d = w.d;
+    world_.tx = w.tx;
+    world_.ty = w.ty;
+    if (!parent_) {
+        world_.position = localPos_;
+    } else {
+        const Vec2 xy = parent.apply(localPos_.xy());
+        float z = localPos_.z;
+        for (const GameObject* o = parent_; o; o = o->parent_) z = o->localPos_.z + z * zScale(o->localScale_.z);
+        world_.position = {xy.x, xy.y, z};
+    }
+    float r = localRot_;
+    Vec3 sc = localScale_;
+    for (const GameObject* p = parent_; p; p = p->parent_) {
+        r += p->localRot_;
+        sc.x *= p->localScale_.x;
+        sc.y *= p->localScale_.y;
+        sc.z *= p->localScale_.z;
+    }
+    world_.rotation = r;
+    world_.scale = sc;
+    worldDirty_ = false;
 }
 
 void GameObject::setWorldPosition(Vec3 p) {
-    localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-}
-
-float GameObject::worldRotation() const {
-    float r = localRot_;
-    for (GameObject* p = parent_; p; p = p->parent_) r += p->localRot_;
-    return r;
+    setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p);
 }
 
 void GameObject::setWorldRotation(float degrees) {
-    localRot_ = degrees - (parent_ ? parent_->worldRotation() : 0.0f);
-}
-
-Vec3 GameObject::lossyScale() const {
-    Vec3 s = localScale_;
-    for (GameObject* p = parent_; p; p = p->parent_) {
-        s.x *= p->localScale_.x;
-        s.y *= p->localScale_.y;
-        s.z *= p->localScale_.z;
-    }
-    return s;
+    setLocalRotation(degrees - (parent_ ? parent_->worldRotation() : 0.0f));
 }
 
 Vec3 GameObject::transformPoint(Vec3 local) const {
-    const Vec2 xy = worldAffine(this).apply(local.xy());
+    const WorldTransform& m = world();
+    const Vec2 xy = Affine{m.a, m.b, m.c, m.d, m.tx, m.ty}.apply(local.xy());
     float z = local.z;
     for (const GameObject* o = this; o; o = o->parent_) z = o->localPos_.z + z * zScale(o->localScale_.z);
     return {xy.x, xy.y, z};
 }
 
 Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
-    const Affine m = worldAffine(this);
+    const WorldTransform& m = this->world();
     const float det = m.a * m.d - m.b * m.c;
     Vec2 xy;
     const float dx = world.x - m.tx, dy = world.y - m.ty;
@@ -213,6 +256,8 @@ void GameObject::translate(Vec3 delta) {
     setWorldPosition({w.x + cs * delta.x - sn * delta.y, w.y + sn * delta.x + cs * delta.y, w.z + delta.z});
 }
 
+void GameObject::componentAdded() { runtime_->listsChanged(); }
+
 // ---- scripts (other components are added by their subsystems) ------------------------------
 
 Script* GameObject::addScript(std::string_view className) {
@@ -223,6 +268,7 @@ Script* GameObject::addScript(std::string_view className) {
     s->info_ = info;
     Script* raw = s.get();
     scripts_.push_back(std::move(s));
+    componentAdded();
     // A script added to a live, active object joins it as though it had been there.
     if (started_ && activeInHierarchy_ && hooksActive_) runtime_->scriptAdded(raw);
     return raw;

@@ -99,17 +99,19 @@ public:
     void setParent(GameObject* parent, bool keepWorld = true);        // keeps world position/scale by default
 
     // Transform: local position, rotation about z (degrees), local scale; world derived via parents.
+    // The world transform is worked out on first read after a change (here or above) and kept.
     Vec3 localPosition() const { return localPos_; }
     void setLocalPosition(Vec3 p);  // relative to the parent
     float localRotation() const { return localRot_; }
     void setLocalRotation(float degrees);  // about z, counter-clockwise
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s);  // relative to the parent
-    Vec3 worldPosition() const;                                       // position in world units
+    Vec3 worldPosition() const { return world().position; }          // position in world units
     void setWorldPosition(Vec3 p);                                    // moves the object to p
-    float worldRotation() const;                                      // sum of rotations up the tree
+    float worldRotation() const { return world().rotation; }         // sum of rotations up the tree
     void setWorldRotation(float degrees);                             // sets rotation in world space
-    Vec3 lossyScale() const;                                          // product of scales up the tree
+    Vec3 lossyScale() const { return world().scale; }                // product of scales up the tree
+    uint64_t transformVersion() const { return worldVersion_; }      // changes whenever the world transform may have
     Vec3 transformPoint(Vec3 local) const;                            // this object's local space to world
     Vec3 inverseTransformPoint(Vec3 world) const;                     // world to this object's local space
     void translate(Vec3 delta);                                       // moves along own axes (rotation only)
@@ -167,9 +169,26 @@ private:
         if (!slot) {
             slot = Owned<T>(new T(), [](T* p) { delete p; });
             slot->owner = this;
+            componentAdded();
         }
         return *slot;
     }
+    void componentAdded();         // tells the runtime its lists of components are out of date
+
+    // The world transform as last worked out; valid while worldDirty_ is false. A dirty object's
+    // whole subtree is dirty too, so marking stops at the first object already dirty.
+    struct WorldTransform {
+        float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // x, y -> (a·x + b·y + tx, c·x + d·y + ty)
+        Vec3 position{};
+        float rotation = 0;
+        Vec3 scale{1, 1, 1};
+    };
+    const WorldTransform& world() const {
+        if (worldDirty_) refreshWorld();
+        return world_;
+    }
+    void refreshWorld() const;     // recomputes world_ (the parent's first)
+    void transformChanged();       // marks this subtree dirty
 
     Runtime* runtime_;
     std::string name_;
@@ -189,6 +208,11 @@ private:
     Vec3 localPos_{};
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};
+    mutable WorldTransform world_;
+    mutable bool worldDirty_ = true;
+    mutable bool linearDirty_ = true;  // linear_ no longer matches localRot_ and localScale_
+    mutable float linear_[4] = {1, 0, 0, 1};  // the local rotation and scale as a 2x2 matrix
+    uint64_t worldVersion_ = 0;
     // Its world pose around the last physics step, kept only while something draws (see
     // Engine::drawnPose).
     Vec3 stepFrom_{};              // world position as the step began

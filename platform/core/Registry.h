@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -33,9 +34,13 @@ struct StaticInfo {
     std::function<std::string()> print;                   // the value as JSON text
 };
 
+// The per-frame hooks a class may leave alone; the frame's passes visit only scripts that have them.
+enum HookBit : unsigned { kHookPhysicsStep = 1u, kHookFrame = 2u, kHookLateFrame = 4u, kAllHooks = 7u };
+
 struct ClassInfo {
     std::string name;                                     // registered class name
     int order = 0;                                        // set-up order: lower first
+    unsigned hooks = kAllHooks;                           // HookBits of the hooks the class overrides
     std::function<std::unique_ptr<Script>()> create;      // makes a new instance
     std::map<std::string, std::function<void(Script&)>, std::less<>> methods;  // callable by name
     std::map<std::string, FieldInfo, std::less<>> fields; // settable from content
@@ -113,11 +118,32 @@ private:
     ClassInfo& info_;
 };
 
+namespace detail {
+// Whether T (or a class between it and Script) declares the hook; one it cannot see from here
+// (a private override) counts as declared.
+#define ZUNDO_DECLARES_HOOK(HOOK)                                                            \
+    template <class T> constexpr bool declares_##HOOK() {                                   \
+        if constexpr (requires { &T::HOOK; })                                                \
+            return !std::is_same_v<decltype(&T::HOOK), void (Script::*)()>;                  \
+        else                                                                                 \
+            return true;                                                                     \
+    }
+ZUNDO_DECLARES_HOOK(onPhysicsStep)
+ZUNDO_DECLARES_HOOK(onFrame)
+ZUNDO_DECLARES_HOOK(onLateFrame)
+#undef ZUNDO_DECLARES_HOOK
+template <class T> constexpr unsigned hooksOf() {
+    return (declares_onPhysicsStep<T>() ? kHookPhysicsStep : 0u) | (declares_onFrame<T>() ? kHookFrame : 0u) |
+           (declares_onLateFrame<T>() ? kHookLateFrame : 0u);
+}
+}  // namespace detail
+
 template <class T>
 struct ClassRegistrar {
     ClassRegistrar(const char* name, void (*describe)(ClassBuilder<T>&)) {
         ClassInfo& info = Registry::instance().add(name);
         info.create = [] { return std::unique_ptr<Script>(new T()); };
+        info.hooks = detail::hooksOf<T>();
         ClassBuilder<T> b(info);
         describe(b);
     }

@@ -5,4 +5,35 @@ namespace eng {
 
 Runtime* Runtime::current_ = nullptr;
 
+namespace {
+bool carries(const GameObject& o, Runtime::Listed kind) {
+    switch (kind) {
+        case Runtime::Listed::Renderers: return o.renderer() != nullptr;
+        case Runtime::Listed::Animators: return o.animator() != nullptr;
+        case Runtime::Listed::Cameras: return o.camera() != nullptr;
+        case Runtime::Listed::Canvases: return o.canvas() != nullptr;
+        case Runtime::Listed::Buttons: return o.button() != nullptr;
+        case Runtime::Listed::Physical: return o.body() != nullptr || !o.colliders().empty();
+        case Runtime::Listed::Count: break;
+    }
+    return false;
+}
+}  // namespace
+
+Runtime::Runtime() {
+    for (List& l : lists_) l.objects.reserve(256);
+}
+
+const std::vector<GameObject*>& Runtime::objectsWith(Listed kind) {
+    List& l = lists_[static_cast<int>(kind)];
+    if (l.version != listsVersion_) {
+        // Rebuilt in place: once the list has been as long as it gets, this allocates nothing.
+        l.objects.clear();
+        for (const auto& o : objects_)
+            if (carries(*o, kind)) l.objects.push_back(o.get());
+        l.version = listsVersion_;
+    }
+    return l.objects;
+}
+
 }  // namespace eng

@@ -24,11 +24,19 @@ struct EngineConfig {
 
 class Runtime {
 public:
+    Runtime();                     // room for the lists of a scene
     virtual ~Runtime() = default;  // the objects go with it
     static Runtime* current() { return current_; }  // the engine the scripts talk to, or null
 
     // The scene's objects, in scene order. Kept here so that every layer walks them directly.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    // The objects that carry a kind of component, in scene order, inactive and destroyed ones
+    // included (callers test as they would walking objects()). A list is brought up to date
+    // when it is asked for after objects or components came or went, so a pass that walks one
+    // sees it change only if that pass itself asks for it again.
+    enum class Listed { Renderers, Animators, Cameras, Canvases, Buttons, Physical, Count };  // Physical: a body or colliders
+    const std::vector<GameObject*>& objectsWith(Listed kind);
+    void listsChanged() { ++listsVersion_; }          // objects or components came or went
     virtual const EngineConfig& config() const = 0;  // screen size, content folder, seed, save path
     virtual long frameCount() const = 0;             // frames run so far
     virtual double unscaledTime() const = 0;         // real seconds since start
@@ -46,7 +54,15 @@ public:
 
 protected:
     static Runtime* current_;                       // set by the engine as it runs
-    std::vector<std::unique_ptr<GameObject>> objects_;  // owned; see objects()
+    std::vector<std::unique_ptr<GameObject>> objects_;  // owned; see objects() (call listsChanged when it changes)
+    uint64_t listsVersion_ = 1;                     // bumped by listsChanged
+
+private:
+    struct List {
+        std::vector<GameObject*> objects;
+        uint64_t version = 0;                       // listsVersion_ it was built at
+    };
+    List lists_[static_cast<int>(Listed::Count)];
 };
 
 template <class F>

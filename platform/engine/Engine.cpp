@@ -88,6 +88,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     schedules_.reserve(256);
     destroyQueue_.reserve(256);
     treeWork_.reserve(256);
+    for (HookList& l : hookLists_) l.scripts.reserve(512);
 }
 
 Engine::~Engine() {
@@ -189,6 +190,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
     }
     raw->activeInHierarchy_ = raw->activeSelf_ && (!parent || parent->activeInHierarchy_);
     objects_.push_back(std::move(o));
+    listsChanged();
     return raw;
 }
 
@@ -325,19 +327,33 @@ void Engine::runSetUps() {
     setUpWork_.clear();
 }
 
+// The scripts whose class has the hook, in scene order (an object's in its order). Built only
+// here, before a pass, so objects and scripts added during the pass wait for the next one.
+const std::vector<Script*>& Engine::scriptsWith(int hook) {
+    HookList& l = hookLists_[hook];
+    if (l.version != listsVersion_) {
+        const unsigned bit = hook == kPhysicsStep ? kHookPhysicsStep : hook == kFrame ? kHookFrame : kHookLateFrame;
+        l.scripts.clear();
+        for (const auto& o : objects_)
+            for (const auto& s : o->scripts_)
+                if (!s->info_ || (s->info_->hooks & bit)) l.scripts.push_back(s.get());
+        l.version = listsVersion_;
+    }
+    return l.scripts;
+}
+
 void Engine::runScripts(int hook) {
-    const size_t n = objects_.size();  // objects added during the pass wait for the next one
+    const std::vector<Script*>& list = scriptsWith(hook);
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        GameObject* o = objects_[i].get();
-        for (size_t j = 0; j < o->scripts_.size(); ++j) {
-            if (!o->activeInHierarchy_ || o->destroyed_) break;
-            Script* s = o->scripts_[j].get();
-            if (!s->setUpDone_) continue;  // its set-up is still due
-            switch (hook) {
-                case kPhysicsStep: safeCall(s, "onPhysicsStep", [s] { s->onPhysicsStep(); }); break;
-                case kFrame: safeCall(s, "onFrame", [s] { s->onFrame(); }); break;
-                default: safeCall(s, "onLateFrame", [s] { s->onLateFrame(); }); break;
-            }
+        Script* s = list[i];
+        const GameObject* o = s->object_;
+        if (!o->activeInHierarchy_ || o->destroyed_) continue;
+        if (!s->setUpDone_) continue;  // its set-up is still due
+        switch (hook) {
+            case kPhysicsStep: safeCall(s, "onPhysicsStep", [s] { s->onPhysicsStep(); }); break;
+            case kFrame: safeCall(s, "onFrame", [s] { s->onFrame(); }); break;
+            default: safeCall(s, "onLateFrame", [s] { s->onLateFrame(); }); break;
         }
     }
 }
@@ -409,6 +425,7 @@ void Engine::destroyNow(GameObject* o) {
                 break;
             }
         o->parent_ = nullptr;
+        o->transformChanged();
     }
 }
 
@@ -420,6 +437,7 @@ void Engine::unloadScene() {
         std::vector<std::unique_ptr<GameObject>> old;
         old.swap(objects_);
         objects_.reserve(old.capacity());
+        listsChanged();
         for (auto& o : old) {
             o->dying_ = true;
             o->activeInHierarchy_ = false;
@@ -684,9 +702,10 @@ Engine::Pose Engine::drawnPose(const GameObject& o) const {
 }
 
 void Engine::updateAnimators() {
-    const size_t n = objects_.size();
+    const std::vector<GameObject*>& list = objectsWith(Listed::Animators);
+    const size_t n = list.size();  // state machines made by events wait for the next frame
     for (size_t i = 0; i < n; ++i) {
-        GameObject* o = objects_[i].get();
+        GameObject* o = list[i];
         Animator* a = o->animator_.get();
         if (!a || !a->enabled || !o->activeInHierarchy_ || o->destroyed_) continue;
         try {
@@ -714,6 +733,7 @@ void Engine::endOfFrame() {
                 ++w;
             }
         objects_.resize(w);
+        listsChanged();
     }
 
     if (!pendingScene_.empty()) {

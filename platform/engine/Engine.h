@@ -127,6 +127,7 @@ private:
     void queueSetUp(Script* s);
     void dropSetUps(GameObject* o);           // removes o's scripts from the set-up queue
     void runScripts(int hook);                // one onPhysicsStep/onFrame/onLateFrame pass
+    const std::vector<Script*>& scriptsWith(int hook);  // the scripts a pass of that hook visits
     void resetAnimator(GameObject* o);        // a re-activated state machine starts over
     void switchScene(const std::string& name);
 
@@ -140,6 +141,11 @@ private:
     long asyncFrame_ = 0;                     // frame in which it was requested
     bool asyncActive_ = false;                // a background load is under way
     std::vector<GameObject*> treeWork_;       // scratch list of one subtree
+    struct HookList {
+        std::vector<Script*> scripts;
+        uint64_t version = 0;                 // listsVersion_ it was built at
+    };
+    HookList hookLists_[3];                   // by hook (kPhysicsStep, kFrame, kLateFrame)
 
     void runSetUps();
     void physicsStep();

@@ -9,7 +9,7 @@ Camera* Camera::main() {
     Runtime* e = Runtime::current();
     if (!e) return nullptr;
     Camera* first = nullptr;
-    for (auto& o : e->objects()) {
+    for (GameObject* o : e->objectsWith(Runtime::Listed::Cameras)) {
         if (!o->camera() || !o->activeInHierarchy() || o->destroyed()) continue;
         if (o->tag() == "MainCamera") return o->camera();
         if (!first) first = o->camera();

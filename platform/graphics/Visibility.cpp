@@ -37,6 +37,25 @@ bool overlaps(const Rect& a, const Rect& b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
+void testOne(Runtime& e, GameObject* o, bool haveView, const Rect& view) {
+    if (!o) return;
+    SpriteRenderer* r = o->renderer();
+    if (!r) return;
+    if (o->destroyed() || !o->activeInHierarchy() || !r->enabled) {
+        r->visible_ = false;  // silently
+        return;
+    }
+    bool now = haveView && overlaps(spriteBounds(*o, *r), view);
+    bool was = r->visible_;
+    r->visible_ = now;
+    if (!was || now) return;
+    for (size_t k = 0; k < o->scripts().size(); ++k) {
+        if (o->destroyed() || !o->activeInHierarchy()) break;
+        Script* s = o->scripts()[k].get();
+        if (s) e.safeCall(s, "onBecameHidden", [&] { s->onBecameHidden(); });
+    }
+}
+
 }  // namespace
 
 void updateVisibility(Runtime& e) {
@@ -48,26 +67,13 @@ void updateVisibility(Runtime& e) {
         float hw = cam->viewWidth() * 0.5f, hh = cam->viewHeight() * 0.5f;
         view = {cp.x - hw, cp.y - hh, cp.x + hw, cp.y + hh};
     }
-    // By index: a callback may create objects (the list can grow and move).
-    for (size_t i = 0; i < e.objects().size(); ++i) {
-        GameObject* o = e.objects()[i].get();
-        if (!o) continue;
-        SpriteRenderer* r = o->renderer();
-        if (!r) continue;
-        if (o->destroyed() || !o->activeInHierarchy() || !r->enabled) {
-            r->visible_ = false;  // silently
-            continue;
-        }
-        bool now = haveView && overlaps(spriteBounds(*o, *r), view);
-        bool was = r->visible_;
-        r->visible_ = now;
-        if (!was || now) continue;
-        for (size_t k = 0; k < o->scripts().size(); ++k) {
-            if (o->destroyed() || !o->activeInHierarchy()) break;
-            Script* s = o->scripts()[k].get();
-            if (s) e.safeCall(s, "onBecameHidden", [&] { s->onBecameHidden(); });
-        }
-    }
+    // A callback may create objects: those are tested in this pass too, after the others, as
+    // they come in scene order (by index: the object list can grow and move).
+    const size_t before = e.objects().size();
+    const std::vector<GameObject*>& list = e.objectsWith(Runtime::Listed::Renderers);
+    const size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) testOne(e, list[i], haveView, view);
+    for (size_t i = before; i < e.objects().size(); ++i) testOne(e, e.objects()[i].get(), haveView, view);
 }
 
 }  // namespace eng

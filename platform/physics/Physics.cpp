@@ -289,9 +289,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     void sync(Runtime& engine) {
         ++stamp;
-        const auto& objs = engine.objects();
+        const auto& objs = engine.objectsWith(Runtime::Listed::Physical);
         for (size_t i = 0; i < objs.size(); ++i) {
-            GameObject* o = objs[i].get();
+            GameObject* o = objs[i];
             if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
             bool anyEnabled = false;
             for (auto& c : o->colliders()) anyEnabled = anyEnabled || c->enabled_;
@@ -485,6 +485,7 @@ Collider& GameObject::addCollider(int shape) {
     c->owner = this;
     c->shape = shape;
     colliders_.push_back(std::move(c));
+    componentAdded();
     return *colliders_.back();
 }
 

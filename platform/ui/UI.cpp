@@ -77,8 +77,8 @@ void relayoutTree(GameObject& o) {
 std::vector<GameObject*>& canvasesInOrder(Runtime& e) {
     static std::vector<GameObject*> list;
     list.clear();
-    for (auto& o : e.objects())
-        if (o->canvas() && o->activeInHierarchy() && !o->destroyed()) list.push_back(o.get());
+    for (GameObject* o : e.objectsWith(Runtime::Listed::Canvases))
+        if (o->activeInHierarchy() && !o->destroyed()) list.push_back(o);
     // Stable insertion sort: std::stable_sort takes a temporary buffer from the heap on every
     // call, and this runs for every touch that goes down.
     for (size_t i = 1; i < list.size(); ++i)
@@ -170,8 +170,7 @@ void Button::click() {
 
 void layoutUi(Runtime& e) {
     Camera* cam = Camera::main();
-    for (auto& o : e.objects())
-        if (o->canvas()) placeCanvas(*o, cam);
+    for (GameObject* o : e.objectsWith(Runtime::Listed::Canvases)) placeCanvas(*o, cam);
     // Parents before children: every root tree is walked from the top.
     for (auto& o : e.objects())
         if (!o->parent()) relayoutTree(*o);
@@ -191,8 +190,8 @@ bool uiBlocksAt(Runtime& e, Vec2 pixel) {
 void deliverUiInput(Runtime& e, const std::vector<Touch>& touches) {
     // Canvases ride on the camera even if it moved since the last layout.
     Camera* cam = Camera::main();
-    for (auto& o : e.objects())
-        if (o->canvas() && o->activeInHierarchy()) placeCanvas(*o, cam);
+    for (GameObject* o : e.objectsWith(Runtime::Listed::Canvases))
+        if (o->activeInHierarchy()) placeCanvas(*o, cam);
 
     for (const Touch& t : touches) {
         if (t.phase == TouchPhase::Stationary) continue;
@@ -208,7 +207,7 @@ void deliverUiInput(Runtime& e, const std::vector<Touch>& touches) {
             continue;
         }
         // Moved, ended, canceled: find the button this finger holds.
-        for (auto& o : e.objects()) {
+        for (GameObject* o : e.objectsWith(Runtime::Listed::Buttons)) {
             Button* b = o->button();
             if (!b || b->finger_ != t.fingerId) continue;
             bool over = onScreen && usable(*b) && o->rect() && o->rect()->containsWorld(w);
@@ -223,8 +222,9 @@ void deliverUiInput(Runtime& e, const std::vector<Touch>& touches) {
         }
     }
     // A held button that was hidden or turned off lets go (no click when the finger lifts).
-    for (auto& o : e.objects()) {
-        Button* b = o->button();
+    const std::vector<GameObject*>& buttons = e.objectsWith(Runtime::Listed::Buttons);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        Button* b = buttons[i]->button();
         if (b && b->finger_ >= 0 && (!usable(*b) || !b->interactable)) {
             b->finger_ = -1;
             b->pressed = false;

@@ -406,8 +406,8 @@ void SdlGraphics::drawFrame(Engine& engine) {
     drawSprites(engine, v);
 
     canvases_.clear();
-    for (auto& o : engine.objects())
-        if (o->canvas() && o->activeInHierarchy()) canvases_.push_back(o.get());
+    for (GameObject* o : engine.objectsWith(Runtime::Listed::Canvases))
+        if (o->activeInHierarchy()) canvases_.push_back(o);
     std::sort(canvases_.begin(), canvases_.end(), [](GameObject* a, GameObject* b) {
         if (a->canvas()->order != b->canvas()->order) return a->canvas()->order < b->canvas()->order;
         return a->sequence() < b->sequence();
@@ -420,10 +420,10 @@ void SdlGraphics::drawFrame(Engine& engine) {
 
 void SdlGraphics::drawSprites(Engine& e, const View& v) {
     sprites_.clear();
-    for (auto& o : e.objects()) {
+    for (GameObject* o : e.objectsWith(Runtime::Listed::Renderers)) {
         SpriteRenderer* r = o->renderer();
-        if (r && r->enabled && !r->art.empty() && o->activeInHierarchy())
-            sprites_.push_back({r->order, (unsigned long long)o->sequence(), o.get()});
+        if (r->enabled && !r->art.empty() && o->activeInHierarchy())
+            sprites_.push_back({r->order, (unsigned long long)o->sequence(), o});
     }
     std::sort(sprites_.begin(), sprites_.end(), [](const SpriteItem& a, const SpriteItem& b) {
         return a.order != b.order ? a.order < b.order : a.seq < b.seq;
