@@ -66,6 +66,12 @@ GameObject::GameObject(Runtime* r, std::string name, uint64_t seq)
 
 GameObject::~GameObject() = default;
 
+void GameObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    tag_ = std::move(tag);
+    runtime_->listsChanged();
+}
+
 std::string GameObject::path() const {
     if (!parent_) return "/" + name_;
     return parent_->path() + "/" + name_;
@@ -127,7 +133,9 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
-    transformChanged();
+    runtime_->listsChanged();  // the roots changed
+    ++localVersion_;
+    transformChanged(kReshaped);
 
     if (keepWorld) {
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
@@ -149,43 +157,71 @@ bool sameBits(const void* a, const void* b, size_t n) { return std::memcmp(a, b,
 void GameObject::setLocalPosition(Vec3 p) {
     if (sameBits(&p, &localPos_, sizeof p)) return;
     localPos_ = p;
-    transformChanged();
+    ++localVersion_;
+    transformChanged(kMoved);
 }
 
 void GameObject::setLocalRotation(float degrees) {
     if (sameBits(&degrees, &localRot_, sizeof degrees)) return;
     localRot_ = degrees;
+    ++localVersion_;
     linearDirty_ = true;
-    transformChanged();
+    transformChanged(kReshaped);
 }
 
 void GameObject::setLocalScale(Vec3 s) {
     if (sameBits(&s, &localScale_, sizeof s)) return;
     localScale_ = s;
+    ++localVersion_;
     linearDirty_ = true;
-    transformChanged();
+    transformChanged(kReshaped);
 }
 
-void GameObject::transformChanged() {
-    if (worldDirty_) return;  // and so is everything below
-    worldDirty_ = true;
-    ++worldVersion_;
-    for (GameObject* c : children_) c->transformChanged();
+void GameObject::transformChanged(Dirt d) {
+    if (worldDirt_ >= d) return;  // and so is everything below
+    if (worldDirt_ == kClean) ++worldVersion_;
+    if (d == kReshaped) ++shapeVersion_;
+    worldDirt_ = d;
+    // Children are marked here (a layer moves dozens of sprites); only their children recurse.
+    for (GameObject* c : children_) {
+        if (c->worldDirt_ >= d) continue;
+        if (c->worldDirt_ == kClean) ++c->worldVersion_;
+        if (d == kReshaped) ++c->shapeVersion_;
+        c->worldDirt_ = d;
+        for (GameObject* g : c->children_) g->transformChanged(d);
+    }
 }
 
 // Worked out exactly as a walk from the root would: the world affine composes the parent's with
-// the local one; rotation, scale and z are summed and multiplied from this object up.
+// the local one; rotation, scale and z are summed and multiplied from this object up. When only
+// positions changed at or above this object, its rotation and scale stand as they were.
 void GameObject::refreshWorld() const {
+    const WorldTransform* p = parent_ ? &parent_->world() : nullptr;
+    if (worldDirt_ == kMoved) {
+        // Only positions changed here or above: the linear part, rotation and scale stand, and
+        // the offset is the one term of the composition that moves.
+        if (p) {
+            const float x = localPos_.x, y = localPos_.y;
+            world_.tx = p->a * x + p->b * y + p->tx;
+            world_.ty = p->c * x + p->d * y + p->ty;
+            world_.position.x = world_.tx;
+            world_.position.y = world_.ty;
+            zDirty_ = true;
+        } else {
+            world_.tx = 1.0f * localPos_.x + 0.0f * localPos_.y + 0.0f;
+            world_.ty = 0.0f * localPos_.x + 1.0f * localPos_.y + 0.0f;
+            world_.position = localPos_;
+            zDirty_ = false;
+        }
+        worldDirt_ = kClean;
+        return;
+    }
     if (linearDirty_) {
         localLinear(localRot_, localScale_, linear_);
         linearDirty_ = false;
     }
     const Affine local{linear_[0], linear_[1], linear_[2], linear_[3], localPos_.x, localPos_.y};
-    Affine parent;
-    if (parent_) {
-        const WorldTransform& p = parent_->world();
-        parent = {p.a, p.b, p.c, p.d, p.tx, p.ty};
-    }
+    const Affine parent = p ? Affine{p->a, p->b, p->c, p->d, p->tx, p->ty} : Affine{};
     const Affine w = compose(parent, local);
     world_.a = w.a;
     world_.b = w.b;
@@ -193,25 +229,42 @@ void GameObject::refreshWorld() const {
     world_.d = w.d;
     world_.tx = w.tx;
     world_.ty = w.ty;
-    if (!parent_) {
+    if (!p) {
         world_.position = localPos_;
+        zDirty_ = false;
     } else {
         const Vec2 xy = parent.apply(localPos_.xy());
-        float z = localPos_.z;
-        for (const GameObject* o = parent_; o; o = o->parent_) z = o->localPos_.z + z * zScale(o->localScale_.z);
-        world_.position = {xy.x, xy.y, z};
+        world_.position.x = xy.x;
+        world_.position.y = xy.y;
+        zDirty_ = true;
     }
     float r = localRot_;
     Vec3 sc = localScale_;
-    for (const GameObject* p = parent_; p; p = p->parent_) {
-        r += p->localRot_;
-        sc.x *= p->localScale_.x;
-        sc.y *= p->localScale_.y;
-        sc.z *= p->localScale_.z;
+    for (const GameObject* q = parent_; q; q = q->parent_) {
+        r += q->localRot_;
+        sc.x *= q->localScale_.x;
+        sc.y *= q->localScale_.y;
+        sc.z *= q->localScale_.z;
     }
+    if (!sameBits(&r, &world_.rotation, sizeof r)) turnDirty_ = true;
     world_.rotation = r;
     world_.scale = sc;
-    worldDirty_ = false;
+    worldDirt_ = kClean;
+}
+
+// The z of the position (most callers want only x and y): its own z carried up the tree.
+void GameObject::refreshZ() const {
+    float z = localPos_.z;
+    for (const GameObject* o = parent_; o; o = o->parent_) z = o->localPos_.z + z * zScale(o->localScale_.z);
+    world_.position.z = z;
+    zDirty_ = false;
+}
+
+void GameObject::refreshTurn() const {
+    const float rad = worldRotation() * kDegToRad;
+    turn_[0] = std::cos(rad);
+    turn_[1] = std::sin(rad);
+    turnDirty_ = false;
 }
 
 void GameObject::setWorldPosition(Vec3 p) {
@@ -250,8 +303,8 @@ Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
 }
 
 void GameObject::translate(Vec3 delta) {
-    const float rad = worldRotation() * kDegToRad;
-    const float cs = std::cos(rad), sn = std::sin(rad);
+    float cs, sn;
+    worldTurn(cs, sn);
     const Vec3 w = worldPosition();
     setWorldPosition({w.x + cs * delta.x - sn * delta.y, w.y + sn * delta.x + cs * delta.y, w.z + delta.z});
 }

@@ -85,7 +85,7 @@ public:
 
     const std::string& name() const { return name_; }                 // object's name
     const std::string& tag() const { return tag_; }                   // object's tag ("Untagged" by default)
-    void setTag(std::string tag) { tag_ = std::move(tag); }           // changes the tag
+    void setTag(std::string tag);                                     // changes the tag
     std::string path() const;                                         // "/Root/Child" from the scene root
 
     bool activeSelf() const { return activeSelf_; }                   // own active flag
@@ -106,12 +106,25 @@ public:
     void setLocalRotation(float degrees);  // about z, counter-clockwise
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s);  // relative to the parent
-    Vec3 worldPosition() const { return world().position; }          // position in world units
+    Vec3 worldPosition() const {                                      // position in world units
+        const WorldTransform& w = world();
+        if (zDirty_) refreshZ();
+        return w.position;
+    }
+    Vec2 worldXY() const { return world().position.xy(); }          // worldPosition() without z (cheaper)
     void setWorldPosition(Vec3 p);                                    // moves the object to p
     float worldRotation() const { return world().rotation; }         // sum of rotations up the tree
     void setWorldRotation(float degrees);                             // sets rotation in world space
     Vec3 lossyScale() const { return world().scale; }                // product of scales up the tree
+    void worldTurn(float& cosine, float& sine) const {                // cos and sin of worldRotation(), kept with it
+        if (worldDirt_ == kReshaped) refreshWorld();
+        if (turnDirty_) refreshTurn();
+        cosine = turn_[0];
+        sine = turn_[1];
+    }
     uint64_t transformVersion() const { return worldVersion_; }      // changes whenever the world transform may have
+    uint64_t shapeVersion() const { return shapeVersion_; }          // changes whenever world rotation or scale may have
+    uint64_t localVersion() const { return localVersion_; }          // changes with the local transform or the parent
     Vec3 transformPoint(Vec3 local) const;                            // this object's local space to world
     Vec3 inverseTransformPoint(Vec3 world) const;                     // world to this object's local space
     void translate(Vec3 delta);                                       // moves along own axes (rotation only)
@@ -175,8 +188,9 @@ private:
     }
     void componentAdded();         // tells the runtime its lists of components are out of date
 
-    // The world transform as last worked out; valid while worldDirty_ is false. A dirty object's
-    // whole subtree is dirty too, so marking stops at the first object already dirty.
+    // The world transform as last worked out, valid while worldDirt_ is kClean. Below a dirty
+    // object everything is at least as dirty, so marking stops at the first object that is.
+    enum Dirt : unsigned char { kClean = 0, kMoved = 1, kReshaped = 2 };  // kMoved: only positions changed
     struct WorldTransform {
         float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // x, y -> (a·x + b·y + tx, c·x + d·y + ty)
         Vec3 position{};
@@ -184,11 +198,13 @@ private:
         Vec3 scale{1, 1, 1};
     };
     const WorldTransform& world() const {
-        if (worldDirty_) refreshWorld();
+        if (worldDirt_ != kClean) refreshWorld();
         return world_;
     }
     void refreshWorld() const;     // recomputes world_ (the parent's first)
-    void transformChanged();       // marks this subtree dirty
+    void refreshTurn() const;      // recomputes turn_ from the world rotation
+    void refreshZ() const;         // works out world_.position.z, walking up the tree
+    void transformChanged(Dirt d); // marks this subtree at least that dirty
 
     Runtime* runtime_;
     std::string name_;
@@ -209,10 +225,15 @@ private:
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};
     mutable WorldTransform world_;
-    mutable bool worldDirty_ = true;
+    mutable Dirt worldDirt_ = kReshaped;
     mutable bool linearDirty_ = true;  // linear_ no longer matches localRot_ and localScale_
+    mutable bool turnDirty_ = true;    // turn_ no longer matches world_.rotation
+    mutable bool zDirty_ = true;       // world_.position.z is still to be worked out
     mutable float linear_[4] = {1, 0, 0, 1};  // the local rotation and scale as a 2x2 matrix
+    mutable float turn_[2] = {1, 0};   // cos and sin of world_.rotation
     uint64_t worldVersion_ = 0;
+    uint64_t shapeVersion_ = 0;
+    uint64_t localVersion_ = 0;
     // Its world pose around the last physics step, kept only while something draws (see
     // Engine::drawnPose).
     Vec3 stepFrom_{};              // world position as the step began

@@ -8,6 +8,7 @@ Runtime* Runtime::current_ = nullptr;
 namespace {
 bool carries(const GameObject& o, Runtime::Listed kind) {
     switch (kind) {
+        case Runtime::Listed::Roots: return o.parent() == nullptr;
         case Runtime::Listed::Renderers: return o.renderer() != nullptr;
         case Runtime::Listed::Animators: return o.animator() != nullptr;
         case Runtime::Listed::Cameras: return o.camera() != nullptr;
@@ -34,6 +35,24 @@ const std::vector<GameObject*>& Runtime::objectsWith(Listed kind) {
         l.version = listsVersion_;
     }
     return l.objects;
+}
+
+const std::vector<GameObject*>& Runtime::objectsTagged(std::string_view tag) {
+    List* l = nullptr;
+    for (auto& [t, list] : tagLists_)
+        if (t == tag) l = &list;
+    if (!l) {
+        tagLists_.emplace_back(std::string(tag), List{});
+        l = &tagLists_.back().second;
+        l->objects.reserve(64);
+    }
+    if (l->version != listsVersion_) {
+        l->objects.clear();
+        for (const auto& o : objects_)
+            if (o->tag() == tag) l->objects.push_back(o.get());
+        l->version = listsVersion_;
+    }
+    return l->objects;
 }
 
 }  // namespace eng

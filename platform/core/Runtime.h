@@ -34,8 +34,9 @@ public:
     // included (callers test as they would walking objects()). A list is brought up to date
     // when it is asked for after objects or components came or went, so a pass that walks one
     // sees it change only if that pass itself asks for it again.
-    enum class Listed { Renderers, Animators, Cameras, Canvases, Buttons, Physical, Count };  // Physical: a body or colliders
+    enum class Listed { Roots, Renderers, Animators, Cameras, Canvases, Buttons, Physical, Count };  // Physical: a body or colliders
     const std::vector<GameObject*>& objectsWith(Listed kind);
+    const std::vector<GameObject*>& objectsTagged(std::string_view tag);  // likewise, the objects with that tag
     void listsChanged() { ++listsVersion_; }          // objects or components came or went
     virtual const EngineConfig& config() const = 0;  // screen size, content folder, seed, save path
     virtual long frameCount() const = 0;             // frames run so far
@@ -63,6 +64,7 @@ private:
         uint64_t version = 0;                       // listsVersion_ it was built at
     };
     List lists_[static_cast<int>(Listed::Count)];
+    std::vector<std::pair<std::string, List>> tagLists_;  // one per tag asked for
 };
 
 template <class F>

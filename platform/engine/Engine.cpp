@@ -425,7 +425,8 @@ void Engine::destroyNow(GameObject* o) {
                 break;
             }
         o->parent_ = nullptr;
-        o->transformChanged();
+        ++o->localVersion_;
+        o->transformChanged(GameObject::kReshaped);
     }
 }
 

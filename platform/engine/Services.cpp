@@ -40,15 +40,15 @@ long frame() { return E().frameCount(); }
 // ---- World ---------------------------------------------------------------------------------
 namespace World {
 GameObject* findWithTag(std::string_view tag) {
-    for (auto& o : E().objects())
-        if (o->activeInHierarchy() && !o->destroyed() && o->tag() == tag) return o.get();
+    for (GameObject* o : E().objectsTagged(tag))
+        if (o->activeInHierarchy() && !o->destroyed()) return o;
     return nullptr;
 }
 
 void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) {
     out.clear();
-    for (auto& o : E().objects())
-        if (o->activeInHierarchy() && !o->destroyed() && o->tag() == tag) out.push_back(o.get());
+    for (GameObject* o : E().objectsTagged(tag))
+        if (o->activeInHierarchy() && !o->destroyed()) out.push_back(o);
 }
 
 GameObject* find(std::string_view path) {
@@ -57,7 +57,7 @@ GameObject* find(std::string_view path) {
     const size_t slash = path.find('/');
     const std::string_view rootName = path.substr(0, slash);
     const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    for (auto& o : E().objects()) {
+    for (GameObject* o : E().objectsWith(Runtime::Listed::Roots)) {
         if (o->parent() || o->destroyed() || o->name() != rootName) continue;
         if (GameObject* found = o->findChild(rest)) return found;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Sprite renderers: an SVG from content/art drawn at a size in world units, with sorting order,
 // tint and alpha. Visibility against the main camera is computed every frame, headless too.
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Math.h"
@@ -20,6 +21,26 @@ struct SpriteRenderer {
 
     // Engine side.
     bool visible_ = false;  // see isVisible
+    // What visible_ was last worked out from: while the object's transform, the size and the
+    // view stay the same, so does the answer.
+    bool seenValid_ = false;
+    uint64_t seenVersion_ = 0;     // GameObject::transformVersion then
+    Vec2 seenSize_{};
+    float seenView_[4] = {};       // the view rectangle then
+    // The half extents of the sprite's world box, kept while its world rotation, scale and size
+    // stay (an object that only moves keeps them).
+    bool extentsValid_ = false;
+    uint64_t extentsShape_ = 0;    // GameObject::shapeVersion then
+    Vec2 extentsSize_{};
+    Vec2 extents_{};
+    // A hidden sprite well clear of the view, as last worked out: while nothing but its parent's
+    // position changes, and that by less than farGap_, it is still hidden (a back-mountain tile
+    // far above the screen is not looked at again until its layer has brought it close).
+    bool farValid_ = false;
+    uint64_t farLocal_ = 0;        // GameObject::localVersion then
+    uint64_t farShape_ = 0;        // GameObject::shapeVersion then
+    Vec2 farParent_{};             // the parent's world position then
+    float farGap_ = 0;             // how far it may move before it has to be looked at again
     int artId = -1;                // resolved by the graphics backend
     // Motion over the last physics step, kept only while something draws (Engine::drawnPose).
     Vec3 stepFrom_{};              // world position when the step began

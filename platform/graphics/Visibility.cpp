@@ -5,7 +5,9 @@
 // visible calls onBecameHidden on its object's scripts. Renderers of inactive objects and
 // disabled renderers drop to not visible without a callback, so a rock that the pool puts away
 // while on screen is not told it left the view.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -21,39 +23,125 @@ struct Rect {
     float minX, minY, maxX, maxY;
 };
 
-Rect spriteBounds(const GameObject& o, const SpriteRenderer& r) {
-    Vec3 p = o.worldPosition();
+bool sameBits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
+// Half the size of the axis-aligned box around the (possibly rotated) sprite.
+Vec2 halfExtents(const GameObject& o, const SpriteRenderer& r) {
     Vec3 s = o.lossyScale();
     float hw = std::fabs(r.size.x * s.x) * 0.5f;
     float hh = std::fabs(r.size.y * s.y) * 0.5f;
-    float a = o.worldRotation() * (3.14159265358979323846f / 180.0f);
-    float c = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
-    float ex = hw * c + hh * sn;
-    float ey = hw * sn + hh * c;
-    return {p.x - ex, p.y - ey, p.x + ex, p.y + ey};
+    float c, sn;
+    o.worldTurn(c, sn);
+    c = std::fabs(c);
+    sn = std::fabs(sn);
+    return {hw * c + hh * sn, hw * sn + hh * c};
 }
 
 bool overlaps(const Rect& a, const Rect& b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
-void testOne(Runtime& e, GameObject* o, bool haveView, const Rect& view) {
-    if (!o) return;
-    SpriteRenderer* r = o->renderer();
-    if (!r) return;
-    if (o->destroyed() || !o->activeInHierarchy() || !r->enabled) {
-        r->visible_ = false;  // silently
-        return;
+// How far the box must travel (in x or y) before it could touch the view; 0 when it does.
+float gapTo(const Rect& a, const Rect& b) {
+    const float gx = std::max(b.minX - a.maxX, a.minX - b.maxX);
+    const float gy = std::max(b.minY - a.maxY, a.minY - b.maxY);
+    return std::max(0.0f, std::max(gx, gy));
+}
+
+// The view and a sprite's size as bits, so "nothing changed" is a few integer compares.
+struct Key {
+    uint64_t view[2];
+};
+Key keyOf(const Rect& view) {
+    Key k;
+    std::memcpy(k.view, &view, sizeof k.view);
+    return k;
+}
+inline __attribute__((always_inline)) bool sameKey(const SpriteRenderer& r, const Key& k) {
+    uint64_t seenView[2], seenSize, size;
+    std::memcpy(seenView, r.seenView_, sizeof seenView);
+    std::memcpy(&seenSize, &r.seenSize_, sizeof seenSize);
+    std::memcpy(&size, &r.size, sizeof size);
+    return seenView[0] == k.view[0] && seenView[1] == k.view[1] && seenSize == size;
+}
+
+// A hidden sprite whose parent alone has moved, by well less than the gap that kept it out of
+// view, is still hidden: its world position has moved by the parent's move (up to rounding,
+// which the margin covers many times over). It is neither looked at nor worked out, so a tile
+// far above the screen costs nothing until its layer brings it close.
+inline __attribute__((always_inline)) bool stillFar(const GameObject& o, const SpriteRenderer& r) {
+    const GameObject* parent = o.parent();
+    if (!parent || r.farLocal_ != o.localVersion() || r.farShape_ != o.shapeVersion()) return false;
+    const Vec2 pp = parent->worldXY();
+    return std::max(std::fabs(pp.x - r.farParent_.x), std::fabs(pp.y - r.farParent_.y)) < r.farGap_;
+}
+
+// Works out whether the renderer is seen now, and remembers what that came from.
+__attribute__((noinline)) bool workOut(const GameObject& o, SpriteRenderer& r, const Rect& view) {
+    const Vec2 p = o.worldXY();
+    if (!r.extentsValid_ || r.extentsShape_ != o.shapeVersion() || !sameBits(&r.extentsSize_, &r.size, sizeof r.size)) {
+        r.extents_ = halfExtents(o, r);
+        r.extentsValid_ = true;
+        r.extentsShape_ = o.shapeVersion();
+        r.extentsSize_ = r.size;
     }
-    bool now = haveView && overlaps(spriteBounds(*o, *r), view);
-    bool was = r->visible_;
-    r->visible_ = now;
-    if (!was || now) return;
+    const Vec2 ext = r.extents_;
+    const Rect box{p.x - ext.x, p.y - ext.y, p.x + ext.x, p.y + ext.y};
+    const bool now = overlaps(box, view);
+    r.seenValid_ = true;
+    r.seenVersion_ = o.transformVersion();
+    r.seenSize_ = r.size;
+    std::memcpy(r.seenView_, &view, sizeof r.seenView_);
+    r.farValid_ = false;
+    const GameObject* parent = o.parent();
+    if (now || !parent) return now;
+    const Vec2 pp = parent->worldXY();
+    // Far more than the rounding of any of these sums at these magnitudes.
+    const float margin = 1e-3f + 1e-5f * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(pp.x) + std::fabs(pp.y) + ext.x +
+                                          ext.y + std::fabs(view.minX) + std::fabs(view.minY) + std::fabs(view.maxX) +
+                                          std::fabs(view.maxY));
+    const float gap = gapTo(box, view) - margin;
+    if (gap > 0) {  // NaN anywhere fails here too
+        r.farValid_ = true;
+        r.farLocal_ = o.localVersion();
+        r.farShape_ = o.shapeVersion();
+        r.farParent_ = pp;
+        r.farGap_ = gap;
+    }
+    return now;
+}
+
+__attribute__((noinline)) void becameHidden(Runtime& e, GameObject* o) {
     for (size_t k = 0; k < o->scripts().size(); ++k) {
         if (o->destroyed() || !o->activeInHierarchy()) break;
         Script* s = o->scripts()[k].get();
         if (s) e.safeCall(s, "onBecameHidden", [&] { s->onBecameHidden(); });
     }
+}
+
+// When none of what the answer was last worked out from has changed, it stands.
+inline __attribute__((always_inline)) void testOne(Runtime& e, GameObject* o, bool haveView, const Rect& view, const Key& key) {
+    if (!o) return;
+    SpriteRenderer* r = o->renderer();
+    if (!r) return;
+    if (o->destroyed() || !o->activeInHierarchy() || !r->enabled) {
+        r->visible_ = false;  // silently
+        r->seenValid_ = false;
+        return;
+    }
+    const bool was = r->visible_;
+    bool now = false;
+    if (haveView) {
+        if (r->seenValid_ && sameKey(*r, key)) {
+            if (r->seenVersion_ == o->transformVersion()) now = was;
+            else if (r->farValid_ && stillFar(*o, *r)) now = false;
+            else now = workOut(*o, *r, view);
+        } else {
+            now = workOut(*o, *r, view);
+        }
+    }
+    r->visible_ = now;
+    if (was && !now) becameHidden(e, o);
 }
 
 }  // namespace
@@ -72,8 +160,9 @@ void updateVisibility(Runtime& e) {
     const size_t before = e.objects().size();
     const std::vector<GameObject*>& list = e.objectsWith(Runtime::Listed::Renderers);
     const size_t n = list.size();
-    for (size_t i = 0; i < n && i < list.size(); ++i) testOne(e, list[i], haveView, view);
-    for (size_t i = before; i < e.objects().size(); ++i) testOne(e, e.objects()[i].get(), haveView, view);
+    const Key key = keyOf(view);
+    for (size_t i = 0; i < n && i < list.size(); ++i) testOne(e, list[i], haveView, view, key);
+    for (size_t i = before; i < e.objects().size(); ++i) testOne(e, e.objects()[i].get(), haveView, view, key);
 }
 
 }  // namespace eng
