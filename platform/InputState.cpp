@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/Engine.h"
+#include "platform/Printable.h"
 #include "platform/UI.h"
 
 namespace eng {
@@ -51,7 +52,8 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
     int lineNo = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& msg) {
-        error = fileName + ":" + std::to_string(lineNo) + ": " + msg;
+        // The words quoted come from the file: control bytes are shown, never sent to the terminal.
+        error = printable(fileName + ":" + std::to_string(lineNo) + ": " + msg);
         out.clear();
         return false;
     };
@@ -203,7 +205,7 @@ void InputState::startVerb(Engine& engine, const ScriptEvent& e, long frame) {
             Vec2 p;
             if (!uiElementCenter(engine, e.name, p)) {
                 std::fprintf(stderr, "zundo: input line %d (frame %ld): press %s: no active UI element of that name; skipped\n",
-                             e.line, frame, e.name.c_str());
+                             e.line, frame, printable(e.name).c_str());
                 break;
             }
             apply({PointerEvent::Down, 0, p.x, p.y});
