@@ -18,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
+#include "platform/SvgArt.h"
 
 namespace eng {
 
@@ -269,8 +270,15 @@ public:
         }
     }
 
+    // Every art file is loaded and drawn once here, the way drawing will, so a file drawing
+    // cannot take stops the content at load (and in --check-content), not in the middle of play.
     void listArt() {
-        for (auto& a : listDir("art", ".svg")) art_.insert(a);
+        for (auto& a : listDir("art", ".svg")) {
+            art_.insert(a);
+            const std::string file = rel("art/" + a);
+            const std::string problem = SvgArt::check(file);
+            if (!problem.empty()) error({file}, "", problem);
+        }
     }
 
     // ---- sound recipes ---------------------------------------------------------------------

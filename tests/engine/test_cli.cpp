@@ -329,6 +329,30 @@ TEST_F(Cli, ASecondCopyPlaysWithoutWriting) {
     EXPECT_EQ(readFile(save), R"({"version": 1, "int": {"HighScore": 3}})");
 }
 
+// Art the rasterizer would abort on stops the content check and the game with one line each,
+// before anything is drawn; a torn file is caught by the check too, not at draw time.
+TEST_F(Cli, BadArtIsCaughtByTheCheckAndAtLoadWithOneLineAFile) {
+    writeFile(content + "/art/boom.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><circle r="4"/>)"
+              R"(<text font-size="1e7">ZZZZZZZZZZZZ</text></svg>)");
+    writeFile(content + "/art/torn.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><circ)");
+    writeFile(content + "/scenes/GamePlay.json", R"({"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "camera": {"size": 5}},
+        {"name": "Boom", "sprite": {"art": "boom.svg", "size": [4, 4]}},
+        {"name": "Torn", "sprite": {"art": "torn.svg", "size": [4, 4]}}
+    ]})");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check-content"},
+          std::vector<std::string>{"--headless", "--frames", "2", "--screen", "90x160", "--screenshot", dir + "/s.png"}}) {
+        SCOPED_TRACE(args[0]);
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2) << "134 is the rasterizer's abort";
+        EXPECT_EQ(lines(r.err), 2) << r.err;
+        EXPECT_NE(r.err.find("boom.svg: -: -: element <text>"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("torn.svg: -: -: not well-formed XML"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Cli, AHeadlessScreenshotIsAPng) {
     const std::string shot = dir + "/shot.png";
     const Result r = run({"--headless", "--frames", "3", "--screen", "180x320", "--screenshot", shot});
