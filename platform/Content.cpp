@@ -17,6 +17,7 @@
 #include "platform/ContentPlan.h"
 #include "platform/Engine.h"
 #include "platform/Physics.h"
+#include "platform/Printable.h"
 #include "platform/Registry.h"
 #include "platform/SvgArt.h"
 
@@ -82,7 +83,8 @@ public:
     }
 
     void error(const Where& w, const std::string& field, const std::string& msg) {
-        errors_.push_back(w.file + ": " + w.obj + ": " + (field.empty() ? "-" : field) + ": " + msg);
+        // Names and values quoted from the files: control bytes are shown, never sent to a terminal.
+        errors_.push_back(printable(w.file + ": " + w.obj + ": " + (field.empty() ? "-" : field) + ": " + msg));
     }
 
     std::string rel(const std::string& sub) const { return dir_ + "/" + sub; }
@@ -1259,7 +1261,7 @@ bool loadContent(Engine& engine, const std::string& dir, std::vector<std::string
         Loader l(engine, dir, errors);
         l.loadAll();
     } catch (const std::exception& ex) {
-        errors.push_back(dir + ": -: -: content could not be loaded: " + ex.what());
+        errors.push_back(printable(dir + ": -: -: content could not be loaded: " + ex.what()));
     }
     return errors.size() == before;
 }
@@ -1272,7 +1274,7 @@ bool loadContentFile(Engine& engine, const std::string& dir, const std::string& 
         l.loadContext();
         l.loadOne(file, kind);
     } catch (const std::exception& ex) {
-        errors.push_back(file + ": -: -: content could not be loaded: " + ex.what());
+        errors.push_back(printable(file + ": -: -: content could not be loaded: " + ex.what()));
     }
     return errors.size() == before;
 }

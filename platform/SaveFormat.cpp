@@ -23,6 +23,7 @@ public:
     const std::string& error() const { return error_; }
     std::string_view slice(size_t from, size_t to) const { return s_.substr(from, to - from); }
 
+    void skip() { ++i_; }
     void skipBom() {
         if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
     }
@@ -245,11 +246,17 @@ std::string jsonString(std::string_view s) {
     return out + "\"";
 }
 
-// A value's text for a note: short, on one line.
+// A value's text for a note: short, on one line (the layout's line breaks become spaces).
 std::string shown(std::string_view raw) {
     constexpr size_t kMax = 40;
-    if (raw.size() <= kMax) return std::string(raw);
-    return std::string(raw.substr(0, kMax)) + "...";
+    std::string out;
+    for (const char c : raw) {
+        if (out.size() >= kMax) return out + "...";
+        const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
 }
 
 const StoreKeyRule* findRule(const std::vector<StoreKeyRule>& rules, std::string_view key) {
@@ -426,6 +433,7 @@ SaveReading readSave(std::string_view text, const std::vector<StoreKeyRule>& rul
     r.expect('{', "");
     SectionReader keys(rules, out, result);
     bool sawVersion = false;
+    std::string badVersion;  // the version given, when it is not 1
     r.ws();
     if (r.peek() == '}') {
         r.expect('}', "");
@@ -442,8 +450,8 @@ SaveReading readSave(std::string_view text, const std::vector<StoreKeyRule>& rul
                 const bool isNumber = c == '-' || (c >= '0' && c <= '9');
                 if (isNumber ? !r.number(number) : !r.skipValue()) return unreadable("not JSON: " + r.error());
                 if (isNumber) std::from_chars(number.data(), number.data() + number.size(), v);
-                if (!isNumber || v != 1)
-                    return unreadable("unknown version " + shown(r.slice(from, r.pos())) + " (this game reads version 1)");
+                // Given twice, the last one counts (as for any JSON field).
+                badVersion = !isNumber || v != 1 ? shown(r.slice(from, r.pos())) : std::string();
                 sawVersion = true;
             } else if (name == "int" || name == "float") {
                 if (r.peek() == '{') {
@@ -469,10 +477,18 @@ SaveReading readSave(std::string_view text, const std::vector<StoreKeyRule>& rul
         }
     }
     r.ws();
+    // Zero bytes after the object are a file system's padding after a crash, not data.
+    if (r.peek() == '\0' && !r.atEnd()) {
+        while (!r.atEnd() && (r.peek() == '\0' || r.peek() == ' ' || r.peek() == '\n' || r.peek() == '\r' ||
+                              r.peek() == '\t'))
+            r.skip();
+        if (r.atEnd()) result.changed = true;  // written back without them
+    }
     if (!r.atEnd()) {
         r.fail("text after the end of the object");
         return unreadable("not JSON: " + r.error());
     }
+    if (!badVersion.empty()) return unreadable("unknown version " + badVersion + " (this game reads version 1)");
     if (!sawVersion) result.changed = true;  // written back with its version
     return result;
 }

@@ -192,6 +192,10 @@ std::string SvgArt::checkText(std::string_view text) {
 std::unique_ptr<SvgArt> SvgArt::load(const std::string& file, std::string& error) {
     std::string text;
     if (!readFile(file, text, error)) return nullptr;
+    return fromText(text, error);
+}
+
+std::unique_ptr<SvgArt> SvgArt::fromText(std::string_view text, std::string& error) {
     error = checkText(text);
     if (!error.empty()) return nullptr;
     GError* err = nullptr;
@@ -220,6 +224,17 @@ std::unique_ptr<SvgArt> SvgArt::load(const std::string& file, std::string& error
     return art;
 }
 
+std::string SvgArt::drawOnce() const {
+    constexpr int kSide = 32;
+    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
+    cairo_t* cr = cairo_create(cs);
+    std::string problem;
+    if (!render(cr, kSide, kSide, problem) && problem.empty()) problem = "cannot be drawn";
+    cairo_destroy(cr);
+    cairo_surface_destroy(cs);
+    return problem;
+}
+
 std::string SvgArt::check(const std::string& file) {
     struct Seen {
         long long size, mtime;
@@ -234,15 +249,7 @@ std::string SvgArt::check(const std::string& file) {
         if (it != seen.end() && it->second.size == st.st_size && it->second.mtime == mtime) return it->second.problem;
     }
     std::string problem;
-    if (std::unique_ptr<SvgArt> art = load(file, problem)) {
-        // Drawn once, small, the way the sprites are.
-        constexpr int kSide = 32;
-        cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
-        cairo_t* cr = cairo_create(cs);
-        if (!art->render(cr, kSide, kSide, problem) && problem.empty()) problem = "cannot be drawn";
-        cairo_destroy(cr);
-        cairo_surface_destroy(cs);
-    }
+    if (std::unique_ptr<SvgArt> art = load(file, problem)) problem = art->drawOnce();
     if (known) seen[file] = {static_cast<long long>(st.st_size), mtime, problem};
     return problem;
 }

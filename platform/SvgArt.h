@@ -23,6 +23,8 @@ public:
     static std::string checkText(std::string_view text);
     // Reads, checks and parses `file`; null with `error` set (one line) when that fails.
     static std::unique_ptr<SvgArt> load(const std::string& file, std::string& error);
+    // As load, from the file's text.
+    static std::unique_ptr<SvgArt> fromText(std::string_view text, std::string& error);
     // As load, then draws the art once, small, as drawing will; remembered per file state (path,
     // size, modification time), so loading content again costs nothing. "" when it is fine.
     static std::string check(const std::string& file);
@@ -35,6 +37,8 @@ public:
     double height() const { return h_; }  // intrinsic height in SVG user units (above 0)
     // Draws the art stretched over [0, w] x [0, h] of `cr`; false with `error` (one line) on failure.
     bool render(_cairo* cr, double w, double h, std::string& error) const;
+    // Draws the art once, small, the way sprites are drawn; "" or the problem (one line).
+    std::string drawOnce() const;
 
 private:
     SvgArt() = default;

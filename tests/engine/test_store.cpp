@@ -305,7 +305,7 @@ TEST_F(StoreTest, UnusableKeysAreDroppedAloneAndTheOriginalIsCopiedAside) {
 // Details of form lose nothing: no line, no copy, and the values read as the game means them.
 TEST_F(StoreTest, HarmlessDetailsAreReadForwardCompatibly) {
     struct Case {
-        const char* text;
+        std::string text;
         int highScore;
         float bonus;
     };
@@ -314,9 +314,11 @@ TEST_F(StoreTest, HarmlessDetailsAreReadForwardCompatibly) {
         {R"({"version": 1, "int": {"HighScore": 120.0}})", 120, 0},
         {R"({"version": 1, "int": {"HighScore": 1.2e2}})", 120, 0},
         {R"({"version": 1.0, "int": {"HighScore": -0}})", 0, 0},
+        {R"({"version": 2, "version": 1, "int": {"HighScore": 120}})", 120, 0},  // given twice: the last counts
         {R"({"int": {"HighScore": 120}, "float": {"bonus": 4}})", 120, 4},  // no version: a hand-seeded file
         {"\xEF\xBB\xBF{\"version\": 1, \"int\": {\"HighScore\": 120}}", 120, 0},  // an editor's byte-order mark
         {R"({"version": 1, "future": {"nested": [1, {"x": null}], "n": 1e400}, "int": {"HighScore": 120}})", 120, 0},
+        {std::string("{\"version\": 1, \"int\": {\"HighScore\": 120}}\n\0\0\0\0", 46), 120, 0},  // a crash's zero padding
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
