@@ -1,7 +1,7 @@
 // Leaps between the walls: root motion, the side flag, the mirroring, and the triggers a leap
 // drops.
 #include "ClimberFixture.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 
 TEST_F(ClimberTest, TwoLeapsComeBackToTheStartSideAndMirroring) {
     quietWorld();

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "RunFixture.h"
-#include "platform/Animator.h"
-#include "platform/Physics.h"
-#include "platform/Rng.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Rng.h"
+#include "platform/physics/Physics.h"
 #include "run/HeartScript.h"
 #include "run/HeartSpawnerScript.h"
 

@@ -2,7 +2,7 @@
 // 4), three pushes in a row, the power jump and the closing sequence back to the menu.
 #include <set>
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 #include "tests/tutorial/TutorialFixture.h"
 
 // Watches the command prompt as the player sees it: every text it shows at the end of a frame,
