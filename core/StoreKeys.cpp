@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "platform/Store.h"
+#include "platform/store/Store.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/SaveFormat.h"
-#include "platform/Store.h"
-#include "platform/SvgArt.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/store/SaveFormat.h"
+#include "platform/store/Store.h"
+#include "platform/art/SvgArt.h"
 
 namespace fuzzchecks {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Camera.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/Renderer.h"
-#include "platform/SdlGraphics.h"
-#include "platform/SvgArt.h"
+#include "platform/graphics/Camera.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/backend/sdl/SdlGraphics.h"
+#include "platform/art/SvgArt.h"
 
 namespace fs = std::filesystem;
 using eng::SvgArt;

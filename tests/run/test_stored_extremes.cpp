@@ -10,7 +10,7 @@
 
 #include "RunFixture.h"
 #include "core/StoreKeys.h"
-#include "platform/Store.h"
+#include "platform/store/Store.h"
 #include "run/EndPanelScript.h"
 #include "run/GamePlayController.h"
 
