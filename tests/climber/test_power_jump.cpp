@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ClimberFixture.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ protected:
     bool climbing() { return state() == "ClimbRight" || state() == "ClimbLeft"; }
 
     // A fresh run on the jump's wall whose next tap fires the jump; returns once it plays.
-    void launch(const Jump& j, const FrameSteps& fs) {
+    // `beforeJump` runs in the small jump that fires it, a frame or two before the jump.
+    template <class F> void launch(const Jump& j, const FrameSteps& fs, F beforeJump) {
         start(1080, 1920);
         quietWorld();
         LifeHandlerState::health = 3;
@@ -56,7 +58,29 @@ protected:
         ZundoState::touchobst = j.target;
         ZundoState::obstToTouch = j.target;
         input("1 tap");
+        ASSERT_TRUE(stepUntil(fs, [&] { return state().rfind("SmallJump", 0) == 0; }, 60)) << state();
+        beforeJump();
         ASSERT_TRUE(stepUntil(fs, [&] { return state() == j.state; }, 60)) << state();
+    }
+    void launch(const Jump& j, const FrameSteps& fs) {
+        launch(j, fs, [] {});
+    }
+    // The run just started gets its first patterns with the first wall recycles, and its rocks
+    // fall at their kind's speed, not at the rush of a power jump.
+    void expectRocksAtTheirSpeed(const FrameSteps& fs) {
+        std::vector<eng::GameObject*> rocks, big;
+        auto activeRocks = [&] {
+            eng::World::findAllWithTag(tags::SmallObstacle, rocks);
+            eng::World::findAllWithTag(tags::BigObstacle, big);
+            rocks.insert(rocks.end(), big.begin(), big.end());
+            return rocks.size();
+        };
+        ASSERT_TRUE(stepUntil(fs, [&] { return activeRocks() >= 2; }, 2000)) << "no rock in the new run";
+        EXPECT_FALSE(ZundoState::spawnAfterPowerJump);
+        for (float t = 0; t < 1.0f; t += fs.at(e->frameCount())) step(fs);
+        activeRocks();
+        for (eng::GameObject* r : rocks)
+            EXPECT_LT(-r->body()->velocity().y, 6.0f) << r->path() << " at y " << r->worldPosition().y;
     }
     float clipLength() {
         const eng::Controller* c = anim().controller();
@@ -107,4 +131,95 @@ TEST_F(PowerJumpTest, GesturesMadeInFlightAreDroppedNotReplayedOnLanding) {
                     for (const char* t : {"jumpLeft", "jumpRight", "smallJumpLeft", "smallJumpRight"})
                         EXPECT_FALSE(anim().isTriggerSet(t)) << t;
                 }
+}
+
+// A power jump cannot be steered, so it must never meet a rock the player had no chance to see:
+// rocks that are still above the view as the jump begins, at any height a pattern puts them and
+// at either end of their kind's speeds (the normal one and the top of the random band). Rocks
+// of one run sit far enough apart not to touch each other.
+TEST_F(PowerJumpTest, NoRockFromAboveTheViewMeetsTheHeroWhileItFlies) {
+    struct Rocks {
+        const char* what;
+        const char* tag;
+        int count;
+        float lowest, apart, speed;
+    } sets[] = {{"slow big rocks", tags::BigObstacle, 8, 5.6f, 1.0f, 5.45f},
+                {"fast big rocks", tags::BigObstacle, 8, 6.1f, 1.0f, 6.7f},
+                {"slow small rocks", tags::SmallObstacle, 16, 5.4f, 0.5f, 5.55f},
+                {"fast small rocks", tags::SmallObstacle, 16, 5.65f, 0.5f, 7.2f}};
+    for (const FrameSteps& fs : kFrameSteps)
+        for (const Jump& j : kJumps)
+            for (const Rocks& r : sets) {
+                SCOPED_TRACE(std::string(fs.name) + ", " + j.state + ", " + r.what);
+                launch(j, fs, [&] {
+                    for (int i = 0; i < r.count; ++i) {
+                        eng::GameObject* rock = drop(r.tag, {heroX(), r.lowest + r.apart * i, 0});
+                        rock->body()->setVelocity({0, -r.speed});
+                    }
+                });
+                bool hit = false;
+                ASSERT_TRUE(stepUntil(
+                    fs,
+                    [&] {
+                        hit = hit || LifeHandlerState::health != 3 || state() == "Hit" ||
+                              state().rfind("GameOver", 0) == 0;
+                        return hit || climbing();
+                    },
+                    600));
+                EXPECT_FALSE(hit) << "hit at " << anim().stateTime() << " s into " << state();
+            }
+}
+
+// A run can end inside a power jump, before its clip resumes spawning and slows the world down.
+// Wherever the fall comes (in the crouch, while the world rushes, on the way down, as the hero
+// lands), the run after PLAY AGAIN gets its rocks, falling at their own speed.
+TEST_F(PowerJumpTest, AFallAnywhereInAPowerJumpLeavesTheNextRunItsRocks) {
+    auto eventTime = [&](const char* method) {
+        const eng::Controller* c = anim().controller();
+        for (const eng::AnimEvent& ev : c->states[c->findState(state())].clip->events)
+            if (ev.method == method) return ev.time;
+        ADD_FAILURE() << "no " << method << " in " << state();
+        return 0.0f;
+    };
+    for (const FrameSteps& fs : kFrameSteps)
+        for (const Jump& j : kJumps) {
+            if (j.leftWall) continue;  // the three clips, once each
+            for (int moment = 0; moment < 4; ++moment) {
+                SCOPED_TRACE(std::string(fs.name) + ", " + j.state + ", moment " + std::to_string(moment));
+                launch(j, fs);
+                const float fast = eventTime("TrueEnvironmentSpeed"), slow = eventTime("FalseEnvironmentSpeed"),
+                            spawn = eventTime("TrueSpawnAfterPowerJump");
+                const float when[] = {0.05f, (fast + slow) / 2, (slow + spawn) / 2, spawn + 0.05f};
+                ASSERT_TRUE(stepUntil(fs, [&] { return anim().stateTime() >= when[moment]; }, 600));
+                ASSERT_EQ(state(), j.state);
+                drop(tags::BigObstacle, {heroX(), heroY() + 0.3f, 0});  // right onto the hero
+                ASSERT_TRUE(stepUntil(fs, [&] { return state().rfind("GameOver", 0) == 0; }, 10)) << state();
+                eng::GameObject* panel = eng::World::find("/Canvas/EndPanel");
+                ASSERT_TRUE(stepUntil(
+                    fs, [&] { return panel->activeInHierarchy() && panel->animator()->currentStateName() != "Open"; },
+                    900));
+                input("1 press PlayAgainButton");
+                ASSERT_TRUE(stepUntil(fs, [&] { return heroObj() != nullptr; }, 60)) << "no new run";
+                expectRocksAtTheirSpeed(fs);
+            }
+        }
+}
+
+// The same when the player leaves a power jump for the menu through the pause panel and comes
+// back to climb.
+TEST_F(PowerJumpTest, LeavingAPowerJumpForTheMenuLeavesTheNextRunItsRocks) {
+    for (const FrameSteps& fs : kFrameSteps)
+        for (const Jump& j : kJumps) {
+            if (j.leftWall) continue;
+            SCOPED_TRACE(std::string(fs.name) + ", " + j.state);
+            launch(j, fs);
+            ASSERT_TRUE(stepUntil(fs, [&] { return ZundoState::addEnvironmentSpeed; }, 600));
+            input("1 press PauseButton");
+            ASSERT_TRUE(stepUntil(fs, [&] { return eng::Time::scale() == 0; }, 200)) << "no pause";
+            input("1 press MenuButton");
+            ASSERT_TRUE(stepUntil(fs, [&] { return e->sceneName() != "GamePlay"; }, 60)) << "still climbing";
+            e->loadScene("GamePlay");  // PLAY on the menu, the tutorial done
+            step(fs);
+            expectRocksAtTheirSpeed(fs);
+        }
 }
