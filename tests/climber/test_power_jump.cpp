@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ClimberFixture.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 
 namespace {
 
