@@ -10,19 +10,6 @@
 
 namespace {
 
-// Frame lengths the game meets: steady 30, 60 and 120 Hz and a jittery phone.
-struct FrameSteps {
-    const char* name;
-    std::vector<float> dts;
-    float at(long i) const { return dts[static_cast<size_t>(i) % dts.size()]; }
-};
-const FrameSteps kFrameSteps[] = {
-    {"30 Hz", {1 / 30.f}},
-    {"60 Hz", {1 / 60.f}},
-    {"120 Hz", {1 / 120.f}},
-    {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 1 / 90.f, 0.04f, 1 / 120.f}},
-};
-
 struct Jump {
     int target;
     bool leftWall;
@@ -35,14 +22,6 @@ const Jump kJumps[] = {{3, false, "PowerJumpRight3"}, {6, false, "PowerJumpRight
 
 class PowerJumpTest : public ClimberTest {
 protected:
-    void step(const FrameSteps& fs) { e->runFrame(fs.at(e->frameCount())); }
-    template <class P> bool stepUntil(const FrameSteps& fs, P pred, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (pred()) return true;
-            step(fs);
-        }
-        return pred();
-    }
     bool climbing() { return state() == "ClimbRight" || state() == "ClimbLeft"; }
 
     // A fresh run on the jump's wall whose next tap fires the jump; returns once it plays.
