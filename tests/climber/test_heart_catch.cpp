@@ -55,7 +55,9 @@ TEST_F(HeartCatchTest, AHeartFallsPastAHeroThatClimbsOrTapsOnEitherWall) {
                     3000))
                     << "the heart never left";
                 EXPECT_FALSE(caughtOnce);
-                if (tapping) EXPECT_GT(jumps, 10);
+                if (tapping) {
+                    EXPECT_GT(jumps, 10);
+                }
                 EXPECT_EQ(LifeHandlerState::health, 1);
                 EXPECT_EQ(ZundoState::xZundoPos, leftWall ? -1.0f : 1.0f);
             }

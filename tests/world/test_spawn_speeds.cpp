@@ -119,8 +119,9 @@ TEST(SpawnLayout, EveryPatternsRocksFallAtExactlyTheirOwnSpeed) {
                 if (!any) break;
             }
             EXPECT_EQ(fault, "");
-            if (fault.empty())
+            if (fault.empty()) {
                 for (const Falling& f : falling) EXPECT_FALSE(f.rock->activeSelf()) << f.rock->path() << " never left the view";
+            }
             putAway();
         }
     }
