@@ -1,6 +1,6 @@
 #pragma once
-// Audio players and one-shots. A backend mixes them (SDL2_mixer in the window, a silent
-// recorder headless, which tests read).
+// Audio players and one-shots. A backend mixes them (SDL2_mixer in the window, see
+// backend/sdl/MixerAudio.h; a silent recorder headless, which tests read).
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 namespace eng {
 
 class GameObject;
+class Runtime;
 
 class AudioPlayer {
 public:
@@ -71,6 +72,10 @@ public:
 };
 
 std::unique_ptr<AudioBackend> makeRecordingAudio();   // silent; records every action (headless)
-std::unique_ptr<AudioBackend> makeMixerAudio();       // SDL2_mixer; null when no audio device opens
+
+// The backend each engine's players play through. An engine names its backend here when it
+// takes one and takes it back before it goes; players use the running engine's.
+void setAudioBackend(const Runtime* runtime, AudioBackend* backend);  // null forgets the engine's
+AudioBackend* audioBackend(const Runtime* runtime);                   // null when it has none
 
 }  // namespace eng

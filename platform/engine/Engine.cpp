@@ -37,8 +37,6 @@
 
 namespace eng {
 
-Engine* Engine::current_ = nullptr;
-
 namespace {
 
 constexpr double kFixedStep = 0.02;
@@ -80,6 +78,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     rng_ = std::make_unique<Rng>(cfg_.seed);
     input_ = std::make_unique<InputState>();
     audio_ = makeRecordingAudio();
+    setAudioBackend(this, audio_.get());
     physics_ = std::make_unique<PhysicsWorld>();
     // Room for steady play without growing.
     objects_.reserve(1024);
@@ -95,10 +94,11 @@ Engine::~Engine() {
     current_ = this;
     unloadScene();
     store_->flush();  // writes made by the last frame's or the unload's hooks are not lost
+    setAudioBackend(this, nullptr);
     current_ = nullptr;
 }
 
-Engine* Engine::current() { return current_; }
+Engine* Engine::current() { return static_cast<Engine*>(current_); }
 
 // ---- content -------------------------------------------------------------------------------
 
@@ -160,7 +160,10 @@ std::shared_ptr<const Controller> Engine::findController(std::string_view name) 
     return nullptr;
 }
 
-void Engine::setAudio(std::unique_ptr<AudioBackend> a) { audio_ = a ? std::move(a) : makeRecordingAudio(); }
+void Engine::setAudio(std::unique_ptr<AudioBackend> a) {
+    audio_ = a ? std::move(a) : makeRecordingAudio();
+    setAudioBackend(this, audio_.get());
+}
 
 void Engine::setScreenSize(int w, int h) {
     if (w <= 0 || h <= 0) return;
@@ -586,8 +589,8 @@ void Engine::runFrame(float dt) {
     }
 
     // 1. Input.
-    input_->beginFrame(*this, frame_);
-    deliverUiInput(*this);
+    input_->beginFrame(*this, frame_, &uiElementCenter);
+    deliverUiInput(*this, input_->touches);
 
     // 2. Physics steps.
     gameTime_ += delta_;

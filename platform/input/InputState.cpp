@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/engine/Engine.h"
-#include "platform/ui/UI.h"
+#include "platform/core/Runtime.h"
 
 namespace eng {
 
@@ -170,7 +169,7 @@ void InputState::apply(const PointerEvent& e) {
     }
 }
 
-void InputState::startVerb(Engine& engine, const ScriptEvent& e, long frame) {
+void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement) {
     const float cx = engine.config().screenWidth * 0.5f;
     const float cy = engine.config().screenHeight * 0.5f;
     auto later = [&](long f, ScriptEvent::Verb v, float x, float y) {
@@ -201,7 +200,7 @@ void InputState::startVerb(Engine& engine, const ScriptEvent& e, long frame) {
         }
         case ScriptEvent::Press: {
             Vec2 p;
-            if (!uiElementCenter(engine, e.name, p)) {
+            if (!findElement || !findElement(engine, e.name, p)) {
                 std::fprintf(stderr, "zundo: input line %d (frame %ld): press %s: no active UI element of that name; skipped\n",
                              e.line, frame, e.name.c_str());
                 break;
@@ -214,7 +213,7 @@ void InputState::startVerb(Engine& engine, const ScriptEvent& e, long frame) {
     }
 }
 
-void InputState::beginFrame(Engine& engine, long frame) {
+void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findElement) {
     if (!reserved_) {
         // Sized once, so steady play never allocates here.
         touches.reserve(16);
@@ -262,9 +261,9 @@ void InputState::beginFrame(Engine& engine, long frame) {
     delayed_.resize(keep);
 
     // Script lines of this frame (and any of earlier frames not yet run, should the run start late).
-    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame) startVerb(engine, script_[scriptPos_++], frame);
+    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame) startVerb(engine, script_[scriptPos_++], frame, findElement);
 
-    for (size_t k = 0; k < pushed_.size(); ++k) startVerb(engine, pushed_[k], frame);
+    for (size_t k = 0; k < pushed_.size(); ++k) startVerb(engine, pushed_[k], frame, findElement);
     pushed_.clear();
 
     const float h = static_cast<float>(engine.config().screenHeight);

@@ -1,13 +1,18 @@
 #pragma once
 // This frame's touch list and mouse state, fed by the window's events or by an input script.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/input/Input.h"
 
 namespace eng {
 
-class Engine;
+class Runtime;
+
+// Finds the centre of the active UI element NAME in game-screen pixels (origin top-left), for
+// the script verb "press NAME". The engine passes the UI's finder; input does not know the UI.
+using ElementFinder = bool (*)(Runtime& runtime, std::string_view name, Vec2& pixelTopLeft);
 
 // Raw pointer events for one frame, in order. Positions: game-screen pixels, origin top-left
 // (as the input script and window events give them); the touch list flips y to bottom-left.
@@ -36,8 +41,8 @@ public:
     void queue(const PointerEvent& e);               // for the coming frame
     void setScript(std::vector<ScriptEvent> events); // headless input: expanded frame by frame
     // Builds the touch list and mouse state for frame `frame` from the queued events and the
-    // script (press NAME is resolved against the engine's active UI elements).
-    void beginFrame(Engine& engine, long frame);  // frame step 1
+    // script (press NAME is resolved by `findElement`; without one no element is found).
+    void beginFrame(Runtime& engine, long frame, ElementFinder findElement = nullptr);  // frame step 1
     bool quitRequested() const { return quit_; }
     void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, ...) starting next frame (keys)
 
@@ -58,7 +63,7 @@ private:
     std::vector<Finger> fingers_;                    // sorted by id
     bool quit_ = false;
     bool reserved_ = false;
-    void startVerb(Engine& engine, const ScriptEvent& e, long frame);
+    void startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement);
     void apply(const PointerEvent& e);
 };
 

@@ -24,6 +24,9 @@ class GameObject;
 struct Text;
 struct Camera;
 
+// An offscreen target of the given pixel size (headless screenshots, benchmarks).
+std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height);
+
 class SdlGraphics : public Graphics {
 public:
     // Counters that show what drawing cost (tests and benchmarks read them).
