@@ -683,12 +683,24 @@ Engine::Pose Engine::drawnPose(const GameObject& o) const {
     return now;
 }
 
+// A state machine advances only once every script of its object has been set up: an object
+// switched on for the first time in the middle of a frame (by an animation event, a routine, a
+// scheduled call) waits, its set-ups run at the start of the next frame, and its clips start on
+// the animation pass after that, whatever the frame's length. So no clip event reaches a script
+// before its onSetUp has taken what the event needs.
+bool Engine::setUpPending(const GameObject* o) {
+    for (const auto& s : o->scripts_)
+        if (s->setUpQueued_) return true;
+    return false;
+}
+
 void Engine::updateAnimators() {
     const size_t n = objects_.size();
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = objects_[i].get();
         Animator* a = o->animator_.get();
         if (!a || !a->enabled || !o->activeInHierarchy_ || o->destroyed_) continue;
+        if (setUpPending(o)) continue;
         try {
             a->update(a->updateMode == Animator::UpdateMode::Unscaled ? unscaledDelta_ : delta_);
         } catch (const MissingReference& e) {

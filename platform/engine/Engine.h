@@ -9,7 +9,8 @@
 //     world steps, dynamic bodies write back, contact callbacks (begin, continue, end).
 //  3. Pending set-ups, then every active script's onFrame.
 //  4. Routines resume; delayed and repeating calls that are due run.
-//  5. State machines update (scaled or unscaled), firing animation events in clip-time order.
+//  5. State machines update (scaled or unscaled), firing animation events in clip-time order;
+//     one whose object still has a set-up due (switched on since step 3) waits for the next frame.
 //  6. Every active script's onLateFrame.
 //  7. Visibility against the main camera (onBecameHidden), then drawing (if any graphics):
 //     sprites moved only by the last physics step are drawn part-way along it (drawnPose).
@@ -149,6 +150,7 @@ private:
     void resumeRoutines();
     void runSchedules();
     void updateAnimators();
+    static bool setUpPending(const GameObject* o);  // a script of o still waits for its onSetUp
     void visibility();
     void endOfFrame();
     void destroyNow(GameObject* o);
