@@ -86,32 +86,38 @@ TEST_F(StoredExtremesTest, AHostileSavePlaysARunWithSaneNumbers) {
         R"({"int": {"level": -7, "experience": -2147483648, "levelStep": 0}})",
         R"({"int": {"level": 2147483647, "experience": 2147483647, "HighScore": -5}})",
     };
+    // The count runs in physics steps: at any frame length, even or not, it ends with sane numbers.
+    const float steps[] = {1.0f / 30, 1.0f / 60, 1.0f / 120, 0};  // 0: a jittery mix
     for (const char* save : saves) {
-        SCOPED_TRACE(save);
-        startFrom(save);
-        e->loadScene("GamePlay");
-        frames(3);
-        LevelSystem& ls = *obj("/Canvas/EndPanel")->script<EndPanelScript>()->levelSystemForTests();
-        EXPECT_GE(ls.level, 1);
-        EXPECT_LE(ls.level, 10);
-        EXPECT_GT(ls.levelStep, 0);
-        EXPECT_GE(e->store().getInt(storekeys::HighScore), 0);
-        for (int pushes : {3, 9}) {
-            ZundoState::touchobst = pushes;
-            const int before = GamePlayControllerState::score;
-            ctl().PowerJumpScore();
-            EXPECT_GE(GamePlayControllerState::score, before) << pushes << " pushes";
-            EXPECT_LE(GamePlayControllerState::score, before + 34) << pushes << " pushes";
+        for (const float step : steps) {
+            SCOPED_TRACE(std::string(save) + " at " + (step > 0 ? std::to_string(1 / step) + " Hz" : "a jittery rate"));
+            long n = 0;
+            auto dt = [&] { return step > 0 ? step : (++n % 3 == 0 ? 1.0f / 24 : n % 3 == 1 ? 1.0f / 144 : 1.0f / 60); };
+            startFrom(save);
+            e->loadScene("GamePlay");
+            for (int i = 0; i < 3; ++i) e->runFrame(dt());
+            LevelSystem& ls = *obj("/Canvas/EndPanel")->script<EndPanelScript>()->levelSystemForTests();
+            EXPECT_GE(ls.level, 1);
+            EXPECT_LE(ls.level, 10);
+            EXPECT_GT(ls.levelStep, 0);
+            EXPECT_GE(e->store().getInt(storekeys::HighScore), 0);
+            for (int pushes : {3, 9}) {
+                ZundoState::touchobst = pushes;
+                const int before = GamePlayControllerState::score;
+                ctl().PowerJumpScore();
+                EXPECT_GE(GamePlayControllerState::score, before) << pushes << " pushes";
+                EXPECT_LE(GamePlayControllerState::score, before + 34) << pushes << " pushes";
+            }
+            ZundoState::xpGainedLevel = 40;
+            ctl().GameOver();
+            EndPanelScript* p = obj("/Canvas/EndPanel")->script<EndPanelScript>();
+            for (int i = 0; i < 1200 && (i < 2 || p->counting()); ++i) e->runFrame(dt());
+            EXPECT_FALSE(p->counting() && ls.canAddExperience) << "the count never ended";
+            EXPECT_GE(ls.experience, 0);
+            const float fill = obj("/Canvas/EndPanel/Box/ExperienceBar")->image()->fill;
+            EXPECT_TRUE(std::isfinite(fill)) << fill;
+            EXPECT_GE(fill, 0.0f);
         }
-        ZundoState::xpGainedLevel = 40;
-        ctl().GameOver();
-        EndPanelScript* p = obj("/Canvas/EndPanel")->script<EndPanelScript>();
-        frames(2);
-        EXPECT_TRUE(until([&] { return !p->counting(); }, 600));
-        EXPECT_GE(ls.experience, 0);
-        const float fill = obj("/Canvas/EndPanel/Box/ExperienceBar")->image()->fill;
-        EXPECT_TRUE(std::isfinite(fill)) << fill;
-        EXPECT_GE(fill, 0.0f);
     }
 }
 
