@@ -3,9 +3,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 
@@ -145,7 +149,7 @@ class RecordingAudio final : public AudioBackend {
 public:
     static constexpr size_t kCapacity = 4096;  // events recorded before the record has to grow
 
-    RecordingAudio() {
+    explicit RecordingAudio(bool hasDevice) : hasDevice_(hasDevice) {
         events_.reserve(kCapacity);
         spare_.resize(kCapacity);
         for (AudioEvent& e : spare_) {
@@ -202,6 +206,7 @@ public:
     }
     void setMuted(bool m) override { muted_ = m; }
     bool muted() const override { return muted_; }
+    bool hasDevice() const override { return hasDevice_; }
     const std::vector<AudioEvent>* recorded() const override { return &events_; }
     void clearRecorded() override {
         if (spare_.capacity() < spare_.size() + events_.size()) spare_.reserve(spare_.size() + events_.size());
@@ -247,6 +252,7 @@ private:
     std::vector<AudioEvent> spare_;  // cleared records, their string buffers kept for reuse
     std::string path_;               // scratch for the player's path
     bool muted_ = false;
+    bool hasDevice_ = true;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -357,12 +363,43 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> makeRecordingAudio() { return std::make_unique<RecordingAudio>(); }
+std::unique_ptr<AudioBackend> makeRecordingAudio(bool hasDevice) { return std::make_unique<RecordingAudio>(hasDevice); }
 
-std::unique_ptr<AudioBackend> makeMixerAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+namespace {
+// While the sound device is being opened, stderr points at /dev/null: ALSA and friends print a
+// screenful of their own lines when there is no card, and the game says it in one line instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+}  // namespace
+
+std::unique_ptr<AudioBackend> makeMixerAudio(std::string* why) {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (why) *why = SDL_GetError();
+        return nullptr;
+    }
     // No format changes allowed: SDL converts to the device, so our chunks are always S16 stereo.
     if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+        if (why) *why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
@@ -370,5 +407,18 @@ std::unique_ptr<AudioBackend> makeMixerAudio() {
     Mix_ReserveChannels(kPlayerChannels);
     return std::make_unique<MixerAudio>();
 }
+
+namespace Sound {
+namespace {
+Engine& running() {
+    Engine* e = Engine::current();
+    if (!e) throw MissingReference("no engine is running");
+    return *e;
+}
+}  // namespace
+bool muted() { return running().muted(); }
+void setMuted(bool m) { running().setMuted(m); }
+bool available() { return running().soundAvailable(); }
+}  // namespace Sound
 
 }  // namespace eng

@@ -64,13 +64,28 @@ public:
     virtual void oneShot(AudioPlayer& p, const SoundClip& c, float volume) = 0;  // AudioPlayer::playOneShot
     virtual void setVolume(AudioPlayer& p, float v) = 0;                     // AudioPlayer::setVolume
     virtual bool isPlaying(const AudioPlayer& p) const = 0;                  // AudioPlayer::isPlaying
-    virtual void setMuted(bool muted) = 0;                                   // M key
-    virtual bool muted() const = 0;                                          // M has muted the sound
+    virtual void setMuted(bool muted) = 0;                                   // silences everything (Engine::setMuted)
+    virtual bool muted() const = 0;                                          // the sound is silenced
+    virtual bool hasDevice() const { return true; }                          // false: nothing can be heard
     virtual const std::vector<AudioEvent>* recorded() const { return nullptr; }  // headless only
     virtual void clearRecorded() {}                                          // forgets the recorded actions
 };
 
-std::unique_ptr<AudioBackend> makeRecordingAudio();   // silent; records every action (headless)
-std::unique_ptr<AudioBackend> makeMixerAudio();       // SDL2_mixer; null when no audio device opens
+// Silent; records every action (headless). With hasDevice false it stands in for a missing
+// sound device: it still records, but the engine treats the sound as off.
+std::unique_ptr<AudioBackend> makeRecordingAudio(bool hasDevice = true);
+// SDL2_mixer; null when no audio device opens, with the reason in `why`. The sound libraries'
+// own complaints while trying are kept off stderr: the caller says it in one line of its own.
+std::unique_ptr<AudioBackend> makeMixerAudio(std::string* why = nullptr);
+
+// The store key of the sound choice (1 muted, 0 on); not one of the game's progress keys.
+inline constexpr const char* kSoundMutedKey = "soundMuted";
+
+// The sound switch as scripts see it (speaker buttons); forwards to the running engine.
+namespace Sound {
+bool muted();              // the sound is off (also when there is no sound device)
+void setMuted(bool muted); // switches it; remembered across launches
+bool available();          // a sound device plays the sound
+}  // namespace Sound
 
 }  // namespace eng

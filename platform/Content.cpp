@@ -893,9 +893,11 @@ public:
             node().image = im;
         }
         if (const json* c = get(j, "button"); c && checkObject(*c, w, "button")) {
-            checkKeys(*c, {"interactable", "onClick"}, w, "button.");
+            checkKeys(*c, {"interactable", "confirm", "back", "onClick"}, w, "button.");
             content::ButtonPlan b = node().button.value_or(content::ButtonPlan{});
             readBool(*c, "interactable", b.interactable, w, "button.");
+            readBool(*c, "confirm", b.confirm, w, "button.");
+            readBool(*c, "back", b.back, w, "button.");
             if (const json* oc = get(*c, "onClick")) {
                 if (!oc->is_array()) error(w, "button.onClick", "expected an array, got " + typeName(*oc));
                 else

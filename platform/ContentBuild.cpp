@@ -128,6 +128,8 @@ std::vector<GameObject*> buildPlan(Engine& e, const Plan& plan, GameObject* pare
             Button& b = o->addButton();
             b.owner = o;
             b.interactable = n.button->interactable;
+            b.confirm = n.button->confirm;
+            b.back = n.button->back;
         }
         if (n.slider) {
             Slider& s = o->addSlider();

@@ -80,6 +80,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     rng_ = std::make_unique<Rng>(cfg_.seed);
     input_ = std::make_unique<InputState>();
     audio_ = makeRecordingAudio();
+    audio_->setMuted(store_->getInt(kSoundMutedKey) != 0);
     physics_ = std::make_unique<PhysicsWorld>();
     // Room for steady play without growing.
     objects_.reserve(1024);
@@ -160,7 +161,22 @@ std::shared_ptr<const Controller> Engine::findController(std::string_view name) 
     return nullptr;
 }
 
-void Engine::setAudio(std::unique_ptr<AudioBackend> a) { audio_ = a ? std::move(a) : makeRecordingAudio(); }
+void Engine::setAudio(std::unique_ptr<AudioBackend> a) {
+    audio_ = a ? std::move(a) : makeRecordingAudio();
+    audio_->setMuted(!audio_->hasDevice() || store_->getInt(kSoundMutedKey) != 0);
+}
+
+// The store is written only when the choice changes, so a player who never touches the sound
+// has no "soundMuted" key; without a device nothing changes and the stored choice is kept.
+void Engine::setMuted(bool m) {
+    if (!audio_->hasDevice() || audio_->muted() == m) return;
+    audio_->setMuted(m);
+    store_->setInt(kSoundMutedKey, m ? 1 : 0);
+}
+
+bool Engine::muted() const { return !audio_->hasDevice() || audio_->muted(); }
+
+bool Engine::soundAvailable() const { return audio_->hasDevice(); }
 
 void Engine::setScreenSize(int w, int h) {
     if (w <= 0 || h <= 0) return;

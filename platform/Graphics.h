@@ -15,7 +15,8 @@ public:
     virtual void resize(int /*pixelWidth*/, int /*pixelHeight*/) {}  // the drawable changed size
 };
 
-// An offscreen target of the given pixel size (headless screenshots, benchmarks).
+// An offscreen target of the given pixel size (headless screenshots), with the game screen
+// letterboxed inside it as a window of that size shows it (Screen::fit).
 std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height);
 
 }  // namespace eng

@@ -77,7 +77,12 @@ void unpremultiply(unsigned char* data, int w, int h, int stride) {
 }  // namespace
 
 std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height) {
-    return SdlGraphics::offscreen(contentDir, width, height);
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(contentDir, width, height);
+    if (g) {
+        const Screen::Rect r = Screen::fit(width, height);
+        g->setGameScreen(r.x, r.y, r.w, r.h);
+    }
+    return g;
 }
 
 std::unique_ptr<SdlGraphics> SdlGraphics::offscreen(const std::string& contentDir, int w, int h) {
@@ -162,6 +167,14 @@ void SdlGraphics::resize(int pixelWidth, int pixelHeight) {
 void SdlGraphics::setViewportOrigin(int x, int y) {
     vx_ = x;
     vy_ = y;
+}
+
+void SdlGraphics::setGameScreen(int x, int y, int w, int h) {
+    if (!surface_ || w <= 0 || h <= 0) return;
+    vx_ = std::clamp(x, 0, surface_->w - 1);
+    vy_ = std::clamp(y, 0, surface_->h - 1);
+    w_ = std::min(w, surface_->w - vx_);
+    h_ = std::min(h, surface_->h - vy_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -535,7 +548,9 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
 // Screenshots and benchmarks
 
 bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
+    // Offscreen: the whole target, bars included; window: the game screen.
+    const int sw = surface_ ? surface_->w : w_, sh = surface_ ? surface_->h : h_;
+    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
     if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(cs);
         return false;
@@ -546,10 +561,10 @@ bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
     bool ok = true;
     if (surface_) {
         SDL_LockSurface(surface_);
-        for (int y = 0; y < h_; ++y)
+        for (int y = 0; y < sh; ++y)
             std::memcpy(data + size_t(y) * size_t(stride),
                         static_cast<unsigned char*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch),
-                        size_t(w_) * 4);
+                        size_t(sw) * 4);
         SDL_UnlockSurface(surface_);
     } else {
         // The window's back buffer still holds the frame until it is presented.

@@ -44,6 +44,9 @@ public:
     bool saveScreenshot(const std::string& pngPath) override;    // window: call before presenting
     void resize(int pixelWidth, int pixelHeight) override;       // new game-screen size in pixels
     void setViewportOrigin(int x, int y);                        // window: where the game screen starts
+    // Offscreen: the game screen is the rectangle (x, y, w, h) of the target, which keeps its
+    // size; the rest is drawn as bars and screenshots show the whole target.
+    void setGameScreen(int x, int y, int w, int h);
 
     const Stats& stats() const { return stats_; }                // what drawing has cost so far
     int width() const { return w_; }                             // target width in pixels

@@ -132,6 +132,7 @@ bool mouseButton(int b) { return b == 0 && E().input().mouseHeld; }
 bool mouseButtonDown(int b) { return b == 0 && E().input().mouseDown; }
 bool mouseButtonUp(int b) { return b == 0 && E().input().mouseUp; }
 Vec2 mousePosition() { return E().input().mousePos; }
+bool hasFocus() { return E().focused(); }
 }  // namespace Input
 
 }  // namespace eng

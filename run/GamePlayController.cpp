@@ -196,16 +196,39 @@ void GamePlayController::Pausegame() {
     const int n = eng::Input::touchCount();
     for (int i = 0; i < n; ++i) {
         if (!eng::Input::isOverUI(eng::Input::touch(i).fingerId)) continue;
-        pausePressed = true;
-        music().stop();
-        ZundoState::tapRequested = false;
-        ZundoState::istance->Reset();
-        playButtonSound();
-        keepPlaying = false;
-        pausePanel->setActive(true);
-        pauseButton->setActive(false);
+        PauseRun();
         return;
     }
+}
+
+void GamePlayController::PauseRun() {
+    pausePressed = true;
+    music().stop();
+    ZundoState::tapRequested = false;
+    ZundoState::istance->Reset();
+    playButtonSound();
+    keepPlaying = false;
+    pausePanel->setActive(true);
+    pauseButton->setActive(false);
+}
+
+bool GamePlayController::CanPause() const {
+    const eng::GameObject* b = pauseButton.get();
+    return b && b->activeInHierarchy() && !pausePressed && LifeHandlerState::health > 0;
+}
+
+// A window hidden, minimized or left for another one (a page hidden) opens the pause panel the
+// pause control opens, once per time away, so the run never goes on unseen and coming back
+// means the usual RESUME. A run that starts while the game is away (the intro ran out behind
+// another window) pauses on its first frame. Never during the fall, the end panel or a pause.
+void GamePlayController::onFrame() {
+    if (eng::Input::hasFocus()) {
+        focusPaused_ = false;
+        return;
+    }
+    if (focusPaused_ || !CanPause()) return;
+    focusPaused_ = true;
+    PauseRun();
 }
 
 void GamePlayController::PlayGame() { keepPlaying = true; }

@@ -7,6 +7,7 @@
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
+#include "platform/Input.h"
 #include "platform/Registry.h"
 #include "platform/Scenes.h"
 #include "platform/Store.h"
@@ -194,6 +195,19 @@ void TutorialController::KeepPlaying() {
     pauseButton->setActive(true);
     eng::Time::setScale(1);
     CheckPhase();
+}
+
+// As in the climb: away from the front, the tutorial's own pause opens once, while its pause
+// control shows (not after a hit, at the game-over panel or in the closing sequence).
+void TutorialController::onFrame() {
+    if (eng::Input::hasFocus()) {
+        focusPaused_ = false;
+        return;
+    }
+    const eng::GameObject* b = pauseButton.get();
+    if (focusPaused_ || pausePressed || !b || !b->activeInHierarchy()) return;
+    focusPaused_ = true;
+    Pausegame();
 }
 
 void TutorialController::FalsePausePressed() { pausePressed = false; }
