@@ -266,6 +266,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
                 running = false;
                 break;
             case SDL_WINDOWEVENT:
+                if (ev.window.windowID != SDL_GetWindowID(win)) break;  // another window of the process
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST: keyboardFocus = false; break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: keyboardFocus = true; break;
