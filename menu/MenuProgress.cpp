@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/StoreKeys.h"
-#include "platform/Registry.h"
-#include "platform/Store.h"
-#include "platform/UI.h"
+#include "platform/core/Registry.h"
+#include "platform/store/Store.h"
+#include "platform/ui/UI.h"
 
 namespace {
 eng::Text& labelOf(const eng::ObjRef& r, const char* what) {

@@ -1,7 +1,7 @@
 #pragma once
 // Under the menu's PLAY button: the best height and the level reached, read from the store
 // when the menu opens ("BEST: 120", "LEVEL 4"; a player who never levelled up is at level 1).
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class MenuProgress : public eng::Script {
 public:

@@ -1,8 +1,8 @@
 #include "run/SoundButton.h"
 
-#include "platform/Audio.h"
-#include "platform/Registry.h"
-#include "platform/UI.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/UI.h"
 
 void SoundButton::onSetUp() { show(); }
 

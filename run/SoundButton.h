@@ -5,7 +5,7 @@
 // dimmed: there is nothing to switch on.
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class SoundButton : public eng::Script {
 public:

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/PersistentStore.h"
-#include "platform/Registry.h"
-#include "platform/Store.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/core/Registry.h"
+#include "platform/store/Store.h"
 
 namespace fs = std::filesystem;
 using eng::PersistentStore;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/Registry.h"
-#include "platform/Script.h"
-#include "platform/UI.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Script.h"
+#include "platform/ui/UI.h"
 
 using namespace eng;
 

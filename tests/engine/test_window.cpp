@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/Registry.h"
-#include "platform/Renderer.h"
-#include "platform/Script.h"
-#include "platform/UI.h"
-#include "platform/Window.h"
+#include "platform/audio/Audio.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/core/Registry.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/core/Script.h"
+#include "platform/ui/UI.h"
+#include "platform/backend/sdl/Window.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include "MenuFixture.h"
 
 #include "core/Tags.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 

@@ -5,8 +5,8 @@
 
 #include "RunFixture.h"
 #include "core/StoreKeys.h"
-#include "platform/Animator.h"
-#include "platform/Time.h"
+#include "platform/animation/Animator.h"
+#include "platform/engine/Time.h"
 #include "run/AudioController.h"
 #include "run/GamePlayController.h"
 

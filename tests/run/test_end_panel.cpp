@@ -5,7 +5,7 @@
 
 #include "RunFixture.h"
 #include "core/StoreKeys.h"
-#include "platform/Animator.h"
+#include "platform/animation/Animator.h"
 #include "run/EndPanelScript.h"
 #include "run/GamePlayController.h"
 

@@ -6,7 +6,7 @@
 
 #include "RunFixture.h"
 #include "core/Tags.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 #include "run/GamePlayController.h"
 #include "world/ObjectPooler.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "RunFixture.h"
-#include "platform/Animator.h"
-#include "platform/Physics.h"
+#include "platform/animation/Animator.h"
+#include "platform/physics/Physics.h"
 #include "run/HeartScript.h"
 #include "run/HeartSpawnerScript.h"
 

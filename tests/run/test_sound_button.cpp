@@ -3,7 +3,7 @@
 #include <string>
 
 #include "RunFixture.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "WorldFixture.h"
 #include "core/Tags.h"
-#include "platform/Animator.h"
-#include "platform/Time.h"
+#include "platform/animation/Animator.h"
+#include "platform/engine/Time.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 #include "world/ObstaclePatterns.h"

@@ -6,8 +6,8 @@
 
 #include "WorldFixture.h"
 #include "core/Tags.h"
-#include "platform/Random.h"
-#include "platform/Rng.h"
+#include "platform/engine/Random.h"
+#include "platform/core/Rng.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 #include "world/ObstaclePatterns.h"

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "WorldFixture.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 

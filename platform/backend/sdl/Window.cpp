@@ -1,0 +1,385 @@
+// The game window: events to pointer events and key verbs, the letterboxed game screen, and
+// the frame loop in real time.
+#include "platform/backend/sdl/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/audio/Audio.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/backend/sdl/SdlGraphics.h"
+#include "platform/ui/UI.h"
+
+namespace eng {
+
+namespace {
+
+constexpr float kMaxFrameDt = 0.333f;        // a stall (dragging the window, a breakpoint) is not a leap in time
+constexpr int kMaxFingers = 10;
+constexpr int kMaxPads = 4;                  // game controllers held open at once
+
+struct GameScreen {
+    int x = 0, y = 0, w = 0, h = 0;          // the game screen inside the drawable, in pixels
+    float scaleX = 1, scaleY = 1;            // drawable pixels per window point (HiDPI)
+    int drawW = 0, drawH = 0;
+};
+
+// The letterboxed game screen (Screen::fit): pillarboxed wider than 9:16, bars above and below
+// narrower than 9:21.
+GameScreen fitScreen(SDL_Window* win, SDL_Renderer* ren) {
+    GameScreen s;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(win, &ww, &wh);
+    SDL_GetRendererOutputSize(ren, &s.drawW, &s.drawH);
+    s.drawW = std::max(1, s.drawW);
+    s.drawH = std::max(1, s.drawH);
+    s.scaleX = ww > 0 ? float(s.drawW) / float(ww) : 1;
+    s.scaleY = wh > 0 ? float(s.drawH) / float(wh) : 1;
+    const Screen::Rect r = Screen::fit(s.drawW, s.drawH);
+    s.x = r.x;
+    s.y = r.y;
+    s.w = r.w;
+    s.h = r.h;
+    return s;
+}
+
+// Keys the game answers to; F11 (fullscreen) belongs to the window itself.
+bool gameKey(SDL_Keycode k, Key& out) {
+    switch (k) {
+        case SDLK_SPACE: out = Key::Space; return true;
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_ESCAPE: out = Key::Escape; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = Key::Enter; return true;
+        case SDLK_m: out = Key::M; return true;
+        default: return false;
+    }
+}
+
+bool padButton(Uint8 b, PadButton& out) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: out = PadButton::A; return true;
+        case SDL_CONTROLLER_BUTTON_B: out = PadButton::B; return true;
+        case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::Left; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::Right; return true;
+        default: return false;
+    }
+}
+
+// Game controllers come and go while the game runs (SDL reports the ones present at start as
+// arrivals too); each is held open until it is unplugged.
+struct Pads {
+    SDL_GameController* open[kMaxPads] = {};
+    void add(int deviceIndex) {
+        if (!SDL_IsGameController(deviceIndex)) return;
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+        for (SDL_GameController* c : open)
+            if (c && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id) return;  // already open
+        for (SDL_GameController*& c : open)
+            if (!c) {
+                c = SDL_GameControllerOpen(deviceIndex);
+                return;
+            }
+    }
+    void remove(SDL_JoystickID id) {
+        for (SDL_GameController*& c : open)
+            if (c && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id) {
+                SDL_GameControllerClose(c);
+                c = nullptr;
+            }
+    }
+    void closeAll() {
+        for (SDL_GameController*& c : open)
+            if (c) {
+                SDL_GameControllerClose(c);
+                c = nullptr;
+            }
+    }
+};
+
+// SDL's finger ids are arbitrary; the game sees fingers 1.. (0 is the mouse).
+struct Fingers {
+    SDL_FingerID ids[kMaxFingers];
+    bool used[kMaxFingers] = {};
+    int find(SDL_FingerID id) const {
+        for (int i = 0; i < kMaxFingers; ++i)
+            if (used[i] && ids[i] == id) return i + 1;
+        return -1;
+    }
+    int add(SDL_FingerID id) {
+        for (int i = 0; i < kMaxFingers; ++i)
+            if (!used[i]) {
+                used[i] = true;
+                ids[i] = id;
+                return i + 1;
+            }
+        return -1;
+    }
+    void remove(int finger) { used[finger - 1] = false; }
+};
+
+}  // namespace
+
+bool displayAvailable(std::string& why) {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+    why = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+}
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+    std::string why;
+    if (!displayAvailable(why)) {
+        std::fprintf(stderr, "zundo: cannot open a window (%s); run with --headless\n", why.c_str());
+        return 2;
+    }
+    // Touches arrive as finger events only; no synthetic mouse clicks on top of them.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "zundo: cannot open a window (%s); run with --headless\n", SDL_GetError());
+        return 2;
+    }
+    // SDL falls back to drivers that show nothing; only take them when they were asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && *asked)) {
+        std::fprintf(stderr, "zundo: cannot open a window (no display, only SDL's %s driver); run with --headless\n",
+                     driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 2;
+    }
+    SDL_Window* win = SDL_CreateWindow("Zundo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       std::max(1, options.logicalWidth), std::max(1, options.logicalHeight),
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* ren = nullptr;
+    if (win) {
+        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!win || !ren) {
+        std::fprintf(stderr, "zundo: cannot open a window (%s); run with --headless\n", SDL_GetError());
+        if (win) SDL_DestroyWindow(win);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 2;
+    }
+
+    // Game controllers are a bonus: without the subsystem the game plays on.
+    const bool padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    Pads pads;
+
+    GameScreen screen = fitScreen(win, ren);
+    auto graphicsOwner = std::make_unique<SdlGraphics>(engine.config().contentDir, ren, screen.w, screen.h);
+    SdlGraphics& graphics = *graphicsOwner;
+    graphics.setViewportOrigin(screen.x, screen.y);
+    engine.setScreenSize(screen.w, screen.h);
+    engine.setGraphics(&graphics);
+
+    Fingers fingers;
+    bool mouseDown = false;
+    bool running = true;
+    long frames = 0;
+    int result = 0;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = double(SDL_GetPerformanceFrequency());
+    InputState& input = engine.input();
+
+    auto toScreen = [&](float drawX, float drawY) {
+        PointerEvent p;
+        p.x = drawX - float(screen.x);
+        p.y = drawY - float(screen.y);
+        return p;
+    };
+    auto cancelAll = [&] {
+        if (mouseDown) {
+            PointerEvent p;
+            p.kind = PointerEvent::Cancel;
+            p.finger = 0;
+            input.queue(p);
+            mouseDown = false;
+        }
+        for (int i = 0; i < kMaxFingers; ++i)
+            if (fingers.used[i]) {
+                PointerEvent p;
+                p.kind = PointerEvent::Cancel;
+                p.finger = i + 1;
+                input.queue(p);
+                fingers.used[i] = false;
+            }
+    };
+
+    // In front of the player: shown, not minimized and holding the keyboard focus. Without a
+    // window manager focus events may never come, so the window counts as focused until told
+    // otherwise. Leaving the front cancels the touches in progress (a click on the window
+    // afterwards still counts: without a window manager it may not bring the focus back).
+    bool keyboardFocus = true, shown = true, minimized = false;
+    auto reportFocus = [&] {
+        const bool front = keyboardFocus && shown && !minimized;
+        if (front == engine.focused()) return;
+        if (!front) cancelAll();
+        engine.setFocused(front);
+    };
+
+    // F11: fullscreen on the window's display, and back to the size and place it had before.
+    // The way back is done by hand: without a window manager SDL leaves the window at the
+    // display's size.
+    struct { int x = 0, y = 0, w = 0, h = 0; bool known = false; } windowed;
+    auto toggleFullscreen = [&] {
+        const bool full = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (!full) {
+            SDL_GetWindowPosition(win, &windowed.x, &windowed.y);
+            SDL_GetWindowSize(win, &windowed.w, &windowed.h);
+            windowed.known = windowed.w > 0 && windowed.h > 0;
+            SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(win, 0);
+            if (windowed.known) {
+                SDL_SetWindowSize(win, windowed.w, windowed.h);
+                SDL_SetWindowPosition(win, windowed.x, windowed.y);
+            }
+        }
+    };
+
+    while (running) {
+        if (options.beforeFrame) options.beforeFrame(frames + 1, win);
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            switch (ev.type) {
+            case SDL_QUIT:
+                running = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.windowID != SDL_GetWindowID(win)) break;  // another window of the process
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST: keyboardFocus = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: keyboardFocus = true; break;
+                    case SDL_WINDOWEVENT_HIDDEN: shown = false; break;
+                    case SDL_WINDOWEVENT_SHOWN: shown = true; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: minimized = true; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED: minimized = false; break;
+                    default: break;
+                }
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (padsReady) pads.add(ev.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                pads.remove(ev.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN: {
+                PadButton b;
+                if (padButton(ev.cbutton.button, b)) input.padButtonDown(b);
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION:
+                if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) input.padStickX(float(ev.caxis.value) / 32767.0f);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                if ((ev.type == SDL_MOUSEBUTTONDOWN) == mouseDown) break;  // no double downs or stray ups
+                {
+                    PointerEvent p = toScreen(float(ev.button.x) * screen.scaleX, float(ev.button.y) * screen.scaleY);
+                    p.kind = ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Down : PointerEvent::Up;
+                    p.finger = 0;
+                    input.queue(p);
+                    mouseDown = ev.type == SDL_MOUSEBUTTONDOWN;
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                // A drag only while the button really is held (the pointer also moves over the
+                // window with the button up, e.g. when the window appears under it).
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown || !(ev.motion.state & SDL_BUTTON_LMASK)) break;
+                {
+                    PointerEvent p = toScreen(float(ev.motion.x) * screen.scaleX, float(ev.motion.y) * screen.scaleY);
+                    p.kind = PointerEvent::Move;
+                    p.finger = 0;
+                    input.queue(p);
+                }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                int f = fingers.find(ev.tfinger.fingerId);
+                if (ev.type == SDL_FINGERDOWN && f < 0) f = fingers.add(ev.tfinger.fingerId);
+                if (f < 0) break;  // more fingers than we track, or a stray event
+                PointerEvent p =
+                    toScreen(ev.tfinger.x * float(screen.drawW), ev.tfinger.y * float(screen.drawH));
+                p.kind = ev.type == SDL_FINGERDOWN ? PointerEvent::Down
+                         : ev.type == SDL_FINGERUP ? PointerEvent::Up
+                                                   : PointerEvent::Move;
+                p.finger = f;
+                input.queue(p);
+                if (ev.type == SDL_FINGERUP) fingers.remove(f);
+                break;
+            }
+            case SDL_KEYDOWN: {
+                if (ev.key.repeat) break;
+                Key k;
+                if (ev.key.keysym.sym == SDLK_F11) toggleFullscreen();
+                else if (gameKey(ev.key.keysym.sym, k)) input.keyDown(k);
+                break;
+            }
+            default: break;
+            }
+        }
+        if (!running) break;
+        // Once per frame, after all of its events: SDL hides and shows a new window once
+        // while mapping it, which is not the player looking away.
+        reportFocus();
+
+        GameScreen now = fitScreen(win, ren);
+        if (now.w != screen.w || now.h != screen.h || now.x != screen.x || now.y != screen.y ||
+            now.scaleX != screen.scaleX || now.scaleY != screen.scaleY) {
+            screen = now;
+            graphics.resize(screen.w, screen.h);
+            graphics.setViewportOrigin(screen.x, screen.y);
+            engine.setScreenSize(screen.w, screen.h);
+        }
+
+        Uint64 t = SDL_GetPerformanceCounter();
+        float dt = frames == 0 ? 1.0f / 60.0f : float(double(t - last) / freq);
+        last = t;
+        engine.runFrame(std::clamp(dt, 0.0f, kMaxFrameDt));  // draws into the back buffer
+        engine.audio().clearRecorded();  // with no sound device nobody reads the stand-in's record
+        ++frames;
+        if (frames == options.screenshotFrame && !options.screenshotPath.empty()) {
+            if (!graphics.saveScreenshot(options.screenshotPath)) result = 2;
+            running = false;
+        }
+        SDL_RenderPresent(ren);
+        if (input.quitRequested()) running = false;
+        if (options.maxFrames >= 0 && frames >= options.maxFrames) running = false;
+    }
+
+    engine.setGraphics(nullptr);
+    engine.store().flush();
+    pads.closeAll();
+    if (padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    // The graphics' textures go before the renderer that made them.
+    graphicsOwner.reset();
+    SDL_DestroyRenderer(ren);
+    SDL_DestroyWindow(win);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result;
+}
+
+}  // namespace eng

@@ -1,0 +1,86 @@
+#pragma once
+// This frame's touch list and mouse state, fed by the window's events or by an input script.
+#include <string>
+#include <vector>
+
+#include "platform/input/Input.h"
+
+namespace eng {
+
+class Engine;
+
+// Raw pointer events for one frame, in order. Positions: game-screen pixels, origin top-left
+// (as the input script and window events give them); the touch list flips y to bottom-left.
+struct PointerEvent {
+    enum Kind { Down, Move, Up, Cancel } kind = Down;  // what the pointer did
+    int finger = 0;  // 0 is the mouse
+    float x = 0, y = 0;  // pixels, origin top-left
+};
+
+// Keys the game answers to; the window backend maps its keyboard onto these.
+// Space = tap, Left/Right = swipe, Escape = the pause control (or back on a panel),
+// Enter = the panel's confirm button, M = sound on/off.
+enum class Key { Space, Left, Right, Escape, Enter, M };
+// Game-controller buttons by their place on the pad: A (south) = tap, or the confirm button
+// when a panel shows one; B (east) = back/resume on a panel; Start = the pause control;
+// Left/Right (d-pad, or the left stick pushed over) = swipe.
+enum class PadButton { A, B, Start, Left, Right };
+
+// One line of an input script: `FRAME VERB [ARGS]`.
+struct ScriptEvent {
+    long frame = 0;  // the frame the line acts at
+    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit, Focus, KeyDown, PadDown } verb = Down;  // the line's verb
+    float x = 0, y = 0;  // down/move: pixels, origin top-left
+    std::string name;   // press NAME
+    int code = 0;       // focus: 1 gained, 0 lost; key: a Key; pad: a PadButton
+    int line = 0;       // line number in the file
+};
+
+// Parses an input script. On a malformed line returns false and sets `error` to
+// "FILE:LINE: message".
+bool parseInputScript(const std::string& text, const std::string& fileName, std::vector<ScriptEvent>& out,
+                      std::string& error);
+
+class InputState {
+public:
+    void queue(const PointerEvent& e);               // for the coming frame
+    void setScript(std::vector<ScriptEvent> events); // headless input: expanded frame by frame
+    // Builds the touch list and mouse state for frame `frame` from the queued events and the
+    // script (press NAME is resolved against the engine's active UI elements).
+    void beginFrame(Engine& engine, long frame);  // frame step 1
+    bool quitRequested() const { return quit_; }
+    void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, ...) starting next frame
+    // Keys and game-controller buttons reach the game through one path: each is turned into
+    // the touches (or the press of a UI control) that a player's finger would make, at the
+    // next frame's input step.
+    void keyDown(Key k);                             // a key went down (repeats excluded)
+    void padButtonDown(PadButton b);                 // a game-controller button went down
+    void padStickX(float x);                         // left stick's x, -1..1: past 0.6 a swipe, re-armed inside 0.3
+
+    // Read by eng::Input.
+    std::vector<Touch> touches;  // this frame's touch list, sorted by finger
+    bool mouseHeld = false, mouseDown = false, mouseUp = false;  // finger 0 held / went down / went up this frame
+    Vec2 mousePos{};  // finger 0's position, origin bottom-left
+
+private:
+    std::vector<PointerEvent> queued_;
+    std::vector<ScriptEvent> script_;
+    size_t scriptPos_ = 0;
+    std::vector<ScriptEvent> delayed_;               // second halves of tap/swipe/press
+    std::vector<ScriptEvent> pushed_;                // verbs, keys and pad buttons, started at the next frame
+    int stickSide_ = 0;                              // -1/1 while the stick is held over, else 0
+    std::vector<PointerEvent> carry_;                // events that wait a frame (a down and its up in one frame)
+    std::vector<PointerEvent> frameEvents_;          // this frame's pointer events, in order (reused)
+    struct Finger { int id; Vec2 pos; TouchPhase phase; };  // pos: top-left origin
+    std::vector<Finger> fingers_;                    // sorted by id
+    bool quit_ = false;
+    bool reserved_ = false;
+    void startVerb(Engine& engine, const ScriptEvent& e, long frame);
+    enum class Action { Tap, SwipeLeft, SwipeRight, Pause, Back, Confirm, ConfirmOrTap, Mute };
+    void act(Engine& engine, Action a, const ScriptEvent& e, long frame);
+    bool pressRole(Engine& engine, bool confirm, long frame);  // the confirm/back button of a shown panel
+    void pressAt(Vec2 pixelTopLeft, long frame);     // finger 0 down now, up next frame
+    void apply(const PointerEvent& e);
+};
+
+}  // namespace eng
