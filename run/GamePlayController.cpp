@@ -57,8 +57,8 @@ float canvasWidth() {
 // "(n)" counter on the left and the heart on the right.
 constexpr float kScoreRowSides = 260;
 constexpr float kBestRowSides = 270;
-// The end panel's height label must stay inside its box (840 wide, with its rim).
-constexpr float kEndScoreRoom = 740;
+// The end panel's height label must stay inside its box (780 wide, with its rim).
+constexpr float kEndScoreRoom = 690;
 
 void setFittedLabel(const eng::ObjRef& r, const char* what, std::string_view prefix, int n, float base, float room,
                     float em) {

@@ -865,7 +865,7 @@ public:
             node().rect = r;
         }
         if (const json* c = get(j, "text"); c && checkObject(*c, w, "text")) {
-            checkKeys(*c, {"text", "size", "color", "align", "bold", "outline", "enabled"}, w, "text.");
+            checkKeys(*c, {"text", "size", "color", "align", "bold", "outline", "enabled", "wrap"}, w, "text.");
             content::TextPlan t = node().text.value_or(content::TextPlan{});
             readStr(*c, "text", t.text, w, "text.");
             readNum(*c, "size", t.size, w, "text.");
@@ -880,6 +880,7 @@ public:
             readBool(*c, "bold", t.bold, w, "text.");
             readBool(*c, "outline", t.outline, w, "text.");
             readBool(*c, "enabled", t.enabled, w, "text.");
+            readBool(*c, "wrap", t.wrap, w, "text.");
             node().text = t;
         }
         if (const json* c = get(j, "image"); c && checkObject(*c, w, "image")) {

@@ -114,6 +114,7 @@ std::vector<GameObject*> buildPlan(Engine& e, const Plan& plan, GameObject* pare
             t.bold = n.text->bold;
             t.outline = n.text->outline;
             t.enabled = n.text->enabled;
+            t.wrap = n.text->wrap;
         }
         if (n.image) {
             Image& im = o->addImage();

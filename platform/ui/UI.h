@@ -47,6 +47,7 @@ struct Text {
     bool bold = true;  // DejaVu Sans Bold, else regular
     bool outline = true;                 // dark outline around the glyphs
     int align = 0;                       // -1 left, 0 centre, 1 right
+    bool wrap = false;                   // breaks into lines at spaces to stay inside its rectangle's width
     bool enabled = true;                 // a disabled label is not drawn
     void setText(std::string_view t) { if (text != t) text = t; }  // no reallocation when unchanged
 };

@@ -68,7 +68,8 @@ private:
         std::vector<Raster> rasters;     // one per pixel size in use
     };
     struct TextEntry {
-        std::string text;
+        std::string text;                // the label's text the texture was made from
+        float wrapWidth = 0;             // the width it was broken to (0: not wrapped)
         int px = 0, align = 0;
         bool bold = true, outline = true;
         SDL_Texture* tex = nullptr;
@@ -87,7 +88,7 @@ private:
     SDL_Texture* artTexture(int art, int w, int h);
     SDL_Texture* rasterize(Art& a, int w, int h);
     _TTF_Font* font(int px, bool bold);
-    const TextEntry* textTexture(const Text& t, int px);
+    const TextEntry* textTexture(const Text& t, int px, float wrapWidth);
     void drawSprites(Engine& e, const View& v);
     void drawUiTree(GameObject& o, const View& v, Color mod);
     void drawUiElement(GameObject& o, const View& v, Color mod);
