@@ -130,13 +130,11 @@ bool measureText(std::string_view text, float fontSize, bool bold, bool outline,
     return true;
 }
 
-std::string wrapText(std::string_view text, float fontSize, bool bold, bool outline, float width) {
-    const int px = pixelSize(fontSize);
-    TTF_Font* f = measuringFont(px, bold);
-    if (!f || width <= 0) return std::string(text);
-    const float scale = fontSize / static_cast<float>(px);
-    const int rim = outline ? 2 * outlineWidth(px) : 0;
+namespace {
+// Greedy line breaking at `width`: each line takes as many words as fit.
+std::string breakLines(TTF_Font* f, std::string_view text, float scale, int rim, float width, int& lines) {
     auto fits = [&](std::string_view line) { return static_cast<float>(lineWidth(f, line) + rim) * scale <= width; };
+    lines = 1;
     std::string out;
     out.reserve(text.size() + 4);
     for (size_t at = 0;;) {  // each line the text already has
@@ -154,6 +152,7 @@ std::string wrapText(std::string_view text, float fontSize, bool bold, bool outl
                 } else {
                     out += line;
                     out += '\n';
+                    ++lines;
                     line = std::string(word);
                 }
             }
@@ -162,9 +161,33 @@ std::string wrapText(std::string_view text, float fontSize, bool bold, bool outl
         out += line;
         if (nl == std::string_view::npos) break;
         out += '\n';
+        ++lines;
         at = nl + 1;
     }
     return out;
+}
+}  // namespace
+
+// The lines are balanced: broken at the narrowest width that needs no more lines than `width`
+// does, so a two-line prompt has two lines of about the same length rather than a full line
+// and a word.
+std::string wrapText(std::string_view text, float fontSize, bool bold, bool outline, float width) {
+    const int px = pixelSize(fontSize);
+    TTF_Font* f = measuringFont(px, bold);
+    if (!f || width <= 0) return std::string(text);
+    const float scale = fontSize / static_cast<float>(px);
+    const int rim = outline ? 2 * outlineWidth(px) : 0;
+    int lines = 0;
+    std::string out = breakLines(f, text, scale, rim, width, lines);
+    if (lines < 2) return out;
+    float lo = 0, hi = width;
+    for (int i = 0; i < 14; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        int n = 0;
+        breakLines(f, text, scale, rim, mid, n);
+        (n <= lines ? hi : lo) = mid;
+    }
+    return breakLines(f, text, scale, rim, hi, lines);
 }
 
 std::string shownText(const GameObject& label) {
