@@ -102,6 +102,11 @@ void TutorialController::CheckIfPlayComesFromPlayAgain() {
 }
 
 void TutorialController::PhaseReached() {
+    // A phase reached while the hero falls from a hit (the rock that hit him leaving the view)
+    // is no step done: no approval tick, and the prompt stays, as the attempt is over and its
+    // game-over panel follows. The phase itself still rises.
+    const bool attemptOver = TutorialZundoState::istance.empty() || TutorialZundoState::istance->HasBeenHit();
+    if (attemptOver) return;
     CursorBackToIdle();
     CommandsScriptState::istance->PlayApprovedAnim();
     CheckPhase();

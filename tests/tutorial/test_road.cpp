@@ -1,5 +1,6 @@
-// The whole tutorial played through with gestures: swipe, a push in phase 2 (straight to phase
-// 4), three pushes in a row, the power jump and the closing sequence back to the menu.
+// The whole tutorial played through with gestures: swipe, the rock on the other wall going by
+// (phase 3), a push (phase 4), three pushes in a row, the power jump and the closing sequence
+// back to the menu.
 #include <set>
 
 #include "tests/tutorial/TutorialFixture.h"
@@ -26,7 +27,12 @@ TEST_F(TutorialTest, PlayedThroughItStoresTutorialDoneAndReturnsToTheMenu) {
     EXPECT_EQ(command(), "Tap to overcome the rock");
     EXPECT_FALSE(TutorialZundoState::canChangeWall);
 
-    // The first push, made in phase 2, goes straight to phase 4.
+    // The rock on the other wall goes by first: phase 3, ticked, before the hero's own rock
+    // has to be pushed.
+    ASSERT_TRUE(until([&] { watch(); return phase() == 3; }, 400));
+    EXPECT_EQ(command(), "Overcome the rock by pushing it away");
+    EXPECT_TRUE(until([&] { return shown("/Canvas/Commands/Approved"); }, 3)) << "the step is ticked";
+    EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 0);
     ASSERT_TRUE(tapIntoNextRock());
     ASSERT_TRUE(until([&] { watch(); return phase() == 4; }, 60));
     EXPECT_EQ(command(), "Push the rock away three times consecutively");
@@ -57,5 +63,5 @@ TEST_F(TutorialTest, PlayedThroughItStoresTutorialDoneAndReturnsToTheMenu) {
 
     ASSERT_TRUE(until([&] { return e->sceneName() != "Tutorial"; }, 600));
     EXPECT_EQ(e->sceneName(), "LevelLoaderMenu");
-    EXPECT_EQ(texts.count("Overcome the rock by pushing it away"), 0u);
+    EXPECT_EQ(texts.count("Overcome the rock by pushing it away"), 1u);
 }
