@@ -22,6 +22,8 @@
 #include "platform/engine/Graphics.h"
 #include "platform/input/InputState.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/backend/sdl/MixerAudio.h"
+#include "platform/backend/sdl/SdlGraphics.h"
 #include "platform/backend/sdl/Window.h"
 
 namespace {

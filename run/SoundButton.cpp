@@ -2,6 +2,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Registry.h"
+#include "platform/engine/Sound.h"
 #include "platform/ui/UI.h"
 
 void SoundButton::onSetUp() { show(); }

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/engine/Engine.h"
-#include "platform/graphics/Renderer.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/Script.h"
+#include "platform/graphics/Renderer.h"
 #include "platform/ui/UI.h"
 
 namespace eng {
@@ -45,6 +45,8 @@ Color* tintOf(GameObject& o) {
 }
 }  // namespace
 
+Animator& GameObject::addAnimator() { return addComponent(animator_); }
+
 float Curve::sample(float t) const {
     if (keys.empty()) return 0;
     if (t <= keys.front().time) return keys.front().value;
@@ -75,7 +77,7 @@ void Animator::setTrigger(std::string_view n) {
     if (i >= 0) {
         triggers_[i] = 1;
     } else if (owner && ctrl_) {
-        owner->engine().reportError(owner->path(), "no trigger \"" + std::string(n) + "\" in " + ctrl_->name);
+        owner->runtime().reportError(owner->path(), "no trigger \"" + std::string(n) + "\" in " + ctrl_->name);
     }
 }
 
@@ -92,7 +94,7 @@ bool Animator::isTriggerSet(std::string_view n) const {
 void Animator::play(std::string_view s) {
     const int i = ctrl_ ? ctrl_->findState(s) : -1;
     if (i < 0) {
-        if (owner) owner->engine().reportError(owner->path(), "no state \"" + std::string(s) + "\" to play");
+        if (owner) owner->runtime().reportError(owner->path(), "no state \"" + std::string(s) + "\" to play");
         return;
     }
     pendingPlay_ = i;
@@ -197,7 +199,7 @@ bool Animator::fireEvents(const Clip& c, float from, float to, bool includeFrom,
         applyCurves(b, c, ev.time);
         moveRoot(b, c, ev.time);
         if (interrupted(gen)) return false;
-        Engine& e = owner->engine();
+        Runtime& e = owner->runtime();
         const auto& scripts = owner->scripts();
         for (size_t i = 0; i < scripts.size(); ++i) {
             Script* s = scripts[i].get();

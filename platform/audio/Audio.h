@@ -1,6 +1,6 @@
 #pragma once
-// Audio players and one-shots. A backend mixes them (SDL2_mixer in the window, a silent
-// recorder headless, which tests read).
+// Audio players and one-shots. A backend mixes them (SDL2_mixer in the window, see
+// backend/sdl/MixerAudio.h; a silent recorder headless, which tests read).
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 namespace eng {
 
 class GameObject;
+class Runtime;
 
 class AudioPlayer {
 public:
@@ -74,18 +75,13 @@ public:
 // Silent; records every action (headless). With hasDevice false it stands in for a missing
 // sound device: it still records, but the engine treats the sound as off.
 std::unique_ptr<AudioBackend> makeRecordingAudio(bool hasDevice = true);
-// SDL2_mixer; null when no audio device opens, with the reason in `why`. The sound libraries'
-// own complaints while trying are kept off stderr: the caller says it in one line of its own.
-std::unique_ptr<AudioBackend> makeMixerAudio(std::string* why = nullptr);
 
 // The store key of the sound choice (1 muted, 0 on); not one of the game's progress keys.
 inline constexpr const char* kSoundMutedKey = "soundMuted";
 
-// The sound switch as scripts see it (speaker buttons); forwards to the running engine.
-namespace Sound {
-bool muted();              // the sound is off (also when there is no sound device)
-void setMuted(bool muted); // switches it; remembered across launches
-bool available();          // a sound device plays the sound
-}  // namespace Sound
+// The backend each engine's players play through. An engine names its backend here when it
+// takes one and takes it back before it goes; players use the running engine's.
+void setAudioBackend(const Runtime* runtime, AudioBackend* backend);  // null forgets the engine's
+AudioBackend* audioBackend(const Runtime* runtime);                   // null when it has none
 
 }  // namespace eng

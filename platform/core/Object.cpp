@@ -1,17 +1,11 @@
-// Scene objects: the tree, active flags, the 2D transform and components.
+// Scene objects: the tree, active flags, the 2D transform and scripts.
 #include "platform/core/Object.h"
 
 #include <cmath>
 
-#include "platform/animation/Animator.h"
-#include "platform/audio/Audio.h"
-#include "platform/graphics/Camera.h"
-#include "platform/engine/Engine.h"
-#include "platform/physics/Physics.h"
 #include "platform/core/Registry.h"
-#include "platform/graphics/Renderer.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/Script.h"
-#include "platform/ui/UI.h"
 
 namespace eng {
 
@@ -76,8 +70,8 @@ GameObject* ObjRef::operator->() const {
 
 // ---- object --------------------------------------------------------------------------------
 
-GameObject::GameObject(Engine* e, std::string name, uint64_t seq)
-    : engine_(e), name_(std::move(name)), seq_(seq), alive_(std::make_shared<bool>(true)) {}
+GameObject::GameObject(Runtime* r, std::string name, uint64_t seq)
+    : runtime_(r), name_(std::move(name)), seq_(seq), alive_(std::make_shared<bool>(true)) {}
 
 GameObject::~GameObject() = default;
 
@@ -98,7 +92,7 @@ void GameObject::refreshActive() {
     activeInHierarchy_ = want;
     // Hooks run as the change reaches each object (parents first); a hook that changes an object
     // further down has already brought it to its final state, which the check above then sees.
-    if (started_) engine_->objectActivationChanged(this, want);
+    if (started_) runtime_->objectActivationChanged(this, want);
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive();
 }
 
@@ -125,7 +119,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     if (parent == parent_ || destroyed_) return;
     for (GameObject* p = parent; p; p = p->parent_)
         if (p == this) {
-            engine_->reportError(path(), "setParent would make the object its own ancestor");
+            runtime_->reportError(path(), "setParent would make the object its own ancestor");
             return;
         }
     const Vec3 wpos = worldPosition();
@@ -219,13 +213,7 @@ void GameObject::translate(Vec3 delta) {
     setWorldPosition({w.x + cs * delta.x - sn * delta.y, w.y + sn * delta.x + cs * delta.y, w.z + delta.z});
 }
 
-// ---- components ----------------------------------------------------------------------------
-
-Collider* GameObject::collider(int shape) const {
-    for (auto& c : colliders_)
-        if (c->shape == shape) return c.get();
-    return nullptr;
-}
+// ---- scripts (other components are added by their subsystems) ------------------------------
 
 Script* GameObject::addScript(std::string_view className) {
     const ClassInfo* info = Registry::instance().find(className);
@@ -236,44 +224,8 @@ Script* GameObject::addScript(std::string_view className) {
     Script* raw = s.get();
     scripts_.push_back(std::move(s));
     // A script added to a live, active object joins it as though it had been there.
-    if (started_ && activeInHierarchy_ && hooksActive_) engine_->scriptAdded(raw);
+    if (started_ && activeInHierarchy_ && hooksActive_) runtime_->scriptAdded(raw);
     return raw;
 }
-
-Body& GameObject::addBody() {
-    if (!body_) {
-        body_ = std::make_unique<Body>();
-        body_->owner = this;
-    }
-    return *body_;
-}
-
-Collider& GameObject::addCollider(int shape) {
-    auto c = std::make_unique<Collider>();
-    c->owner = this;
-    c->shape = shape;
-    colliders_.push_back(std::move(c));
-    return *colliders_.back();
-}
-
-template <class T>
-static T& addOne(std::unique_ptr<T>& slot, GameObject* owner) {
-    if (!slot) {
-        slot = std::make_unique<T>();
-        slot->owner = owner;
-    }
-    return *slot;
-}
-
-SpriteRenderer& GameObject::addRenderer() { return addOne(renderer_, this); }
-Animator& GameObject::addAnimator() { return addOne(animator_, this); }
-AudioPlayer& GameObject::addAudio() { return addOne(audio_, this); }
-Camera& GameObject::addCamera() { return addOne(camera_, this); }
-Canvas& GameObject::addCanvas() { return addOne(canvas_, this); }
-RectTransform& GameObject::addRect() { return addOne(rect_, this); }
-Text& GameObject::addText() { return addOne(text_, this); }
-Image& GameObject::addImage() { return addOne(image_, this); }
-Button& GameObject::addButton() { return addOne(button_, this); }
-Slider& GameObject::addSlider() { return addOne(slider_, this); }
 
 }  // namespace eng

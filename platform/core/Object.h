@@ -14,6 +14,7 @@ namespace eng {
 class GameObject;
 class Script;
 class Engine;
+class Runtime;
 struct Body;
 struct Collider;
 struct SpriteRenderer;
@@ -32,6 +33,11 @@ struct Slider;
 struct MissingReference : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A component slot. The object model frees a component through the deleter its subsystem gave
+// when it made it, so it never needs the component types themselves.
+template <class T>
+using Owned = std::unique_ptr<T, void (*)(T*)>;
 
 // A reference to an object that reads as empty once the object has been destroyed.
 class ObjRef {
@@ -116,7 +122,7 @@ public:
         return nullptr;
     }
     Body* body() const { return body_.get(); }
-    const std::vector<std::unique_ptr<Collider>>& colliders() const { return colliders_; }
+    const std::vector<Owned<Collider>>& colliders() const { return colliders_; }
     Collider* collider(int shape) const;                              // first collider of a shape (Collider::Circle/Box)
     SpriteRenderer* renderer() const { return renderer_.get(); }
     Animator* animator() const { return animator_.get(); }
@@ -129,7 +135,8 @@ public:
     Button* button() const { return button_.get(); }
     Slider* slider() const { return slider_.get(); }
 
-    // Adding components (used by content loading and tests).
+    // Adding components (used by content loading and tests). Each is defined by the subsystem that
+    // owns the component (physics/, graphics/, animation/, audio/, ui/), not by the object model.
     Script* addScript(std::string_view className);                    // by registered class name; null if unknown
     template <class T> T* addScript() { return static_cast<T*>(addScript(T::kClassName)); }
     Body& addBody();  // the object's body (made once)
@@ -146,16 +153,25 @@ public:
     Slider& addSlider();  // a UI slider (made once)
 
     uint64_t sequence() const { return seq_; }                        // scene order: lower came first
-    Engine& engine() const { return *engine_; }
+    Runtime& runtime() const { return *runtime_; }                    // the engine running it, as the layers below the engine see it
+    inline Engine& engine() const;                                    // the engine running it (defined in engine/Engine.h)
     std::shared_ptr<const bool> aliveToken() const { return alive_; }  // reads false once destroyed
 
 private:
     friend class Engine;
     friend class ObjRef;
-    GameObject(Engine* e, std::string name, uint64_t seq);
+    GameObject(Runtime* r, std::string name, uint64_t seq);
     void refreshActive();          // recomputes activeInHierarchy down the tree, running hooks
+    // Makes the component of a slot once (instantiated by the subsystems, where T is complete).
+    template <class T> T& addComponent(Owned<T>& slot) {
+        if (!slot) {
+            slot = Owned<T>(new T(), [](T* p) { delete p; });
+            slot->owner = this;
+        }
+        return *slot;
+    }
 
-    Engine* engine_;
+    Runtime* runtime_;
     std::string name_;
     std::string tag_ = "Untagged";
     uint64_t seq_;
@@ -184,18 +200,18 @@ private:
     bool stepSmooth_ = false;      // stepFrom_..stepTo_ is motion, not a teleport or an arrival
 
     std::vector<std::unique_ptr<Script>> scripts_;
-    std::unique_ptr<Body> body_;
-    std::vector<std::unique_ptr<Collider>> colliders_;
-    std::unique_ptr<SpriteRenderer> renderer_;
-    std::unique_ptr<Animator> animator_;
-    std::unique_ptr<AudioPlayer> audio_;
-    std::unique_ptr<Camera> camera_;
-    std::unique_ptr<Canvas> canvas_;
-    std::unique_ptr<RectTransform> rect_;
-    std::unique_ptr<Text> text_;
-    std::unique_ptr<Image> image_;
-    std::unique_ptr<Button> button_;
-    std::unique_ptr<Slider> slider_;
+    Owned<Body> body_{nullptr, nullptr};
+    std::vector<Owned<Collider>> colliders_;
+    Owned<SpriteRenderer> renderer_{nullptr, nullptr};
+    Owned<Animator> animator_{nullptr, nullptr};
+    Owned<AudioPlayer> audio_{nullptr, nullptr};
+    Owned<Camera> camera_{nullptr, nullptr};
+    Owned<Canvas> canvas_{nullptr, nullptr};
+    Owned<RectTransform> rect_{nullptr, nullptr};
+    Owned<Text> text_{nullptr, nullptr};
+    Owned<Image> image_{nullptr, nullptr};
+    Owned<Button> button_{nullptr, nullptr};
+    Owned<Slider> slider_{nullptr, nullptr};
 };
 
 template <class T>

@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "platform/engine/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/Runtime.h"
 
 namespace eng {
 
@@ -73,24 +73,24 @@ Routine::~Routine() {
     if (h_) h_.destroy();
 }
 
-void Script::startRoutine(Routine r) { gameObject().engine().startRoutine(this, std::move(r)); }
+void Script::startRoutine(Routine r) { gameObject().runtime().startRoutine(this, std::move(r)); }
 
-void Script::stopAllRoutines() { gameObject().engine().stopRoutines(this); }
+void Script::stopAllRoutines() { gameObject().runtime().stopRoutines(this); }
 
 void Script::invoke(std::string_view method, float delay) {
-    gameObject().engine().schedule(this, method, delay, 0, false);
+    gameObject().runtime().schedule(this, method, delay, 0, false);
 }
 
 void Script::invokeRepeating(std::string_view method, float delay, float period) {
-    gameObject().engine().schedule(this, method, delay, period, true);
+    gameObject().runtime().schedule(this, method, delay, period, true);
 }
 
-void Script::cancelInvokes() { gameObject().engine().cancelSchedules(this); }
+void Script::cancelInvokes() { gameObject().runtime().cancelSchedules(this); }
 
 bool Script::callMethod(std::string_view method) {
     const auto* fn = info_ ? info_->findMethod(method) : nullptr;
     if (!fn) return false;
-    gameObject().engine().safeCall(this, "method", [&] { (*fn)(*this); });
+    gameObject().runtime().safeCall(this, "method", [&] { (*fn)(*this); });
     return true;
 }
 

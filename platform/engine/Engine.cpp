@@ -37,8 +37,6 @@
 
 namespace eng {
 
-Engine* Engine::current_ = nullptr;
-
 namespace {
 
 constexpr double kFixedStep = 0.02;
@@ -74,13 +72,31 @@ int gRunningDepth = 0;
 
 }  // namespace
 
+namespace {
+// Keys and pad buttons reach a shown panel's controls and the engine's switches through this.
+class EngineInputHost final : public InputHost {
+public:
+    explicit EngineInputHost(Engine& e) : e_(e) {}
+    bool panelButtonCenter(bool confirm, Vec2& at) override {
+        return uiRoleButtonCenter(e_, confirm ? ButtonRole::Confirm : ButtonRole::Back, at);
+    }
+    void setFocused(bool focused) override { e_.setFocused(focused); }
+    void toggleMuted() override { e_.setMuted(!e_.muted()); }
+
+private:
+    Engine& e_;
+};
+}  // namespace
+
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     current_ = this;
     store_ = cfg_.savePath.empty() ? std::make_unique<PersistentStore>() : std::make_unique<PersistentStore>(cfg_.savePath);
     rng_ = std::make_unique<Rng>(cfg_.seed);
     input_ = std::make_unique<InputState>();
+    inputHost_ = std::make_unique<EngineInputHost>(*this);
     audio_ = makeRecordingAudio();
     audio_->setMuted(store_->getInt(kSoundMutedKey) != 0);
+    setAudioBackend(this, audio_.get());
     physics_ = std::make_unique<PhysicsWorld>();
     // Room for steady play without growing.
     objects_.reserve(1024);
@@ -96,10 +112,11 @@ Engine::~Engine() {
     current_ = this;
     unloadScene();
     store_->flush();  // writes made by the last frame's or the unload's hooks are not lost
+    setAudioBackend(this, nullptr);
     current_ = nullptr;
 }
 
-Engine* Engine::current() { return current_; }
+Engine* Engine::current() { return static_cast<Engine*>(current_); }
 
 // ---- content -------------------------------------------------------------------------------
 
@@ -164,6 +181,7 @@ std::shared_ptr<const Controller> Engine::findController(std::string_view name) 
 void Engine::setAudio(std::unique_ptr<AudioBackend> a) {
     audio_ = a ? std::move(a) : makeRecordingAudio();
     audio_->setMuted(!audio_->hasDevice() || store_->getInt(kSoundMutedKey) != 0);
+    setAudioBackend(this, audio_.get());
 }
 
 // The store is written only when the choice changes, so a player who never touches the sound
@@ -602,8 +620,8 @@ void Engine::runFrame(float dt) {
     }
 
     // 1. Input.
-    input_->beginFrame(*this, frame_);
-    deliverUiInput(*this);
+    input_->beginFrame(*this, frame_, &uiElementCenter, inputHost_.get());
+    deliverUiInput(*this, input_->touches);
 
     // 2. Physics steps.
     gameTime_ += delta_;
@@ -696,12 +714,24 @@ Engine::Pose Engine::drawnPose(const GameObject& o) const {
     return now;
 }
 
+// A state machine advances only once every script of its object has been set up: an object
+// switched on for the first time in the middle of a frame (by an animation event, a routine, a
+// scheduled call) waits, its set-ups run at the start of the next frame, and its clips start on
+// the animation pass after that, whatever the frame's length. So no clip event reaches a script
+// before its onSetUp has taken what the event needs.
+bool Engine::setUpPending(const GameObject* o) {
+    for (const auto& s : o->scripts_)
+        if (s->setUpQueued_) return true;
+    return false;
+}
+
 void Engine::updateAnimators() {
     const size_t n = objects_.size();
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = objects_[i].get();
         Animator* a = o->animator_.get();
         if (!a || !a->enabled || !o->activeInHierarchy_ || o->destroyed_) continue;
+        if (setUpPending(o)) continue;
         try {
             a->update(a->updateMode == Animator::UpdateMode::Unscaled ? unscaledDelta_ : delta_);
         } catch (const MissingReference& e) {

@@ -9,7 +9,8 @@
 //     world steps, dynamic bodies write back, contact callbacks (begin, continue, end).
 //  3. Pending set-ups, then every active script's onFrame.
 //  4. Routines resume; delayed and repeating calls that are due run.
-//  5. State machines update (scaled or unscaled), firing animation events in clip-time order.
+//  5. State machines update (scaled or unscaled), firing animation events in clip-time order;
+//     one whose object still has a set-up due (switched on since step 3) waits for the next frame.
 //  6. Every active script's onLateFrame.
 //  7. Visibility against the main camera (onBecameHidden), then drawing (if any graphics):
 //     sprites moved only by the last physics step are drawn part-way along it (drawnPose).
@@ -23,26 +24,20 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Object.h"
-#include "platform/engine/Scenes.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/Script.h"
+#include "platform/engine/Scenes.h"
 
 namespace eng {
 
 class PersistentStore;
 class Rng;
 class InputState;
+class InputHost;
 class AudioBackend;
 class PhysicsWorld;
 class Graphics;
 struct Controller;
-
-struct EngineConfig {
-    std::string contentDir = "content";  // the content folder
-    int screenWidth = 1080;          // game screen in pixels
-    int screenHeight = 1920;  // game screen height in pixels
-    uint64_t seed = 1;  // seed of the one random generator
-    std::string savePath;            // "" keeps the store in memory
-};
 
 // An object tree stored in content/templates (or built in code by tests).
 class Template {
@@ -51,10 +46,10 @@ public:
     std::function<GameObject*(Engine&)> build;  // creates the tree (no hooks run), returns its root
 };
 
-class Engine {
+class Engine final : public Runtime {
 public:
     explicit Engine(EngineConfig cfg);  // becomes the current engine
-    ~Engine();  // unloads the scene (hooks run) and writes the store
+    ~Engine() override;  // unloads the scene (hooks run) and writes the store
     static Engine* current();                                 // the engine the scripts talk to
 
     // Content.
@@ -76,7 +71,7 @@ public:
     // Running.
     void loadScene(std::string_view name);    // now: old scene destroyed, new one built and created
     void runFrame(float dt);                  // one frame of dt real seconds
-    long frameCount() const { return frame_; }
+    long frameCount() const override { return frame_; }
 
     // Services.
     PersistentStore& store() { return *store_; }
@@ -87,7 +82,7 @@ public:
     PhysicsWorld& physics() { return *physics_; }
     void setGraphics(Graphics* g) { graphics_ = g; }          // null: nothing drawn
     Graphics* graphics() const { return graphics_; }
-    const EngineConfig& config() const { return cfg_; }
+    const EngineConfig& config() const override { return cfg_; }
     void setScreenSize(int w, int h);                         // game screen pixels (relayouts UI)
     // Whether the game is in front of the player. A window backend reports false when its window
     // is hidden, minimized or loses the keyboard focus (a web page when it is hidden), true when
@@ -115,7 +110,6 @@ public:
     float stepFraction() const;                               // game time past the last step, in steps (0..1)
 
     // Inspection.
-    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }  // scene order
     std::string dumpState() const;                            // one JSON line (no newline)
     const std::string& sceneName() const { return sceneName_; }
 
@@ -125,25 +119,22 @@ public:
     float delta() const { return delta_; }
     float unscaledDelta() const { return unscaledDelta_; }
     double gameTime() const { return gameTime_; }
-    double unscaledTime() const { return unscaledTime_; }
+    double unscaledTime() const override { return unscaledTime_; }
     GameObject* instantiate(const Template& t, Vec3 pos, float rotDeg);  // World::instantiate
     void destroy(GameObject* o);  // World::destroy (end of frame)
     void requestScene(std::string_view name);                 // switch at the end of the frame
     AsyncLoad* loadAsync(std::string_view name);  // Scenes::loadAsync
-    void reportError(std::string_view where, std::string_view what);  // one stderr line
+    void reportError(std::string_view where, std::string_view what) override;  // one stderr line
 
     // Called by GameObject and Script.
-    void objectActivationChanged(GameObject* o, bool nowActive);  // runs activation or deactivation hooks
-    void startRoutine(Script* s, Routine r);  // Script::startRoutine
-    void stopRoutines(Script* s);  // Script::stopAllRoutines
-    void schedule(Script* s, std::string_view method, float delay, float period, bool repeat);  // invoke / invokeRepeating
-    void cancelSchedules(Script* s);  // Script::cancelInvokes
-    // Calls fn on a script, catching MissingReference (reported; the frame goes on).
-    template <class F> void safeCall(Script* s, const char* hook, F&& fn);
+    void objectActivationChanged(GameObject* o, bool nowActive) override;  // runs activation or deactivation hooks
+    void startRoutine(Script* s, Routine r) override;  // Script::startRoutine
+    void stopRoutines(Script* s) override;  // Script::stopAllRoutines
+    void schedule(Script* s, std::string_view method, float delay, float period, bool repeat) override;  // invoke / invokeRepeating
+    void cancelSchedules(Script* s) override;  // Script::cancelInvokes
 
 private:
-    friend class GameObject;
-    void scriptAdded(Script* s);              // a script joined a live, active object
+    void scriptAdded(Script* s) override;     // a script joined a live, active object
     void startRec(GameObject* o);             // marks a built tree live, running activation hooks
     void activateHooks(GameObject* o);        // onCreate (first time) and onActivate, queue set-ups
     void deactivateHooks(GameObject* o);      // onDeactivate, routines stop, physics lets go
@@ -153,7 +144,6 @@ private:
     void resetAnimator(GameObject* o);        // a re-activated state machine starts over
     void switchScene(const std::string& name);
 
-    static Engine* current_;
     bool inFrame_ = false;                    // inside runFrame (immediate loads are deferred)
     long fixedSteps_ = 0;                     // fixed steps run since start
     std::vector<Script*> setUpWork_;          // the batch of set-ups being run
@@ -173,13 +163,13 @@ private:
     void resumeRoutines();
     void runSchedules();
     void updateAnimators();
+    static bool setUpPending(const GameObject* o);  // a script of o still waits for its onSetUp
     void visibility();
     void endOfFrame();
     void destroyNow(GameObject* o);
     void unloadScene();
 
     EngineConfig cfg_;
-    std::vector<std::unique_ptr<GameObject>> objects_;
     uint64_t nextSeq_ = 1;
     std::string sceneName_;
     std::vector<std::string> buildList_;
@@ -191,6 +181,7 @@ private:
     std::unique_ptr<PersistentStore> store_;
     std::unique_ptr<Rng> rng_;
     std::unique_ptr<InputState> input_;
+    std::unique_ptr<InputHost> inputHost_;    // what input reaches of the UI and the switches
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<PhysicsWorld> physics_;
     Graphics* graphics_ = nullptr;
@@ -214,16 +205,7 @@ private:
     std::unique_ptr<AsyncLoad> async_;
 };
 
-template <class F>
-void Engine::safeCall(Script* s, const char* hook, F&& fn) {
-    try {
-        fn();
-    } catch (const MissingReference& e) {
-        reportError(std::string(s ? s->gameObject().path() : std::string("?")) + " " + hook, e.what());
-    } catch (const std::exception& e) {
-        // Any other failure of a script stops that one call the same way; the game goes on.
-        reportError(std::string(s ? s->gameObject().path() : std::string("?")) + " " + hook, e.what());
-    }
-}
+// Declared with the object model, which does not see the engine; every object's runtime is an Engine.
+inline Engine& GameObject::engine() const { return static_cast<Engine&>(*runtime_); }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #pragma once
-// Drawing: sprites through the main camera, then UI canvases. Game scripts never see this.
-#include <memory>
+// Drawing: sprites through the main camera, then UI canvases. The engine draws each frame
+// through this interface; a backend implements it (backend/sdl/SdlGraphics.h). Game scripts
+// never see it.
 #include <string>
 
 namespace eng {
@@ -14,9 +15,5 @@ public:
     virtual bool saveScreenshot(const std::string& pngPath) = 0; // the last drawn frame; false on failure
     virtual void resize(int /*pixelWidth*/, int /*pixelHeight*/) {}  // the drawable changed size
 };
-
-// An offscreen target of the given pixel size (headless screenshots), with the game screen
-// letterboxed inside it as a window of that size shows it (Screen::fit).
-std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height);
 
 }  // namespace eng

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/Engine.h"
+#include "platform/core/Runtime.h"
 
 namespace eng {
 
 Camera* Camera::main() {
-    Engine* e = Engine::current();
+    Runtime* e = Runtime::current();
     if (!e) return nullptr;
     Camera* first = nullptr;
     for (auto& o : e->objects()) {
@@ -50,13 +50,15 @@ Vec2 Camera::worldToScreen(Vec3 world) const {
     return {v.x * static_cast<float>(Screen::width()), v.y * static_cast<float>(Screen::height())};
 }
 
+Camera& GameObject::addCamera() { return addComponent(camera_); }
+
 namespace Screen {
 int width() {
-    Engine* e = Engine::current();
+    Runtime* e = Runtime::current();
     return e ? e->config().screenWidth : 1080;
 }
 int height() {
-    Engine* e = Engine::current();
+    Runtime* e = Runtime::current();
     return e ? e->config().screenHeight : 1920;
 }
 

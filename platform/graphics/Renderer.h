@@ -30,9 +30,9 @@ struct SpriteRenderer {
     long stepToNo_ = -1;           // the step whose smooth motion stepFrom_..stepTo_ holds (-1: none)
 };
 
-class Engine;
+class Runtime;
 // Engine side (Visibility.cpp): tests every renderer against the main camera's view and calls
 // onBecameHidden on the scripts of objects whose visible renderer is not visible any more.
-void updateVisibility(Engine& e);
+void updateVisibility(Runtime& e);
 
 }  // namespace eng

@@ -7,11 +7,11 @@
 // while on screen is not told it left the view.
 #include <cmath>
 
-#include "platform/graphics/Camera.h"
-#include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
-#include "platform/graphics/Renderer.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/Script.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/Renderer.h"
 
 namespace eng {
 
@@ -39,7 +39,7 @@ bool overlaps(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-void updateVisibility(Engine& e) {
+void updateVisibility(Runtime& e) {
     Camera* cam = Camera::main();
     bool haveView = cam && cam->owner && cam->owner->activeInHierarchy() && !cam->owner->destroyed();
     Rect view{0, 0, 0, 0};

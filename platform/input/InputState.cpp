@@ -6,8 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/engine/Engine.h"
-#include "platform/ui/UI.h"
+#include "platform/core/Runtime.h"
 
 namespace eng {
 
@@ -202,32 +201,35 @@ void InputState::pressAt(Vec2 p, long frame) {
     delayed_.push_back(up);
 }
 
-bool InputState::pressRole(Engine& engine, bool confirm, long frame) {
+bool InputState::pressPanelButton(InputHost* host, bool confirm, long frame) {
     Vec2 p;
-    if (!uiRoleButtonCenter(engine, confirm ? ButtonRole::Confirm : ButtonRole::Back, p)) return false;
+    if (!host || !host->panelButtonCenter(confirm, p)) return false;
     pressAt(p, frame);
     return true;
 }
 
 // What a key or pad button does. Nothing shown to act on (no pause control, no panel) does nothing.
-void InputState::act(Engine& engine, Action a, const ScriptEvent& e, long frame) {
+void InputState::act(Runtime& engine, Action a, const ScriptEvent& e, long frame, ElementFinder findElement,
+                     InputHost* host) {
     ScriptEvent v = e;
     switch (a) {
-        case Action::Tap: v.verb = ScriptEvent::Tap; startVerb(engine, v, frame); break;
-        case Action::SwipeLeft: v.verb = ScriptEvent::SwipeLeft; startVerb(engine, v, frame); break;
-        case Action::SwipeRight: v.verb = ScriptEvent::SwipeRight; startVerb(engine, v, frame); break;
+        case Action::Tap: v.verb = ScriptEvent::Tap; startVerb(engine, v, frame, findElement, host); break;
+        case Action::SwipeLeft: v.verb = ScriptEvent::SwipeLeft; startVerb(engine, v, frame, findElement, host); break;
+        case Action::SwipeRight: v.verb = ScriptEvent::SwipeRight; startVerb(engine, v, frame, findElement, host); break;
         case Action::Pause: {
             Vec2 p;
-            if (uiElementCenter(engine, "PauseButton", p)) pressAt(p, frame);
-            else pressRole(engine, false, frame);  // on the pause panel: resume
+            if (findElement && findElement(engine, "PauseButton", p)) pressAt(p, frame);
+            else pressPanelButton(host, false, frame);  // on the pause panel: resume
             break;
         }
-        case Action::Back: pressRole(engine, false, frame); break;
-        case Action::Confirm: pressRole(engine, true, frame); break;
+        case Action::Back: pressPanelButton(host, false, frame); break;
+        case Action::Confirm: pressPanelButton(host, true, frame); break;
         case Action::ConfirmOrTap:
-            if (!pressRole(engine, true, frame)) act(engine, Action::Tap, e, frame);
+            if (!pressPanelButton(host, true, frame)) act(engine, Action::Tap, e, frame, findElement, host);
             break;
-        case Action::Mute: engine.setMuted(!engine.muted()); break;
+        case Action::Mute:
+            if (host) host->toggleMuted();
+            break;
     }
 }
 
@@ -273,7 +275,8 @@ void InputState::apply(const PointerEvent& e) {
     }
 }
 
-void InputState::startVerb(Engine& engine, const ScriptEvent& e, long frame) {
+void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement,
+                           InputHost* host) {
     const float cx = engine.config().screenWidth * 0.5f;
     const float cy = engine.config().screenHeight * 0.5f;
     auto later = [&](long f, ScriptEvent::Verb v, float x, float y) {
@@ -304,7 +307,7 @@ void InputState::startVerb(Engine& engine, const ScriptEvent& e, long frame) {
         }
         case ScriptEvent::Press: {
             Vec2 p;
-            if (!uiElementCenter(engine, e.name, p)) {
+            if (!findElement || !findElement(engine, e.name, p)) {
                 std::fprintf(stderr, "zundo: input line %d (frame %ld): press %s: no active UI element of that name; skipped\n",
                              e.line, frame, e.name.c_str());
                 break;
@@ -314,23 +317,25 @@ void InputState::startVerb(Engine& engine, const ScriptEvent& e, long frame) {
             break;
         }
         case ScriptEvent::Quit: quit_ = true; break;
-        case ScriptEvent::Focus: engine.setFocused(e.code != 0); break;
+        case ScriptEvent::Focus:
+            if (host) host->setFocused(e.code != 0);
+            break;
         case ScriptEvent::KeyDown: {
             static constexpr Action kByKey[] = {Action::Tap, Action::SwipeLeft, Action::SwipeRight,
                                                 Action::Pause, Action::Confirm, Action::Mute};
-            if (e.code >= 0 && e.code < static_cast<int>(std::size(kByKey))) act(engine, kByKey[e.code], e, frame);
+            if (e.code >= 0 && e.code < static_cast<int>(std::size(kByKey))) act(engine, kByKey[e.code], e, frame, findElement, host);
             break;
         }
         case ScriptEvent::PadDown: {
             static constexpr Action kByButton[] = {Action::ConfirmOrTap, Action::Back, Action::Pause,
                                                    Action::SwipeLeft, Action::SwipeRight};
-            if (e.code >= 0 && e.code < static_cast<int>(std::size(kByButton))) act(engine, kByButton[e.code], e, frame);
+            if (e.code >= 0 && e.code < static_cast<int>(std::size(kByButton))) act(engine, kByButton[e.code], e, frame, findElement, host);
             break;
         }
     }
 }
 
-void InputState::beginFrame(Engine& engine, long frame) {
+void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findElement, InputHost* host) {
     if (!reserved_) {
         // Sized once, so steady play never allocates here.
         touches.reserve(16);
@@ -378,9 +383,10 @@ void InputState::beginFrame(Engine& engine, long frame) {
     delayed_.resize(keep);
 
     // Script lines of this frame (and any of earlier frames not yet run, should the run start late).
-    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame) startVerb(engine, script_[scriptPos_++], frame);
+    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame)
+        startVerb(engine, script_[scriptPos_++], frame, findElement, host);
 
-    for (size_t k = 0; k < pushed_.size(); ++k) startVerb(engine, pushed_[k], frame);
+    for (size_t k = 0; k < pushed_.size(); ++k) startVerb(engine, pushed_[k], frame, findElement, host);
     pushed_.clear();
 
     const float h = static_cast<float>(engine.config().screenHeight);

@@ -1,13 +1,29 @@
 #pragma once
 // This frame's touch list and mouse state, fed by the window's events or by an input script.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/input/Input.h"
 
 namespace eng {
 
-class Engine;
+class Runtime;
+
+// Finds the centre of the active UI element NAME in game-screen pixels (origin top-left), for
+// the script verb "press NAME". The engine passes the UI's finder; input does not know the UI.
+using ElementFinder = bool (*)(Runtime& runtime, std::string_view name, Vec2& pixelTopLeft);
+
+// What input asks of the engine that runs it while it turns keys, game-controller buttons and
+// script lines into touches: where a shown panel's controls are, and the switches keys reach.
+// The engine passes itself; input does not know the UI.
+class InputHost {
+public:
+    virtual ~InputHost() = default;
+    virtual bool panelButtonCenter(bool confirm, Vec2& pixelTopLeft) = 0;  // a shown panel's confirm (or back) control
+    virtual void setFocused(bool focused) = 0;                             // "focus lost|gained"
+    virtual void toggleMuted() = 0;                                        // the M key
+};
 
 // Raw pointer events for one frame, in order. Positions: game-screen pixels, origin top-left
 // (as the input script and window events give them); the touch list flips y to bottom-left.
@@ -46,8 +62,10 @@ public:
     void queue(const PointerEvent& e);               // for the coming frame
     void setScript(std::vector<ScriptEvent> events); // headless input: expanded frame by frame
     // Builds the touch list and mouse state for frame `frame` from the queued events and the
-    // script (press NAME is resolved against the engine's active UI elements).
-    void beginFrame(Engine& engine, long frame);  // frame step 1
+    // script (press NAME is resolved by `findElement`; without one no element is found). Keys,
+    // pad buttons and focus lines reach the UI and the engine's switches through `host`; without
+    // one they make only their touches (tap, swipe).
+    void beginFrame(Runtime& engine, long frame, ElementFinder findElement = nullptr, InputHost* host = nullptr);  // frame step 1
     bool quitRequested() const { return quit_; }
     void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, ...) starting next frame
     // Keys and game-controller buttons reach the game through one path: each is turned into
@@ -75,10 +93,10 @@ private:
     std::vector<Finger> fingers_;                    // sorted by id
     bool quit_ = false;
     bool reserved_ = false;
-    void startVerb(Engine& engine, const ScriptEvent& e, long frame);
+    void startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement, InputHost* host);
     enum class Action { Tap, SwipeLeft, SwipeRight, Pause, Back, Confirm, ConfirmOrTap, Mute };
-    void act(Engine& engine, Action a, const ScriptEvent& e, long frame);
-    bool pressRole(Engine& engine, bool confirm, long frame);  // the confirm/back button of a shown panel
+    void act(Runtime& engine, Action a, const ScriptEvent& e, long frame, ElementFinder findElement, InputHost* host);
+    bool pressPanelButton(InputHost* host, bool confirm, long frame);  // the confirm/back control of a shown panel
     void pressAt(Vec2 pixelTopLeft, long frame);     // finger 0 down now, up next frame
     void apply(const PointerEvent& e);
 };

@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/Script.h"
 
 namespace eng {
@@ -287,7 +287,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (bb->GetGravityScale() != g) bb->SetGravityScale(g);
     }
 
-    void sync(Engine& engine) {
+    void sync(Runtime& engine) {
         ++stamp;
         const auto& objs = engine.objects();
         for (size_t i = 0; i < objs.size(); ++i) {
@@ -425,7 +425,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         return std::find(goneDuringDelivery.begin(), goneDuringDelivery.end(), o) != goneDuringDelivery.end();
     }
 
-    void sendTo(Engine& engine, GameObject* o, GameObject* other, Collider* own, Collider* otherCol,
+    void sendTo(Runtime& engine, GameObject* o, GameObject* other, Collider* own, Collider* otherCol,
                 bool trigger, Phase phase) {
         Contact c;
         c.other = other;
@@ -451,7 +451,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
     }
 
-    void deliverList(Engine& engine, const std::vector<Pair>& list, Phase phase) {
+    void deliverList(Runtime& engine, const std::vector<Pair>& list, Phase phase) {
         for (size_t k = 0; k < list.size() && !aborted; ++k) {
             const Pair p = list[k];
             if (gone(p.lo) || gone(p.hi)) continue;
@@ -463,7 +463,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
     }
 
-    void deliver(Engine& engine) {
+    void deliver(Runtime& engine) {
         delivering = true;
         aborted = false;
         goneDuringDelivery.clear();
@@ -476,10 +476,30 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 };
 
+// ---- components on objects -----------------------------------------------------------------
+
+Body& GameObject::addBody() { return addComponent(body_); }
+
+Collider& GameObject::addCollider(int shape) {
+    Owned<Collider> c(new Collider(), [](Collider* p) { delete p; });
+    c->owner = this;
+    c->shape = shape;
+    colliders_.push_back(std::move(c));
+    return *colliders_.back();
+}
+
+Collider* GameObject::collider(int shape) const {
+    for (auto& c : colliders_)
+        if (c->shape == shape) return c.get();
+    return nullptr;
+}
+
+// ---- the world ------------------------------------------------------------------------------
+
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::step(Engine& engine, float dt) {
+void PhysicsWorld::step(Runtime& engine, float dt) {
     Impl& w = *impl_;
     if (w.delivering) return;  // a step from inside a contact callback would corrupt the lists
     w.sync(engine);

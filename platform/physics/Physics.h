@@ -7,6 +7,7 @@
 namespace eng {
 
 class GameObject;
+class Runtime;
 
 // A physics body. Dynamic bodies are moved by the world and write their position back to the
 // object; kinematic bodies follow their object's transform and their velocity.
@@ -59,7 +60,7 @@ public:
     ~PhysicsWorld();  // frees every body
     // One fixed step: bodies follow objects, the world steps dt, dynamic bodies write back, then
     // contact callbacks (begin, continue, end) go to the objects' scripts in a deterministic order.
-    void step(class Engine& engine, float dt);
+    void step(Runtime& engine, float dt);
     void objectDeactivated(GameObject* o);  // its colliders leave the world (no end callbacks)
     void objectDestroyed(GameObject* o);    // forget everything about o
     void clear();                           // scene unload: drop every body

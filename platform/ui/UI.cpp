@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/Runtime.h"
+#include "platform/core/Script.h"
 #include "platform/graphics/Camera.h"
-#include "platform/engine/Engine.h"
-#include "platform/input/InputState.h"
+#include "platform/input/Input.h"
 
 namespace eng {
 
@@ -73,7 +74,7 @@ void relayoutTree(GameObject& o) {
 }
 
 // Scratch list of canvases in drawing order, reused so that steady frames allocate nothing.
-std::vector<GameObject*>& canvasesInOrder(Engine& e) {
+std::vector<GameObject*>& canvasesInOrder(Runtime& e) {
     static std::vector<GameObject*> list;
     list.clear();
     for (auto& o : e.objects())
@@ -95,7 +96,7 @@ void topButtonIn(GameObject& o, Vec3 world, Button*& best) {
     for (GameObject* c : o.children()) topButtonIn(*c, world, best);
 }
 
-Button* buttonAt(Engine& e, Vec3 world) {
+Button* buttonAt(Runtime& e, Vec3 world) {
     Button* best = nullptr;
     for (GameObject* c : canvasesInOrder(e)) topButtonIn(*c, world, best);
     return best;
@@ -104,6 +105,13 @@ Button* buttonAt(Engine& e, Vec3 world) {
 bool usable(const Button& b) { return b.owner && b.owner->activeInHierarchy() && !b.owner->destroyed(); }
 
 }  // namespace
+
+Canvas& GameObject::addCanvas() { return addComponent(canvas_); }
+RectTransform& GameObject::addRect() { return addComponent(rect_); }
+Text& GameObject::addText() { return addComponent(text_); }
+Image& GameObject::addImage() { return addComponent(image_); }
+Button& GameObject::addButton() { return addComponent(button_); }
+Slider& GameObject::addSlider() { return addComponent(slider_); }
 
 Vec2 Canvas::size() const { return {reference.y * screenAspect(), reference.y}; }
 
@@ -144,7 +152,7 @@ void Button::addListener(GameObject* target, std::string_view method) {
 
 void Button::click() {
     if (!interactable || !owner) return;
-    Engine& e = owner->engine();
+    Runtime& e = owner->runtime();
     // Index loop: a listener may add listeners while we run.
     for (size_t i = 0; i < listeners.size(); ++i) {
         GameObject* t = listeners[i].target.get();
@@ -160,7 +168,7 @@ void Button::click() {
     }
 }
 
-void layoutUi(Engine& e) {
+void layoutUi(Runtime& e) {
     Camera* cam = Camera::main();
     for (auto& o : e.objects())
         if (o->canvas()) placeCanvas(*o, cam);
@@ -169,7 +177,7 @@ void layoutUi(Engine& e) {
         if (!o->parent()) relayoutTree(*o);
 }
 
-bool uiBlocksAt(Engine& e, Vec2 pixel) {
+bool uiBlocksAt(Runtime& e, Vec2 pixel) {
     Vec3 w;
     if (!pixelToWorld(pixel, w)) return false;
     for (auto& o : e.objects()) {
@@ -180,13 +188,12 @@ bool uiBlocksAt(Engine& e, Vec2 pixel) {
     return false;
 }
 
-void deliverUiInput(Engine& e) {
+void deliverUiInput(Runtime& e, const std::vector<Touch>& touches) {
     // Canvases ride on the camera even if it moved since the last layout.
     Camera* cam = Camera::main();
     for (auto& o : e.objects())
         if (o->canvas() && o->activeInHierarchy()) placeCanvas(*o, cam);
 
-    const std::vector<Touch>& touches = e.input().touches;
     for (const Touch& t : touches) {
         if (t.phase == TouchPhase::Stationary) continue;
         Vec3 w;
@@ -242,7 +249,7 @@ bool rectCenter(const GameObject& o, Vec2& pixelTopLeft) {
 }
 }  // namespace
 
-bool uiElementCenter(Engine& e, std::string_view name, Vec2& pixelTopLeft) {
+bool uiElementCenter(Runtime& e, std::string_view name, Vec2& pixelTopLeft) {
     for (auto& o : e.objects()) {
         if (!o->rect() || o->name() != name || !o->activeInHierarchy() || o->destroyed()) continue;
         return rectCenter(*o, pixelTopLeft);
@@ -250,7 +257,7 @@ bool uiElementCenter(Engine& e, std::string_view name, Vec2& pixelTopLeft) {
     return false;
 }
 
-bool uiRoleButtonCenter(Engine& e, ButtonRole role, Vec2& pixelTopLeft) {
+bool uiRoleButtonCenter(Runtime& e, ButtonRole role, Vec2& pixelTopLeft) {
     const GameObject* found = nullptr;
     for (auto& o : e.objects()) {
         const Button* b = o->button();

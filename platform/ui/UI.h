@@ -11,10 +11,11 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/input/Input.h"
 
 namespace eng {
 
-class Engine;
+class Runtime;
 
 struct Canvas {
     GameObject* owner = nullptr;  // the canvas object
@@ -77,7 +78,7 @@ struct Button {
     bool pressed = false;                // a finger is down on it (pressed look)
 
 private:
-    friend void deliverUiInput(Engine& e);
+    friend void deliverUiInput(Runtime& e, const std::vector<Touch>& touches);
     int finger_ = -1;                    // the finger that went down on it, -1 none
 };
 
@@ -88,15 +89,14 @@ struct Slider {
     Color backColor{0, 0, 0, 0.4f};  // the rest
 };
 
-class Engine;
 // Engine side (UI.cpp).
-void layoutUi(Engine& e);                                   // canvases over the camera view; anchors applied
-bool uiBlocksAt(Engine& e, Vec2 pixel);                      // an active blocking UI rect holds this pixel (bottom-left origin)
-void deliverUiInput(Engine& e);                              // presses and clicks of this frame's touches (frame step 1)
-bool uiElementCenter(Engine& e, std::string_view name, Vec2& pixelTopLeft);  // centre of the active element NAME
+void layoutUi(Runtime& e);                                  // canvases over the camera view; anchors applied
+bool uiBlocksAt(Runtime& e, Vec2 pixel);                     // an active blocking UI rect holds this pixel (bottom-left origin)
+void deliverUiInput(Runtime& e, const std::vector<Touch>& touches);  // presses and clicks of this frame's touches (frame step 1)
+bool uiElementCenter(Runtime& e, std::string_view name, Vec2& pixelTopLeft);  // centre of the active element NAME
 enum class ButtonRole { Confirm, Back };
 // Centre of the shown, interactable button marked confirm (or back); the last in scene order
 // when several are shown (a panel over a panel).
-bool uiRoleButtonCenter(Engine& e, ButtonRole role, Vec2& pixelTopLeft);
+bool uiRoleButtonCenter(Runtime& e, ButtonRole role, Vec2& pixelTopLeft);
 
 }  // namespace eng

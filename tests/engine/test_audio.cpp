@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/audio/Audio.h"
+#include "platform/backend/sdl/MixerAudio.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
 

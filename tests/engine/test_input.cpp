@@ -296,14 +296,13 @@ TEST_F(InputFrames, FocusLinesTellTheEngineFromTheirFrame) {
     std::vector<ScriptEvent> ev;
     std::string err;
     ASSERT_TRUE(eng::parseInputScript("2 focus lost\n4 focus gained\n4 focus lost\n6 focus gained\n", "t", ev, err));
-    InputState in;
-    in.setScript(ev);
+    engine.input().setScript(ev);
     std::string seen;
-    for (long f = 0; f < 7; ++f) {
-        in.beginFrame(engine, f);
+    for (long f = 1; f < 8; ++f) {
+        engine.runFrame(1.0f / 60);  // frame f: its input step reads the lines of frame f
         seen += engine.focused() ? 'F' : '-';
     }
-    EXPECT_EQ(seen, "FF----F");  // the last line of a frame wins
+    EXPECT_EQ(seen, "F----FF");  // the last line of a frame wins
 }
 
 TEST_F(InputFrames, PressingAMissingElementIsSkippedWithOneLine) {

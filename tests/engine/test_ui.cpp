@@ -208,7 +208,7 @@ struct ButtonWorld : UiWorld {
     // Delivers one frame with the given touches (pixels, bottom-left origin).
     void frame(std::vector<Touch> touches) {
         e.input().touches = std::move(touches);
-        deliverUiInput(e);
+        deliverUiInput(e, e.input().touches);
     }
 };
 

@@ -24,6 +24,10 @@ class GameObject;
 struct Text;
 struct Camera;
 
+// An offscreen target of the given pixel size (headless screenshots), with the game screen
+// letterboxed inside it as a window of that size shows it (Screen::fit).
+std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height);
+
 class SdlGraphics : public Graphics {
 public:
     // Counters that show what drawing cost (tests and benchmarks read them).
