@@ -262,8 +262,9 @@ TEST_F(Cli, AHeadlessScreenshotIsAPng) {
 // libraries' own complaints (ALSA prints a screenful) stay off stderr.
 TEST_F(Cli, WithoutASoundDeviceOneLineOfItsOwn) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    // ALSA asked for a card that no machine has.
-    prefix = "SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 xvfb-run -a ";
+    // ALSA asked for a card that no machine has. (Under the sanitizers, the leak checker's own
+    // summary of the suppressions it used is no line of the game's.)
+    prefix = "LSAN_OPTIONS=\"${LSAN_OPTIONS}:print_suppressions=0\" SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 xvfb-run -a ";
     const Result r = run({"--frames", "5"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(lines(r.err), 1) << r.err;

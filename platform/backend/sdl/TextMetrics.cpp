@@ -38,14 +38,16 @@ std::string locateFont(const char* pattern, const char* fallback) {
     return path.empty() ? std::string(fallback) : path;
 }
 
+// The fonts live as long as the process (never destroyed, so nothing measures with a closed
+// font while the process winds down).
 TTF_Font* measuringFont(int px, bool bold) {
-    static std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    static auto* fonts = new std::map<std::pair<int, bool>, TTF_Font*>();
     static bool ready = TTF_Init() == 0;
     if (!ready) return nullptr;
-    auto it = fonts.find({px, bold});
-    if (it != fonts.end()) return it->second;
+    auto it = fonts->find({px, bold});
+    if (it != fonts->end()) return it->second;
     TTF_Font* f = TTF_OpenFont(fontFile(bold).c_str(), px);
-    fonts.emplace(std::make_pair(px, bold), f);  // a failure is remembered too
+    fonts->emplace(std::make_pair(px, bold), f);  // a failure is remembered too
     return f;
 }
 
