@@ -186,7 +186,7 @@ std::string SvgArt::checkText(std::string_view text) {
     }
     if (doc) xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctxt);
-    return problem;
+    return printable(problem);  // it may quote the file's bytes
 }
 
 std::unique_ptr<SvgArt> SvgArt::load(const std::string& file, std::string& error) {

@@ -78,12 +78,15 @@ TEST(SvgArt, RefusesWhatTheRasterizerCannotTakeSafely) {
         {"not UTF-8", svg("<title>\xff\xfe</title>"), "well-formed"},
         {"empty", "", "well-formed"},
         {"too large", svg(std::string(SvgArt::kMaxBytes, ' ')), "KiB"},
+        {"control bytes quoted", svg("<linearGradient id=\"a\" href=\"x\x7f\xc2\x9b" "2J\"/>"), "x\\x7f\\xc2\\x9b2J"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string problem = SvgArt::checkText(c.text);
         EXPECT_NE(problem.find(c.mention), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+        EXPECT_EQ(problem.find('\x7f'), std::string::npos) << problem;
+        EXPECT_EQ(problem.find("\xc2\x9b"), std::string::npos) << problem;
     }
 }
 
