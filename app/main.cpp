@@ -1,4 +1,8 @@
 // zundo: the game's runner. Opens the window, or runs headless frames for tests and tools.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -7,16 +11,16 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/graphics/Camera.h"
 #include "platform/content/Content.h"
+#include "platform/core/Printable.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Graphics.h"
 #include "platform/input/InputState.h"
@@ -34,17 +38,20 @@ constexpr const char* kUsage =
     "  --save FILE          progress file (default $XDG_DATA_HOME/zundo/progress.json,\n"
     "                       else ~/.local/share/zundo/progress.json)\n"
     "  --content DIR        content folder (default content)\n"
-    "  --screen WxH         game screen in pixels (default 1080x1920)\n"
+    "  --screen WxH         screen in pixels (default 1080x1920); the game is letterboxed\n"
+    "                       to between 9:21 and 9:16 inside it\n"
     "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line\n"
     "  --headless           no window and no audio device; needs --frames\n"
     "  --frames N           run N frames (window: quit after N frames)\n"
-    "  --frame-dt S         seconds per headless frame, 0 < S <= 1 (default 1/60)\n"
+    "  --frame-dt S         seconds per headless frame, 0.0001 <= S <= 1 (default 1/60)\n"
     "  --dump FILE|-        write state dumps, one JSON line each ('-' is stdout);\n"
     "                       headless: every K frames and after the last; window: after the last\n"
     "  --dump-every K       dump every K frames (headless)\n"
     "  --screenshot FILE    save frame N (--frames N) as PNG; offscreen when headless\n"
     "  --check-content      validate every content file, print one line per problem, exit 0 or 2\n"
     "  --help               this text\n";
+
+constexpr double kMinFrameDt = 1e-4;  // smallest --frame-dt
 
 struct Options {
     std::optional<std::string> scene;
@@ -126,7 +133,9 @@ Options parseArgs(int argc, char** argv) {
         } else if (a == "--frame-dt") {
             std::string_view v = value();
             double d = 0;
-            if (!parseWhole(v, d) || !std::isfinite(d) || d <= 0 || d > 1) throw bad(v, "seconds above 0 and at most 1");
+            // Below 0.1 ms a frame's time is lost in the float sums of game time: time would stand still.
+            if (!parseWhole(v, d) || !std::isfinite(d) || d < kMinFrameDt || d > 1)
+                throw bad(v, "seconds from 0.0001 to 1");
             o.frameDt = d;
         } else if (a == "--dump") {
             std::string_view v = value();
@@ -153,13 +162,37 @@ Options parseArgs(int argc, char** argv) {
     return o;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
+// Reads a file given on the command line: a regular file, or a pipe (`--input <(...)`); a
+// folder or a device is refused. On failure `why` says what is wrong.
+bool readInputFile(const std::string& path, std::string& out, std::string& why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buf[65536];
+    out.clear();
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
     return true;
 }
 
@@ -191,8 +224,12 @@ private:
 };
 
 int fail(const std::string& line) {
-    std::fprintf(stderr, "zundo: %s\n", line.c_str());
+    std::fprintf(stderr, "zundo: %s\n", eng::printable(line).c_str());
     return 2;
+}
+
+void printErrors(const std::vector<std::string>& errors) {
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", eng::printable(e).c_str());
 }
 
 int run(int argc, char** argv) {
@@ -217,7 +254,7 @@ int run(int argc, char** argv) {
         eng::Engine engine(cfg);
         std::vector<std::string> errors;
         const bool ok = eng::loadContent(engine, o.content, errors);
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        printErrors(errors);
         if (!ok && errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
         return ok ? 0 : 2;
     }
@@ -225,20 +262,26 @@ int run(int argc, char** argv) {
     std::vector<eng::ScriptEvent> script;
     if (o.input) {
         std::string text, error;
-        if (!readFile(*o.input, text)) return fail("cannot read input script " + *o.input + ": " + std::strerror(errno));
+        std::string why;
+        if (!readInputFile(*o.input, text, why)) return fail("cannot read input script " + *o.input + ": " + why);
         if (!eng::parseInputScript(text, *o.input, script, error)) return fail(error);
     }
 
     DumpSink dump;
     if (o.dump && !dump.open(*o.dump)) return fail("cannot write dump file " + *o.dump + ": " + std::strerror(errno));
 
+    // --screen is the window (or the headless target): the game screen is letterboxed inside it,
+    // as the window does, so a headless run sees the screen a window of that size would give.
+    const eng::Screen::Rect screen = eng::Screen::fit(o.width, o.height);
     eng::EngineConfig cfg;
     cfg.contentDir = o.content;
-    cfg.screenWidth = o.width;
-    cfg.screenHeight = o.height;
+    cfg.screenWidth = screen.w;
+    cfg.screenHeight = screen.h;
     cfg.seed = o.seed;
     cfg.savePath = o.save ? *o.save : eng::defaultSavePath();
     eng::Engine engine(cfg);
+    if (!engine.store().refusal().empty())
+        return fail("save file " + cfg.savePath + " " + engine.store().refusal() + "; it is left as it is (see --save)");
 
     // Without a display the window cannot open: say so before the sound device starts up.
     if (!o.headless) {
@@ -246,13 +289,22 @@ int run(int argc, char** argv) {
         if (!eng::displayAvailable(why)) return fail("cannot open a window (" + why + "); run with --headless");
     }
     // The mixer must be in place before content loads, since loading synthesizes every clip
-    // into the backend. Without an audio device the silent recorder stays.
-    if (!o.headless)
-        if (auto mixer = eng::makeMixerAudio()) engine.setAudio(std::move(mixer));
+    // into the backend. Without an audio device a silent stand-in takes its place, the game
+    // shows the sound as off, and says so once.
+    if (!o.headless) {
+        std::string why;
+        if (auto mixer = eng::makeMixerAudio(&why)) {
+            engine.setAudio(std::move(mixer));
+        } else {
+            std::fprintf(stderr, "zundo: no sound device (%s); playing without sound\n",
+                         why.empty() ? "unknown reason" : why.c_str());
+            engine.setAudio(eng::makeRecordingAudio(false));
+        }
+    }
 
     std::vector<std::string> errors;
     if (!eng::loadContent(engine, o.content, errors)) {
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        printErrors(errors);
         if (errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
         return 2;
     }

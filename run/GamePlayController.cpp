@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "climber/Zundo.h"
+#include "core/Saturating.h"
 #include "core/StoreKeys.h"
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
@@ -57,8 +58,8 @@ float canvasWidth() {
 // "(n)" counter on the left and the heart on the right.
 constexpr float kScoreRowSides = 260;
 constexpr float kBestRowSides = 270;
-// The end panel's height label must stay inside its box (840 wide, with its rim).
-constexpr float kEndScoreRoom = 740;
+// The end panel's height label must stay inside its box (780 wide, with its rim).
+constexpr float kEndScoreRoom = 690;
 
 void setFittedLabel(const eng::ObjRef& r, const char* what, std::string_view prefix, int n, float base, float room,
                     float em) {
@@ -116,7 +117,7 @@ eng::Routine GamePlayController::CountScore() {
     // the same frame, exactly as relaunching the routine would; it ends only with the object.
     for (;;) {
         co_await eng::waitSeconds(0.025f);
-        score += 1;
+        score = sat::add(score, 1);
         setFittedLabel(scoreText, "scoreText", "", score, scoreSize, canvasWidth() - 2 * kScoreRowSides, 0.70f);
         CheckIfHighScoreIsHighScore();
     }
@@ -136,9 +137,9 @@ void GamePlayController::TrueCanInstantitaeHighScore() {
 
 void GamePlayController::PowerJumpScore() {
     switch (ZundoState::touchobst) {
-        case 3: score += static_cast<int>(ZundoState::powerJumpBonus3); break;
-        case 6: score += static_cast<int>(ZundoState::powerJumpBonus6); break;
-        case 9: score += static_cast<int>(ZundoState::powerJumpBonus9); break;
+        case 3: score = sat::add(score, sat::toInt(ZundoState::powerJumpBonus3)); break;
+        case 6: score = sat::add(score, sat::toInt(ZundoState::powerJumpBonus6)); break;
+        case 9: score = sat::add(score, sat::toInt(ZundoState::powerJumpBonus9)); break;
         default: break;
     }
 }
@@ -196,16 +197,39 @@ void GamePlayController::Pausegame() {
     const int n = eng::Input::touchCount();
     for (int i = 0; i < n; ++i) {
         if (!eng::Input::isOverUI(eng::Input::touch(i).fingerId)) continue;
-        pausePressed = true;
-        music().stop();
-        ZundoState::tapRequested = false;
-        ZundoState::istance->Reset();
-        playButtonSound();
-        keepPlaying = false;
-        pausePanel->setActive(true);
-        pauseButton->setActive(false);
+        PauseRun();
         return;
     }
+}
+
+void GamePlayController::PauseRun() {
+    pausePressed = true;
+    music().stop();
+    ZundoState::tapRequested = false;
+    ZundoState::istance->Reset();
+    playButtonSound();
+    keepPlaying = false;
+    pausePanel->setActive(true);
+    pauseButton->setActive(false);
+}
+
+bool GamePlayController::CanPause() const {
+    const eng::GameObject* b = pauseButton.get();
+    return b && b->activeInHierarchy() && !pausePressed && LifeHandlerState::health > 0;
+}
+
+// A window hidden, minimized or left for another one (a page hidden) opens the pause panel the
+// pause control opens, once per time away, so the run never goes on unseen and coming back
+// means the usual RESUME. A run that starts while the game is away (the intro ran out behind
+// another window) pauses on its first frame. Never during the fall, the end panel or a pause.
+void GamePlayController::onFrame() {
+    if (eng::Input::hasFocus()) {
+        focusPaused_ = false;
+        return;
+    }
+    if (focusPaused_ || !CanPause()) return;
+    focusPaused_ = true;
+    PauseRun();
 }
 
 void GamePlayController::PlayGame() { keepPlaying = true; }

@@ -52,10 +52,12 @@ TEST_F(TutorialTest, TryingAgainFadesInAndStartsOverAtPhaseOne) {
     swipeToLeftWall();
     ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 900));
     ASSERT_TRUE(until([&] { return hero() == nullptr; }, 200));
+    GamePlayLoaderState::startFromMenu = true;  // the menu's start button brought us here
     input("1 press TryAgainButton");
     ASSERT_TRUE(until([&] { return hero() != nullptr && phase() == 1; }, 10));
     frames(1);
     EXPECT_EQ(e->sceneName(), "Tutorial");
+    EXPECT_FALSE(GamePlayLoaderState::startFromMenu) << "a retry is not a start from the menu";
     EXPECT_EQ(command(), "Swipe to change mountain");
     EXPECT_TRUE(TutorialZundoState::canChangeWall);
     EXPECT_TRUE(shown("/Canvas/StartFader"));
@@ -87,8 +89,11 @@ TEST_F(TutorialTest, MissedTapBreaksTheSeriesAndThePanelShowsIt) {
     ASSERT_TRUE(until([&] { return heroState() == "Climbing Left"; }, 60)) << heroState();
     EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "1");
 
-    // A tap with no rock within reach.
-    ASSERT_TRUE(until([&] { return rockAboveHero() == nullptr; }, 10));
+    // A tap with no rock within reach (the next one may already be on its way, far above).
+    ASSERT_TRUE(until([&] {
+        eng::GameObject* r = rockAboveHero();
+        return r == nullptr || r->worldPosition().y > hero()->worldPosition().y + 4;
+    }, 10));
     input("1 tap");
     ASSERT_TRUE(until([&] { return heroState() == "SmallJumpLeft"; }, 10)) << heroState();
     ASSERT_TRUE(until([&] { return heroState() == "Climbing Left"; }, 60)) << heroState();

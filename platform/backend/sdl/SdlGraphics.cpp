@@ -5,8 +5,6 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +14,10 @@
 #include "platform/graphics/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/core/Printable.h"
+#include "platform/art/SvgArt.h"
 #include "platform/graphics/Renderer.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/UI.h"
 
 namespace eng {
@@ -32,26 +33,6 @@ constexpr long kEvictEvery = 300;      // frames between sweeps of unused label 
 
 constexpr float kPressedShade = 0.75f; // a pressed button's colour factor
 constexpr float kDimmedAlpha = 0.5f;   // a button that is not interactable
-
-std::string locateFont(const char* pattern, const char* fallback) {
-    std::string path;
-    if (FcConfig* cfg = FcInitLoadConfigAndFonts()) {
-        if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
-            FcConfigSubstitute(cfg, pat, FcMatchPattern);
-            FcDefaultSubstitute(pat);
-            FcResult res;
-            if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
-                FcChar8* file = nullptr;
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                    path = reinterpret_cast<const char*>(file);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pat);
-        }
-        FcConfigDestroy(cfg);
-    }
-    return path.empty() ? std::string(fallback) : path;
-}
 
 Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -77,7 +58,12 @@ void unpremultiply(unsigned char* data, int w, int h, int stride) {
 }  // namespace
 
 std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height) {
-    return SdlGraphics::offscreen(contentDir, width, height);
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(contentDir, width, height);
+    if (g) {
+        const Screen::Rect r = Screen::fit(width, height);
+        g->setGameScreen(r.x, r.y, r.w, r.h);
+    }
+    return g;
 }
 
 std::unique_ptr<SdlGraphics> SdlGraphics::offscreen(const std::string& contentDir, int w, int h) {
@@ -102,8 +88,8 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, SDL_Surface* surface, int w, int h)
     : contentDir_(contentDir), renderer_(renderer), surface_(surface), w_(w), h_(h) {
     ttfReady_ = TTF_Init() == 0;
-    boldFontPath_ = locateFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    fontPath_ = locateFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    boldFontPath_ = fontFile(true);
+    fontPath_ = fontFile(false);
     sprites_.reserve(512);
     canvases_.reserve(16);
     childScratch_.resize(16);
@@ -114,8 +100,7 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 
 SdlGraphics::~SdlGraphics() {
     dropTextures();
-    for (Art& a : arts_)
-        if (a.handle) g_object_unref(a.handle);
+    arts_.clear();
     for (auto* m : {&fonts_, &boldFonts_})
         for (auto& [px, f] : *m) TTF_CloseFont(f);
     if (ttfReady_) TTF_Quit();
@@ -164,6 +149,14 @@ void SdlGraphics::setViewportOrigin(int x, int y) {
     vy_ = y;
 }
 
+void SdlGraphics::setGameScreen(int x, int y, int w, int h) {
+    if (!surface_ || w <= 0 || h <= 0) return;
+    vx_ = std::clamp(x, 0, surface_->w - 1);
+    vy_ = std::clamp(y, 0, surface_->h - 1);
+    w_ = std::min(w, surface_->w - vx_);
+    h_ = std::min(h, surface_->h - vy_);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Art
 
@@ -174,24 +167,11 @@ int SdlGraphics::artIndex(std::string_view name) {
     a.name = std::string(name);
     std::string file = contentDir_ + "/art/" + a.name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
-    GError* err = nullptr;
-    a.handle = rsvg_handle_new_from_file(file.c_str(), &err);
-    if (!a.handle) {
-        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", file.c_str(), err ? err->message : "unknown error");
-        if (err) g_error_free(err);
+    std::string error;
+    a.svg = SvgArt::load(file, error);
+    if (!a.svg) {
+        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", printable(file).c_str(), error.c_str());
         a.failed = true;
-    } else {
-        double iw = 0, ih = 0;
-        if (!rsvg_handle_get_intrinsic_size_in_pixels(a.handle, &iw, &ih) || iw <= 0 || ih <= 0) {
-            gboolean hw, hh, hv;
-            RsvgLength lw, lh;
-            RsvgRectangle vb{};
-            rsvg_handle_get_intrinsic_dimensions(a.handle, &hw, &lw, &hh, &lh, &hv, &vb);
-            iw = hv ? vb.width : 100;
-            ih = hv ? vb.height : 100;
-        }
-        a.iw = iw > 0 ? iw : 100;
-        a.ih = ih > 0 ? ih : 100;
     }
     arts_.push_back(std::move(a));
     int id = int(arts_.size()) - 1;
@@ -207,17 +187,14 @@ SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
         return nullptr;
     }
     cairo_t* cr = cairo_create(cs);
-    cairo_scale(cr, double(w) / a.iw, double(h) / a.ih);
-    RsvgRectangle vp{0, 0, a.iw, a.ih};
-    GError* err = nullptr;
-    bool ok = rsvg_handle_render_document(a.handle, cr, &vp, &err);
+    std::string error;
+    bool ok = a.svg->render(cr, w, h, error);
     cairo_destroy(cr);
     cairo_surface_flush(cs);
     SDL_Texture* tex = nullptr;
     if (!ok) {
-        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", contentDir_.c_str(), a.name.c_str(),
-                     err ? err->message : "unknown error");
-        if (err) g_error_free(err);
+        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", printable(contentDir_).c_str(),
+                     printable(a.name).c_str(), error.c_str());
         a.failed = true;
     } else {
         unsigned char* data = cairo_image_surface_get_data(cs);
@@ -288,27 +265,32 @@ TTF_Font* SdlGraphics::font(int px, bool bold) {
 
 // The label's texture: white glyphs with a black outline, so its colour and alpha are applied
 // when it is copied and changing them costs no rasterization.
-const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px) {
+// A wrapping label is broken into lines in canvas units, as TextMetrics measures it, so its
+// lines fall in the same places at every window size.
+const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, float wrapWidth) {
     TextEntry& e = texts_[&t];
     e.lastUse = stats_.frames;
-    if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text)
+    if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text &&
+        e.wrapWidth == wrapWidth)
         return &e;
     if (e.tex) SDL_DestroyTexture(e.tex);
     e.tex = nullptr;
     e.text = t.text;
+    e.wrapWidth = wrapWidth;
     e.px = px;
     e.align = t.align;
     e.bold = t.bold;
     e.outline = t.outline;
     TTF_Font* f = font(px, t.bold);
     if (!f) return nullptr;
-    bool multiline = t.text.find('\n') != std::string::npos;
+    const std::string shown = wrapWidth > 0 ? wrapText(t.text, t.fontSize, t.bold, t.outline, wrapWidth) : t.text;
+    bool multiline = shown.find('\n') != std::string::npos;
     TTF_SetFontWrappedAlign(f, t.align < 0 ? TTF_WRAPPED_ALIGN_LEFT
                                : t.align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
                                              : TTF_WRAPPED_ALIGN_CENTER);
     auto render = [&](SDL_Color c) {
-        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, 0)
-                         : TTF_RenderUTF8_Blended(f, t.text.c_str(), c);
+        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), c, 0)
+                         : TTF_RenderUTF8_Blended(f, shown.c_str(), c);
     };
     SDL_Surface* fill = render(SDL_Color{255, 255, 255, 255});
     if (!fill) return nullptr;
@@ -522,7 +504,7 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
         float unitPx = std::fabs(o.lossyScale().y) * v.ppu;  // pixels per canvas unit at this element
         int px = std::clamp(int(std::lround(t->fontSize * unitPx)), 1, 512);
         if (px >= 2)
-            if (const TextEntry* e = textTexture(*t, px)) {
+            if (const TextEntry* e = textTexture(*t, px, t->wrap ? std::fabs(o.rect()->size.x) : 0.0f)) {
                 float tx = t->align < 0 ? x0 : t->align > 0 ? x1 - float(e->w) : (x0 + x1 - float(e->w)) * 0.5f;
                 float ty = (y0 + y1 - float(e->h)) * 0.5f;
                 copy(e->tex, 0, 0, float(e->w), float(e->h), tx, ty, float(e->w), float(e->h), 0, 0,
@@ -535,7 +517,9 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
 // Screenshots and benchmarks
 
 bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
+    // Offscreen: the whole target, bars included; window: the game screen.
+    const int sw = surface_ ? surface_->w : w_, sh = surface_ ? surface_->h : h_;
+    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
     if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(cs);
         return false;
@@ -546,10 +530,10 @@ bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
     bool ok = true;
     if (surface_) {
         SDL_LockSurface(surface_);
-        for (int y = 0; y < h_; ++y)
+        for (int y = 0; y < sh; ++y)
             std::memcpy(data + size_t(y) * size_t(stride),
                         static_cast<unsigned char*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch),
-                        size_t(w_) * 4);
+                        size_t(sw) * 4);
         SDL_UnlockSurface(surface_);
     } else {
         // The window's back buffer still holds the frame until it is presented.
