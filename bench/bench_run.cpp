@@ -1,7 +1,8 @@
 // Ten minutes of game time of the gameplay scene, headless, with a scripted thumb that watches
 // the rocks (push the small ones in its column, leap away from the big ones) and plays again
-// whenever a run ends. Reports frames per CPU-second and heap allocations per frame in steady
-// play (frames not near a scene load).
+// whenever a run ends. Reports frames per CPU-second (the thumb's own work included) and heap
+// allocations per frame in steady play (frames more than 2 s after a scene load), over all runs
+// and over the runs after the first.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -73,7 +74,9 @@ void BM_GamePlayTenMinutes(benchmark::State& state) {
         state.ResumeTiming();
 
         long steadyFrames = 0, steadyAllocs = 0, runs = 1, sinceLoad = 0;
-        int lastScore = 0, cooldown = 0;
+        long laterFrames = 0, laterAllocs = 0;  // steady frames of every run but the first
+        int cooldown = 0;
+        auto firstSeq = [&] { return e.objects().empty() ? 0 : e.objects().front()->sequence(); };
         std::vector<eng::GameObject*> scratch;
         scratch.reserve(64);
         double gameSeconds = 0;
@@ -95,26 +98,34 @@ void BM_GamePlayTenMinutes(benchmark::State& state) {
                 e.input().pushVerb(ev);
                 cooldown = ev.verb == eng::ScriptEvent::Tap ? 26 : 30;
             }
+            const uint64_t seq = firstSeq();
             const long before = long(benchMallocCount());
             e.runFrame(1.0f / 60);
             const long allocs = long(benchMallocCount()) - before;
             e.audio().clearRecorded();  // the headless recorder is not part of the game
             gameSeconds += e.delta();
-            // A new run (play again) restarts the score: that frame loaded a scene.
-            if (GamePlayControllerState::score < lastScore) {
+            // A new run (play again) loads the scene at the end of a frame: new objects.
+            if (firstSeq() != seq) {
                 ++runs;
                 sinceLoad = 0;
             }
-            lastScore = GamePlayControllerState::score;
             if (++sinceLoad > kSettle) {
                 ++steadyFrames;
                 steadyAllocs += allocs;
+                if (runs > 1) {
+                    ++laterFrames;
+                    laterAllocs += allocs;
+                }
             }
         }
         const double cpu = cpuSeconds() - cpu0;
         state.counters["frames_per_cpu_s"] = double(kFrames) / cpu;
         state.counters["steady_allocs_per_frame"] =
             steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0.0;
+        // The first run of a process fills the engine's spares (the first heart, the first time
+        // each list grows): its allocations, and the rate once that is done.
+        state.counters["first_run_steady_allocs"] = double(steadyAllocs - laterAllocs);
+        state.counters["later_runs_allocs_per_frame"] = laterFrames ? double(laterAllocs) / double(laterFrames) : 0.0;
         state.counters["steady_frames"] = double(steadyFrames);
         state.counters["runs"] = double(runs);
         state.counters["game_seconds"] = gameSeconds;

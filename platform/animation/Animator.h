@@ -9,6 +9,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Recycle.h"
 
 namespace eng {
 
@@ -96,7 +97,7 @@ public:
 
 private:
     struct Bound {                                // per state: curve targets, root curves
-        std::vector<ObjRef> targets;              // per curve; empty when the path finds nothing
+        recycle::Vector<ObjRef> targets;          // per curve; empty when the path finds nothing
         int rootX = -1, rootY = -1;               // curves that are the object's root motion
     };
     void bind();
@@ -115,11 +116,12 @@ private:
     bool firstUpdate_ = true;                    // the state has not started yet (time-0 events pending)
     bool bound_ = false;
     unsigned gen_ = 0;                           // bumped when the state is replaced from outside
-    std::vector<char> triggers_;                 // one flag per declared trigger
-    std::vector<int> transTrigger_;              // per transition: trigger index, -1 none
+    // Buffers from the engine's spares (core/Recycle.h): a state machine made in play allocates nothing.
+    recycle::Vector<char> triggers_;             // one flag per declared trigger
+    recycle::Vector<int> transTrigger_;          // per transition: trigger index, -1 none
     // root motion: the clip's position of the object at the previous sample
     Vec2 lastRoot_{};
-    std::vector<Bound> states_;                  // per state
+    recycle::Vector<Bound> states_;              // per state
 };
 
 }  // namespace eng

@@ -41,7 +41,12 @@ AudioBackend* audioBackend(const Runtime* runtime) {
     return nullptr;
 }
 
-AudioPlayer& GameObject::addAudio() { return addComponent(audio_); }
+AudioPlayer& GameObject::addAudio() {
+    AudioPlayer& a = addComponent(audio_);
+    // Scripts switch a player's clip in play: room for any clip's name, so that never allocates.
+    if (a.clip.name.capacity() < 48) a.clip.name.reserve(48);
+    return a;
+}
 
 void AudioPlayer::play() {
     if (AudioBackend* b = runningBackend()) b->play(*this);

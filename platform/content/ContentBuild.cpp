@@ -36,10 +36,31 @@ FieldValue valueOf(Engine& e, const FieldPlan& f, const std::vector<GameObject*>
 }
 }  // namespace
 
-std::vector<GameObject*> buildPlan(Engine& e, const Plan& plan, GameObject* parent) {
-    std::vector<GameObject*> objs(plan.nodes.size(), nullptr);
-    struct Pending { Script* s; const ScriptPlan* p; };
+namespace {
+struct Pending { Script* s; const ScriptPlan* p; };
+// The lists one build works with, kept between builds so that a copy made in play (a heart)
+// allocates none of them. Builds do not nest (nothing here runs a hook); if one ever did, it
+// would get lists of its own.
+struct Scratch {
+    std::vector<GameObject*> objs;
     std::vector<Pending> pending;
+    bool busy = false;
+};
+}  // namespace
+
+GameObject* buildPlan(Engine& e, const Plan& plan, GameObject* parent) {
+    static Scratch shared;
+    Scratch own;
+    Scratch& scratch = shared.busy ? own : shared;
+    struct Busy {
+        Scratch& s;
+        ~Busy() { s.busy = false; }
+    } busy{scratch};
+    scratch.busy = true;
+    std::vector<GameObject*>& objs = scratch.objs;
+    std::vector<Pending>& pending = scratch.pending;
+    objs.assign(plan.nodes.size(), nullptr);
+    pending.clear();
     for (size_t i = 0; i < plan.nodes.size(); ++i) {
         const NodePlan& n = plan.nodes[i];
         GameObject* up = n.parent >= 0 ? objs[n.parent] : parent;
@@ -164,7 +185,7 @@ std::vector<GameObject*> buildPlan(Engine& e, const Plan& plan, GameObject* pare
     // Inactive flags last, so that nothing above depends on the order of hooks.
     for (size_t i = 0; i < plan.nodes.size(); ++i)
         if (!plan.nodes[i].active) objs[i]->setActive(false);
-    return objs;
+    return objs.empty() ? nullptr : objs[0];
 }
 
 }  // namespace eng::content

@@ -13,7 +13,7 @@ namespace eng::content {
 
 // Creates every node of `plan` (roots under `parent`, null for scene roots), then sets script
 // fields, click listeners and state machine bindings once the whole tree exists. Returns the
-// objects by node index.
-std::vector<GameObject*> buildPlan(Engine& e, const Plan& plan, GameObject* parent = nullptr);
+// object of the first node (a template's root), null for an empty plan.
+GameObject* buildPlan(Engine& e, const Plan& plan, GameObject* parent = nullptr);
 
 }  // namespace eng::content

@@ -582,10 +582,7 @@ void SceneLoader::registerTemplate(const std::string& n, bool force) {
     if (it == templates_.end() || !it->second) return;
     if (!force && e_.findTemplate(n)) return;
     std::shared_ptr<const Plan> plan = it->second;
-    e_.addTemplate(n, [plan](Engine& e) -> GameObject* {
-        auto objs = content::buildPlan(e, *plan);
-        return objs.empty() ? nullptr : objs[0];
-    });
+    e_.addTemplate(n, [plan](Engine& e) -> GameObject* { return content::buildPlan(e, *plan); });
 }
 
 void SceneLoader::loadScene(const std::string& name, const std::string& f) {

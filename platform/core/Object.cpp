@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
@@ -62,13 +63,23 @@ GameObject* ObjRef::operator->() const {
 // ---- object --------------------------------------------------------------------------------
 
 GameObject::GameObject(Runtime* r, std::string name, uint64_t seq)
-    : runtime_(r), name_(std::move(name)), seq_(seq), alive_(std::make_shared<bool>(true)) {}
+    : runtime_(r), name_(std::move(name)), seq_(seq), alive_(std::allocate_shared<bool>(recycle::Allocator<bool>{}, true)) {}
 
 GameObject::~GameObject() = default;
 
-void GameObject::setTag(std::string tag) {
-    if (tag == tag_) return;
+void GameObject::clearForReuse() {
+    std::string name = std::move(name_), tag = std::move(tag_);
+    this->~GameObject();
+    new (this) GameObject(nullptr, std::string(), 0);
+    name.clear();
+    tag.assign(tag_);  // "Untagged"
+    name_ = std::move(name);
     tag_ = std::move(tag);
+}
+
+void GameObject::setTag(std::string_view tag) {
+    if (tag == tag_) return;
+    tag_.assign(tag.data(), tag.size());
     runtime_->listsChanged();
 }
 

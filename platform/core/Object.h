@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Recycle.h"
 
 namespace eng {
 
@@ -85,7 +86,7 @@ public:
 
     const std::string& name() const { return name_; }                 // object's name
     const std::string& tag() const { return tag_; }                   // object's tag ("Untagged" by default)
-    void setTag(std::string tag);                                     // changes the tag
+    void setTag(std::string_view tag);                                // changes the tag
     std::string path() const;                                         // "/Root/Child" from the scene root
 
     bool activeSelf() const { return activeSelf_; }                   // own active flag
@@ -94,7 +95,7 @@ public:
     bool destroyed() const { return destroyed_; }                     // destroy has taken effect
 
     GameObject* parent() const { return parent_; }                    // null for a root
-    const std::vector<GameObject*>& children() const { return children_; }  // in order
+    const recycle::Vector<GameObject*>& children() const { return children_; }  // in order
     GameObject* findChild(std::string_view path) const;               // "A/B" below this object, or null
     void setParent(GameObject* parent, bool keepWorld = true);        // keeps world position/scale by default
 
@@ -130,14 +131,14 @@ public:
     void translate(Vec3 delta);                                       // moves along own axes (rotation only)
 
     // Components (null when the object has none).
-    const std::vector<std::unique_ptr<Script>>& scripts() const { return scripts_; }
+    const recycle::Vector<std::unique_ptr<Script>>& scripts() const { return scripts_; }
     template <class T> T* script() const {                            // first script of type T, or null
         for (auto& s : scripts_)
             if (auto* t = dynamic_cast<T*>(s.get())) return t;
         return nullptr;
     }
     Body* body() const { return body_.get(); }
-    const std::vector<Owned<Collider>>& colliders() const { return colliders_; }
+    const recycle::Vector<Owned<Collider>>& colliders() const { return colliders_; }
     Collider* collider(int shape) const;                              // first collider of a shape (Collider::Circle/Box)
     SpriteRenderer* renderer() const { return renderer_.get(); }
     Animator* animator() const { return animator_.get(); }
@@ -176,11 +177,15 @@ private:
     friend class Engine;
     friend class ObjRef;
     GameObject(Runtime* r, std::string name, uint64_t seq);
+    // Frees everything the object holds (scripts, components, lists: as its destructor does) and
+    // makes it a new, empty object again in place, keeping the room its name and tag had, for the
+    // engine to hand out as its next object.
+    void clearForReuse();
     void refreshActive();          // recomputes activeInHierarchy down the tree, running hooks
     // Makes the component of a slot once (instantiated by the subsystems, where T is complete).
     template <class T> T& addComponent(Owned<T>& slot) {
         if (!slot) {
-            slot = Owned<T>(new T(), [](T* p) { delete p; });
+            slot = Owned<T>(recycle::Spares<T>::make(), &recycle::Spares<T>::free);
             slot->owner = this;
             componentAdded();
         }
@@ -220,7 +225,7 @@ private:
     bool dying_ = false;           // its destroy is under way: it stays off
     std::shared_ptr<bool> alive_;
     GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
+    recycle::Vector<GameObject*> children_;  // lists from the engine's spares: growing them in play allocates nothing
     Vec3 localPos_{};
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};
@@ -244,9 +249,9 @@ private:
     long stepToNo_ = -1;           // the step whose end stepTo_ holds (-1: none since switched on)
     bool stepSmooth_ = false;      // stepFrom_..stepTo_ is motion, not a teleport or an arrival
 
-    std::vector<std::unique_ptr<Script>> scripts_;
+    recycle::Vector<std::unique_ptr<Script>> scripts_;
     Owned<Body> body_{nullptr, nullptr};
-    std::vector<Owned<Collider>> colliders_;
+    recycle::Vector<Owned<Collider>> colliders_;
     Owned<SpriteRenderer> renderer_{nullptr, nullptr};
     Owned<Animator> animator_{nullptr, nullptr};
     Owned<AudioPlayer> audio_{nullptr, nullptr};

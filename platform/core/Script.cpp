@@ -1,33 +1,13 @@
-// Script base: routines (with pooled coroutine frames), scheduled calls and calls by name.
+// Script base: routines (with recycled coroutine frames), scheduled calls and calls by name.
 #include "platform/core/Script.h"
 
 #include <new>
 
+#include "platform/core/Recycle.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 
 namespace eng {
-
-namespace {
-
-// Coroutine frames are recycled through one free list per 64-byte size class, so a routine
-// that relaunches itself allocates nothing once the pool holds a frame of its size. Frames
-// larger than the biggest class go straight to the heap.
-constexpr std::size_t kGranule = 64;
-constexpr std::size_t kClasses = 64;  // up to 4 KiB frames pooled
-
-struct FreeNode {
-    FreeNode* next;
-};
-
-FreeNode*& freeList(std::size_t cls) {
-    static FreeNode* lists[kClasses] = {};
-    return lists[cls];
-}
-
-std::size_t sizeClass(std::size_t size) { return (size + kGranule - 1) / kGranule; }  // 1..
-
-}  // namespace
 
 void Routine::promise_type::unhandled_exception() {
     // Rethrown to whoever resumed the routine (the engine's safeCall); the routine then counts
@@ -35,30 +15,12 @@ void Routine::promise_type::unhandled_exception() {
     throw;
 }
 
-void* Routine::promise_type::operator new(std::size_t size) {
-    const std::size_t cls = sizeClass(size);
-    if (cls == 0 || cls > kClasses) return ::operator new(size);
-    FreeNode*& head = freeList(cls - 1);
-    if (head) {
-        FreeNode* n = head;
-        head = n->next;
-        return n;
-    }
-    return ::operator new(cls * kGranule);
-}
-
-void Routine::promise_type::operator delete(void* p, std::size_t size) {
-    if (!p) return;
-    const std::size_t cls = sizeClass(size);
-    if (cls == 0 || cls > kClasses) {
-        ::operator delete(p);
-        return;
-    }
-    FreeNode* n = static_cast<FreeNode*>(p);
-    FreeNode*& head = freeList(cls - 1);
-    n->next = head;
-    head = n;
-}
+// Coroutine frames and scripts come from the engine's spares, so a routine that relaunches
+// itself, or a script of an object made in play, allocates nothing once one of its size was freed.
+void* Routine::promise_type::operator new(std::size_t size) { return recycle::take(size); }
+void Routine::promise_type::operator delete(void* p, std::size_t size) { recycle::give(p, size); }
+void* Script::operator new(std::size_t size) { return recycle::take(size); }
+void Script::operator delete(void* p, std::size_t size) noexcept { recycle::give(p, size); }
 
 Routine& Routine::operator=(Routine&& o) noexcept {
     if (this != &o) {

@@ -68,6 +68,8 @@ inline NextFrameAwaiter nextFrame() { return {}; }               // wait until t
 class Script {
 public:
     virtual ~Script() = default;  // scripts die with their object
+    static void* operator new(std::size_t size);                  // from the engine's spares (core/Recycle.h)
+    static void operator delete(void* p, std::size_t size) noexcept;  // back to the spares
     GameObject& gameObject() const { return *object_; }   // the object carrying this script
     const ClassInfo& classInfo() const { return *info_; }  // the registered class
 

@@ -107,6 +107,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     destroyQueue_.reserve(256);
     treeWork_.reserve(256);
     for (HookList& l : hookLists_) l.scripts.reserve(512);
+    spareObjects_.reserve(1024);
 }
 
 Engine::~Engine() {
@@ -212,8 +213,17 @@ void Engine::reportError(std::string_view where, std::string_view what) {
 
 // ---- objects and lifecycle -----------------------------------------------------------------
 
-GameObject* Engine::createObject(std::string name, GameObject* parent) {
-    std::unique_ptr<GameObject> o(new GameObject(this, std::move(name), nextSeq_++));
+GameObject* Engine::createObject(std::string_view name, GameObject* parent) {
+    std::unique_ptr<GameObject> o;
+    if (!spareObjects_.empty()) {
+        o = std::move(spareObjects_.back());
+        spareObjects_.pop_back();
+        o->runtime_ = this;
+        o->name_.assign(name.data(), name.size());
+        o->seq_ = nextSeq_++;
+    } else {
+        o.reset(new GameObject(this, std::string(name), nextSeq_++));
+    }
     GameObject* raw = o.get();
     if (parent) {
         raw->parent_ = parent;
@@ -223,6 +233,13 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
     objects_.push_back(std::move(o));
     listsChanged();
     return raw;
+}
+
+void Engine::recycle(std::unique_ptr<GameObject> o) {
+    constexpr size_t kMaxSpare = 4096;
+    if (!o || !recycle::enabled() || spareObjects_.size() >= kMaxSpare) return;  // freed here
+    o->clearForReuse();
+    spareObjects_.push_back(std::move(o));
 }
 
 void Engine::startTree(GameObject* root) {
@@ -501,6 +518,7 @@ void Engine::unloadScene() {
     pendingSetUps_.clear();
     destroyQueue_.clear();
     physics_->clear();
+    for (auto& o : graveyard) recycle(std::move(o));
 }
 
 // ---- routines ------------------------------------------------------------------------------
@@ -771,11 +789,14 @@ void Engine::endOfFrame() {
     if (!destroyQueue_.empty()) {
         destroyQueue_.clear();
         size_t w = 0;
-        for (size_t r = 0; r < objects_.size(); ++r)
-            if (!objects_[r]->destroyed_) {
-                if (w != r) objects_[w] = std::move(objects_[r]);
-                ++w;
+        for (size_t r = 0; r < objects_.size(); ++r) {
+            if (objects_[r]->destroyed_) {
+                recycle(std::move(objects_[r]));
+                continue;
             }
+            if (w != r) objects_[w] = std::move(objects_[r]);
+            ++w;
+        }
         objects_.resize(w);
         listsChanged();
     }
@@ -853,7 +874,8 @@ AsyncLoad* Engine::loadAsync(std::string_view name) {
 
 namespace {
 
-void dumpObjects(const std::vector<GameObject*>& siblings, const std::string& prefix, std::string& out, bool& first) {
+template <class List>
+void dumpObjects(const List& siblings, const std::string& prefix, std::string& out, bool& first) {
     for (size_t i = 0; i < siblings.size(); ++i) {
         const GameObject* o = siblings[i];
         if (o->destroyed()) continue;

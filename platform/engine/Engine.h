@@ -64,7 +64,7 @@ public:
     std::shared_ptr<const Controller> findController(std::string_view name) const;  // null when unknown
 
     // Building objects without running hooks (scene and template builders, tests).
-    GameObject* createObject(std::string name, GameObject* parent = nullptr);  // appended in scene order
+    GameObject* createObject(std::string_view name, GameObject* parent = nullptr);  // appended in scene order
     // Runs creation hooks for the active objects of a freshly built tree (as instantiate does).
     void startTree(GameObject* root);  // no-op for a tree already started
 
@@ -155,6 +155,9 @@ private:
     long asyncFrame_ = 0;                     // frame in which it was requested
     bool asyncActive_ = false;                // a background load is under way
     std::vector<GameObject*> treeWork_;       // scratch list of one subtree
+    // Destroyed objects, emptied, for createObject to hand out again (core/Recycle.h).
+    std::vector<std::unique_ptr<GameObject>> spareObjects_;
+    void recycle(std::unique_ptr<GameObject> o);  // frees o, keeping its shell for a later object
     struct HookList {
         std::vector<Script*> scripts;
         uint64_t version = 0;                 // listsVersion_ it was built at

@@ -48,7 +48,9 @@ GameObject* findWithTag(std::string_view tag) {
 
 void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) {
     out.clear();
-    for (GameObject* o : E().objectsTagged(tag))
+    const std::vector<GameObject*>& tagged = E().objectsTagged(tag);
+    if (out.capacity() < tagged.size()) out.reserve(tagged.size());  // grown once, to all it could hold
+    for (GameObject* o : tagged)
         if (o->activeInHierarchy() && !o->destroyed()) out.push_back(o);
 }
 

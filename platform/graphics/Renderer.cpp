@@ -5,6 +5,12 @@
 
 namespace eng {
 
-SpriteRenderer& GameObject::addRenderer() { return addComponent(renderer_); }
+SpriteRenderer& GameObject::addRenderer() {
+    SpriteRenderer& r = addComponent(renderer_);
+    // Renderers are recycled (core/Recycle.h): room for any art's name, so giving one to a
+    // renderer made in play never allocates.
+    if (r.art.capacity() < 48) r.art.reserve(48);
+    return r;
+}
 
 }  // namespace eng

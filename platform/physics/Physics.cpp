@@ -105,6 +105,13 @@ struct PhysicsWorld::Impl : b2ContactListener {
         storage.reserve(128);
         freeRecs.reserve(128);
         bySeq.reserve(128);
+        // Records for the bodies of a busy screen, made now: bodies that come and go in play
+        // (rocks, hearts) take these and never reach the heap.
+        for (int i = 0; i < 64; ++i) {
+            storage.push_back(std::make_unique<BodyRec>());
+            storage.back()->fixtures.reserve(4);
+            freeRecs.push_back(storage.back().get());
+        }
         for (auto* v : {&touching, &current, &stepBegins, &begins, &continues, &ends}) v->reserve(256);
         goneDuringDelivery.reserve(16);
     }
@@ -481,7 +488,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
 Body& GameObject::addBody() { return addComponent(body_); }
 
 Collider& GameObject::addCollider(int shape) {
-    Owned<Collider> c(new Collider(), [](Collider* p) { delete p; });
+    Owned<Collider> c(recycle::Spares<Collider>::make(), &recycle::Spares<Collider>::free);
     c->owner = this;
     c->shape = shape;
     colliders_.push_back(std::move(c));
