@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/Audio.h"
@@ -28,6 +29,7 @@
 #include "platform/backend/sdl/MixerAudio.h"
 #include "platform/backend/sdl/SdlGraphics.h"
 #include "platform/backend/sdl/Window.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace {
 
@@ -288,8 +290,8 @@ int run(int argc, char** argv) {
         std::string why;
         if (!eng::displayAvailable(why)) return fail("cannot open a window (" + why + "); run with --headless");
     }
-    // The mixer must be in place before content loads, since loading synthesizes every clip
-    // into the backend. Without an audio device a silent stand-in takes its place, the game
+    // The mixer must be in place before content loads, since loading hands every clip to the
+    // backend (which renders them in the background once the first frame is up). Without an audio device a silent stand-in takes its place, the game
     // shows the sound as off, and says so once.
     if (!o.headless) {
         std::string why;
@@ -302,21 +304,47 @@ int run(int argc, char** argv) {
         }
     }
 
+    // Content, then the first scene; a failure has said why (one line per problem).
     std::vector<std::string> errors;
-    if (!eng::loadContent(engine, o.content, errors)) {
-        printErrors(errors);
-        if (errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
-        return 2;
+    bool contentLoaded = false;
+    auto loadContent = [&] { contentLoaded = eng::loadContent(engine, o.content, errors); };
+    auto startScene = [&]() -> bool {
+        if (!contentLoaded) {
+            printErrors(errors);
+            if (errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
+            return false;
+        }
+        std::string scene;
+        if (o.scene) scene = *o.scene;
+        else if (engine.hasScene("LevelLoaderMenu") && engine.hasScene("Menu")) scene = "LevelLoaderMenu";
+        else scene = "GamePlay";
+        if (!engine.hasScene(scene)) {
+            fail("unknown scene '" + scene + "' (no scene of that name in " + o.content + ")");
+            return false;
+        }
+        engine.input().setScript(std::move(script));
+        engine.loadScene(scene);
+        return true;
+    };
+    // In a window the content loads on another thread while the window and its renderer come up
+    // (the engine is not touched meanwhile), and the first scene starts once both are done.
+    std::thread contentLoader;
+    if (o.headless) {
+        loadContent();
+        if (!startScene()) return 2;
+    } else {
+        contentLoader = std::thread([&] {
+            loadContent();
+            eng::fontFile(false);  // looked up by fontconfig now rather than by the window
+            eng::fontFile(true);
+        });
     }
-
-    std::string scene;
-    if (o.scene) scene = *o.scene;
-    else if (engine.hasScene("LevelLoaderMenu") && engine.hasScene("Menu")) scene = "LevelLoaderMenu";
-    else scene = "GamePlay";
-    if (!engine.hasScene(scene)) return fail("unknown scene '" + scene + "' (no scene of that name in " + o.content + ")");
-
-    engine.input().setScript(std::move(script));
-    engine.loadScene(scene);
+    struct JoinLoader {
+        std::thread& t;
+        ~JoinLoader() {
+            if (t.joinable()) t.join();
+        }
+    } joinLoader{contentLoader};
 
     // Whatever happens from here on, progress made in the run reaches the disk.
     auto finish = [&](int code) {
@@ -372,7 +400,20 @@ int run(int argc, char** argv) {
         } else {
             w.maxFrames = o.frames;
         }
+        bool started = false;
+        w.whenOpen = [&] {
+            contentLoader.join();
+            started = startScene();
+            return started;
+        };
         code = eng::runWindow(engine, w);
+        if (!started) {  // the window did not open, or the content or scene failed
+            if (contentLoader.joinable()) {
+                contentLoader.join();
+                if (!contentLoaded) startScene();  // says what is wrong with the content
+            }
+            return code != 0 ? code : 2;
+        }
         if (dump.active() && !dump.write(engine.dumpState())) return finish(fail("cannot write dump file " + *o.dump));
     }
 

@@ -122,7 +122,7 @@ long toSamples(double seconds, int rate) { return std::lround(std::max(0.0, seco
 
 }  // namespace
 
-std::vector<short> synthesize(const SoundRecipe& r, int rate) {
+std::vector<short> synthesize(const SoundRecipe& r, int rate, const std::atomic<bool>* stop) {
     std::vector<short> out;
     if (rate <= 0) return out;
     long total = 0;
@@ -134,6 +134,7 @@ std::vector<short> synthesize(const SoundRecipe& r, int rate) {
     uint32_t partIndex = 0;
     for (const SoundPart& p : r.parts) {
         ++partIndex;
+        if (stop && stop->load(std::memory_order_relaxed)) return {};
         if (p.duration <= 0) continue;
         const long first = toSamples(p.start, rate);
         const long n = toSamples(p.duration, rate);

@@ -1,6 +1,7 @@
 #pragma once
 // Audio players and one-shots. A backend mixes them (SDL2_mixer in the window, see
 // backend/sdl/MixerAudio.h; a silent recorder headless, which tests read).
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ struct AudioEvent {
     float volume = 1;                    // the player's (or the one-shot's) volume
 };
 
-// A sound recipe (content/sound/NAME.json), synthesized into a clip at start.
+// A sound recipe (content/sound/NAME.json), synthesized into a clip (by the mixer: in the
+// background once the window is up, or at once where a clip is wanted first).
 struct SoundPart {
     enum Wave { Sine, Square, Triangle, Saw, Noise } wave = Sine;  // the waveform
     float freq = 440, freqEnd = -1;      // freqEnd < 0: no sweep
@@ -52,13 +54,15 @@ struct SoundRecipe {
     bool loop = false;                   // the clip loops when played by a player
     std::vector<SoundPart> parts;        // sequences are expanded into parts when read
 };
-// Renders a recipe to mono 16-bit samples at `rate` Hz (deterministic).
-std::vector<short> synthesize(const SoundRecipe& r, int rate);
+// Renders a recipe to mono 16-bit samples at `rate` Hz (deterministic). A set `stop` ends it
+// between two parts with nothing rendered (a mixer that closes).
+std::vector<short> synthesize(const SoundRecipe& r, int rate, const std::atomic<bool>* stop = nullptr);
 
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;                                       // closes the device
-    virtual int addClip(const SoundRecipe& r) = 0;                           // synthesizes; returns the clip id
+    virtual int addClip(const SoundRecipe& r) = 0;                           // takes a recipe; returns the clip id
+    virtual void warm() {}                                                   // renders every clip in the background from now on
     virtual int clipId(const std::string& name) const = 0;                   // -1 when unknown
     virtual void play(AudioPlayer& p) = 0;                                   // AudioPlayer::play
     virtual void stop(AudioPlayer& p) = 0;                                   // AudioPlayer::stop

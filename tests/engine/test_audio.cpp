@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <SDL2/SDL_mixer.h>
+
+#include <string>
+#include <vector>
+
 #include "platform/audio/Audio.h"
 #include "platform/backend/sdl/MixerAudio.h"
 #include "platform/engine/Engine.h"
@@ -245,6 +250,74 @@ TEST(Mixer, PlayersPlayStopAndMuteOnADummyDevice) {
     off.enabled = false;
     mixer->play(off);
     EXPECT_FALSE(mixer->isPlaying(off));
+}
+
+// The mixer renders clips in the background once warmed (the window warms it after its first
+// frame); a clip played before that is rendered on the spot. Either way the sound played is
+// the recipe's, sample for sample (both channels).
+TEST(Mixer, ClipsRenderedInTheBackgroundOrOnTheSpotPlayTheirRecipe) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<SoundRecipe> recipes;
+    for (int i = 0; i < 8; ++i) {
+        SoundRecipe r;
+        r.name = "clip" + std::to_string(i);
+        r.volume = 0.8f;
+        r.parts = {part(i % 2 ? SoundPart::Square : SoundPart::Sine, 220.0f + 55.0f * float(i), 440, 0, 0.2f + 0.3f * float(i), 0.5f),
+                   part(SoundPart::Noise, 0, -1, 0.05f, 0.1f, 0.2f)};
+        recipes.push_back(r);
+    }
+    auto expectPlays = [](eng::AudioBackend& mixer, const SoundRecipe& r, int id) {
+        eng::AudioPlayer p;
+        p.clip = eng::SoundClip{id, r.name};
+        mixer.play(p);
+        ASSERT_TRUE(mixer.isPlaying(p)) << r.name;
+        const Mix_Chunk* chunk = Mix_GetChunk(p.channel);
+        ASSERT_NE(chunk, nullptr) << r.name;
+        const std::vector<short> mono = eng::synthesize(r, kRate);
+        ASSERT_EQ(chunk->alen, mono.size() * 2 * sizeof(short)) << r.name;
+        const auto* got = reinterpret_cast<const short*>(chunk->abuf);
+        size_t wrong = 0;
+        for (size_t k = 0; k < mono.size(); ++k) wrong += (got[2 * k] != mono[k]) + (got[2 * k + 1] != mono[k]);
+        EXPECT_EQ(wrong, 0u) << r.name;
+        mixer.stop(p);
+    };
+    struct Row {
+        const char* when;
+        bool warm;
+    };
+    for (const Row row : {Row{"played before any warming", false}, Row{"played while the workers render", true}}) {
+        SCOPED_TRACE(row.when);
+        auto mixer = eng::makeMixerAudio();
+        if (!mixer) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+        std::vector<int> ids;
+        for (const SoundRecipe& r : recipes) ids.push_back(mixer->addClip(r));
+        if (row.warm) mixer->warm();
+        for (size_t i = recipes.size(); i-- > 0;) expectPlays(*mixer, recipes[i], ids[i]);  // longest first, as the workers go
+    }
+}
+
+// A mixer closed while its workers are still rendering waits for them and goes (no hang, no
+// late write into freed clips: the sanitizer pass runs this too).
+TEST(Mixer, ClosingWhileRenderingJoinsTheWorkers) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (int round = 0; round < 3; ++round) {
+        auto mixer = eng::makeMixerAudio();
+        if (!mixer) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+        for (int i = 0; i < 12; ++i) {
+            SoundRecipe r;
+            r.name = "long" + std::to_string(i);
+            for (int k = 0; k < 40; ++k) r.parts.push_back(part(SoundPart::Saw, 110.0f + float(k), -1, 0.05f * float(k), 2.0f, 0.05f));
+            mixer->addClip(r);
+        }
+        mixer->warm();
+        if (round == 1) {
+            eng::AudioPlayer p;
+            p.clip = eng::SoundClip{3, "long3"};
+            mixer->play(p);  // one wanted meanwhile
+            EXPECT_TRUE(mixer->isPlaying(p));
+        }
+        mixer.reset();
+    }
 }
 
 }  // namespace

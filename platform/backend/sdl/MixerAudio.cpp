@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace eng {
@@ -23,10 +27,22 @@ constexpr int kRate = 44100;
 constexpr int kPlayerChannels = 16;   // reserved: each player that plays holds one
 constexpr int kOneShotChannels = 16;  // shared by every one-shot
 
+// Clips are rendered off the main thread: addClip keeps the recipe, and warm() (called by the
+// window once its first frame is up) starts a few workers that render every clip, longest first,
+// so the start is not held up by ~0.15 s of synthesis and no clip is rendered in play. A clip
+// wanted before a worker has done it is rendered right there on the main thread, or waited for
+// when a worker has it in hand: it plays at once and exactly as it would have.
 class MixerAudio final : public AudioBackend {
 public:
     MixerAudio() : owner_(kPlayerChannels, nullptr) {}
     ~MixerAudio() override {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            stop_ = true;
+            quitting_.store(true);
+        }
+        changed_.notify_all();
+        for (std::thread& t : workers_) t.join();  // each drops the clip in hand at its next part
         Mix_HaltChannel(-1);
         for (auto& c : clips_)
             if (c->chunk) Mix_FreeChunk(c->chunk);
@@ -38,16 +54,25 @@ public:
         auto c = std::make_unique<Clip>();
         c->name = r.name;
         c->loop = r.loop;
-        const std::vector<short> mono = synthesize(r, kRate);
-        c->samples.resize(mono.size() * 2);
-        for (size_t i = 0; i < mono.size(); ++i) c->samples[2 * i] = c->samples[2 * i + 1] = mono[i];
-        if (!c->samples.empty())
-            c->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c->samples.data()),
-                                         static_cast<Uint32>(c->samples.size() * sizeof(int16_t)));
-        clips_.push_back(std::move(c));
-        const int id = static_cast<int>(clips_.size()) - 1;
+        c->recipe = r;
+        for (const SoundPart& p : r.parts) c->length = std::max(c->length, double(p.start) + double(p.duration));
+        int id;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            clips_.push_back(std::move(c));
+            id = static_cast<int>(clips_.size()) - 1;
+        }
         byName_[r.name] = id;
+        changed_.notify_all();
         return id;
+    }
+    void warm() override {
+        std::lock_guard<std::mutex> l(lock_);
+        if (warming_ || stop_) return;
+        warming_ = true;
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
     }
     int clipId(const std::string& name) const override {
         auto it = byName_.find(name);
@@ -55,7 +80,7 @@ public:
     }
     void play(AudioPlayer& p) override {
         if (!p.enabled) return;
-        const Clip* c = find(p.clip);
+        Clip* c = ready(p.clip);
         if (!c || !c->chunk) return;
         const int ch = channelFor(p);
         Mix_HaltChannel(ch);
@@ -67,7 +92,7 @@ public:
     }
     void oneShot(AudioPlayer& p, const SoundClip& clip, float volume) override {
         if (!p.enabled) return;
-        const Clip* c = find(clip);
+        Clip* c = ready(clip);
         if (!c || !c->chunk) return;
         const int ch = Mix_PlayChannel(-1, c->chunk, 0);  // -1 picks a free unreserved channel
         if (ch >= 0) Mix_Volume(ch, toMix(volume * p.volume));
@@ -83,20 +108,71 @@ public:
     bool muted() const override { return muted_; }
 
 private:
+    enum State { kWaiting, kRendering, kDone };
     struct Clip {
         std::string name;
         bool loop = false;
+        double length = 0;             // seconds, for the workers' order
+        SoundRecipe recipe;            // until rendered
         std::vector<int16_t> samples;  // interleaved stereo; the chunk points into it
-        Mix_Chunk* chunk = nullptr;
+        Mix_Chunk* chunk = nullptr;    // made on the main thread when first played
+        State state = kWaiting;        // under lock_
     };
+
+    void render(Clip& c) {
+        const std::vector<short> mono = synthesize(c.recipe, kRate, &quitting_);
+        c.samples.resize(mono.size() * 2);
+        for (size_t i = 0; i < mono.size(); ++i) c.samples[2 * i] = c.samples[2 * i + 1] = mono[i];
+        c.recipe = SoundRecipe{};
+    }
+
+    // A worker: the longest clip nobody has taken, until every clip is done or the mixer goes.
+    void work() {
+        std::unique_lock<std::mutex> l(lock_);
+        for (;;) {
+            Clip* next = nullptr;
+            for (auto& c : clips_)
+                if (c->state == kWaiting && (!next || c->length > next->length)) next = c.get();
+            if (stop_) return;
+            if (!next) {
+                changed_.wait(l);
+                continue;
+            }
+            next->state = kRendering;
+            l.unlock();
+            render(*next);
+            l.lock();
+            next->state = kDone;
+            changed_.notify_all();
+        }
+    }
+
+    // The clip, rendered (here if nobody has started it, else once its worker is done), with
+    // its chunk; null for no clip.
+    Clip* ready(const SoundClip& sc) {
+        int id = sc.id;
+        if (id < 0 && !sc.name.empty()) id = clipId(sc.name);
+        std::unique_lock<std::mutex> l(lock_);
+        if (id < 0 || id >= static_cast<int>(clips_.size())) return nullptr;
+        Clip& c = *clips_[static_cast<size_t>(id)];
+        if (c.state == kWaiting) {
+            c.state = kRendering;
+            l.unlock();
+            render(c);
+            l.lock();
+            c.state = kDone;
+            changed_.notify_all();
+        }
+        changed_.wait(l, [&] { return c.state == kDone; });
+        l.unlock();
+        if (!c.chunk && !c.samples.empty())
+            c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
+                                        static_cast<Uint32>(c.samples.size() * sizeof(int16_t)));
+        return &c;
+    }
 
     static int toMix(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
-    const Clip* find(const SoundClip& c) const {
-        int id = c.id;
-        if (id < 0 && !c.name.empty()) id = clipId(c.name);
-        return id >= 0 && id < static_cast<int>(clips_.size()) ? clips_[static_cast<size_t>(id)].get() : nullptr;
-    }
     bool owns(const AudioPlayer& p) const {
         return p.channel >= 0 && p.channel < kPlayerChannels && owner_[static_cast<size_t>(p.channel)] == &p;
     }
@@ -115,8 +191,14 @@ private:
         return ch;
     }
 
+    std::mutex lock_;                           // clips_ and every clip's state
+    std::condition_variable changed_;           // a clip was added or rendered, or the mixer goes
     std::vector<std::unique_ptr<Clip>> clips_;
-    std::map<std::string, int, std::less<>> byName_;
+    std::vector<std::thread> workers_;
+    bool warming_ = false;
+    bool stop_ = false;
+    std::atomic<bool> quitting_{false};         // stop_, read by the rendering without the lock
+    std::map<std::string, int, std::less<>> byName_;  // main thread only
     std::vector<const AudioPlayer*> owner_;  // who holds each reserved channel (compared, never followed)
     int next_ = 0;
     bool muted_ = false;

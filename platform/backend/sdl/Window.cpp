@@ -187,6 +187,15 @@ int runWindow(Engine& engine, const WindowOptions& options) {
 
     GameScreen screen = fitScreen(win, ren);
     auto graphicsOwner = std::make_unique<SdlGraphics>(engine.config().contentDir, ren, screen.w, screen.h);
+    if (options.whenOpen && !options.whenOpen()) {
+        graphicsOwner.reset();
+        pads.closeAll();
+        if (padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        SDL_DestroyRenderer(ren);
+        SDL_DestroyWindow(win);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 2;
+    }
     SdlGraphics& graphics = *graphicsOwner;
     graphics.setViewportOrigin(screen.x, screen.y);
     engine.setScreenSize(screen.w, screen.h);
@@ -366,6 +375,8 @@ int runWindow(Engine& engine, const WindowOptions& options) {
             running = false;
         }
         SDL_RenderPresent(ren);
+        // The first frame is up: the sound clips are rendered in the background from now on.
+        if (frames == 1) engine.audio().warm();
         if (input.quitRequested()) running = false;
         if (options.maxFrames >= 0 && frames >= options.maxFrames) running = false;
     }

@@ -17,6 +17,10 @@ struct WindowOptions {
     // Called before each frame's events are read, with the number of the frame about to run
     // (1, 2, ...): tests and tools drive the real window through it (push SDL events, hide it).
     std::function<void(long frame, SDL_Window* window)> beforeFrame;
+    // Called once the window and its renderer are up, before the engine is touched: the runner
+    // loads content in the meantime on another thread and finishes here. False closes the
+    // window and runWindow returns 2 (the callback has said why).
+    std::function<bool()> whenOpen;
 };
 
 // Opens the window and runs the engine's frames until the window closes (the store is written).
