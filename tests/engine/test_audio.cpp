@@ -254,7 +254,7 @@ TEST(Mixer, PlayersPlayStopAndMuteOnADummyDevice) {
 
 // The mixer renders clips in the background once warmed (the window warms it after its first
 // frame); a clip played before that is rendered on the spot. Either way the sound played is
-// the recipe's, sample for sample (both channels).
+// the recipe's, sample for sample.
 TEST(Mixer, ClipsRenderedInTheBackgroundOrOnTheSpotPlayTheirRecipe) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::vector<SoundRecipe> recipes;
@@ -274,10 +274,10 @@ TEST(Mixer, ClipsRenderedInTheBackgroundOrOnTheSpotPlayTheirRecipe) {
         const Mix_Chunk* chunk = Mix_GetChunk(p.channel);
         ASSERT_NE(chunk, nullptr) << r.name;
         const std::vector<short> mono = eng::synthesize(r, kRate);
-        ASSERT_EQ(chunk->alen, mono.size() * 2 * sizeof(short)) << r.name;
+        ASSERT_EQ(chunk->alen, mono.size() * sizeof(short)) << r.name;
         const auto* got = reinterpret_cast<const short*>(chunk->abuf);
         size_t wrong = 0;
-        for (size_t k = 0; k < mono.size(); ++k) wrong += (got[2 * k] != mono[k]) + (got[2 * k + 1] != mono[k]);
+        for (size_t k = 0; k < mono.size(); ++k) wrong += got[k] != mono[k];
         EXPECT_EQ(wrong, 0u) << r.name;
         mixer.stop(p);
     };

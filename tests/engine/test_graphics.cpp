@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Camera.h"
@@ -274,6 +275,65 @@ TEST(Graphics, UnchangedLabelsAndSpritesCostNoRasterization) {
         EXPECT_EQ(s.textRasterized - t0, st.text) << st.what;
         EXPECT_EQ(s.artRasterized - a0, st.art) << st.what;
     }
+}
+
+// A sprite far bigger than the screen (a fader, a flash) is rasterized no bigger than twice the
+// screen each way, keeping its shape, and still covers the screen.
+TEST(Graphics, ASpriteFarBiggerThanTheScreenIsRasterizedAtTwiceTheScreenAtMost) {
+    DrawWorld w;  // 180 x 320 pixels, 32 pixels a unit
+    w.sprite("red_square.svg", {0, 0}, {40, 60});  // 1280 x 1920 pixels
+    Png p = w.shot();
+    EXPECT_EQ(w.g->stats().artRasterized, 1);
+    EXPECT_LE(w.g->rasterBytes(), size_t(360 * 640 * 4));
+    EXPECT_GE(w.g->rasterBytes(), size_t(200 * 300 * 4));  // the shape kept: not squashed to a sliver
+    for (auto [x, y] : {std::pair{90, 160}, std::pair{2, 2}, std::pair{177, 317}})
+        EXPECT_TRUE(near(p.at(x, y), kRed)) << x << "," << y << " " << str(p.at(x, y));
+}
+
+// Rasters kept stay within the budget: the least recently drawn go first, never one drawn in
+// this frame, and art drawn again after it went is rasterized again and drawn right.
+TEST(Graphics, RastersKeptStayWithinTheirBudget) {
+    Engine e{screen(1080, 1920)};
+    auto g = SdlGraphics::offscreen(kData, 1080, 1920);
+    GameObject* cam = e.createObject("Main Camera");
+    cam->setTag("MainCamera");
+    cam->addCamera();
+    const char* arts[] = {"red_square.svg", "green_blue.svg", "white_square.svg"};
+    std::vector<SpriteRenderer*> sprites;
+    for (const char* a : arts) {
+        GameObject* o = e.createObject(a);
+        SpriteRenderer& r = o->addRenderer();
+        r.art = a;
+        sprites.push_back(&r);
+    }
+    for (int frame = 0; frame < 24; ++frame) {
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            const float side = 2.0f + 0.3f * float((frame * 3 + int(i)) % 17);  // ever new sizes, up to 6.8 units (1306 px)
+            sprites[i]->size = {side, side};
+        }
+        g->drawFrame(e);
+        ASSERT_LE(g->rasterBytes(), SdlGraphics::rasterBudget()) << "frame " << frame;
+        const long made = g->stats().artRasterized;
+        g->drawFrame(e);  // the same again: what was just drawn was kept
+        ASSERT_EQ(g->stats().artRasterized, made) << "frame " << frame;
+    }
+    EXPECT_GT(g->stats().artEvicted, 0);
+    // One frame that alone needs more than the budget keeps all of its rasters.
+    for (SpriteRenderer* r : sprites) r->size = {9.5f, 9.5f};  // 1824 px each way, 13 MB each
+    g->drawFrame(e);
+    EXPECT_GT(g->rasterBytes(), SdlGraphics::rasterBudget());
+    const long made = g->stats().artRasterized;
+    g->drawFrame(e);
+    EXPECT_EQ(g->stats().artRasterized, made);
+    // Back to the first sizes: drawn again, and right.
+    sprites[0]->size = {2, 2};
+    const std::string png = testing::TempDir() + "zundo_budget_" + std::to_string(getpid()) + ".png";
+    g->drawFrame(e);
+    ASSERT_TRUE(g->saveScreenshot(png));
+    Png p(png);
+    std::remove(png.c_str());
+    EXPECT_TRUE(near(p.at(540, 960), Rgb{255, 255, 255}) || near(p.at(540, 960), kRed) || near(p.at(540, 960), kGreen))
+        << str(p.at(540, 960));
 }
 
 TEST(Graphics, MissingArtDrawsNothingAndIsReportedOnce) {

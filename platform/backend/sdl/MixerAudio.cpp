@@ -1,8 +1,10 @@
-// SDL2_mixer: 44100 Hz stereo, one channel per player, one-shots on the free channels.
+// SDL2_mixer: 44100 Hz mono (SDL spreads it to the device), one channel per player, one-shots on
+// the free channels.
 #include "platform/backend/sdl/MixerAudio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -114,15 +116,13 @@ private:
         bool loop = false;
         double length = 0;             // seconds, for the workers' order
         SoundRecipe recipe;            // until rendered
-        std::vector<int16_t> samples;  // interleaved stereo; the chunk points into it
+        std::vector<short> samples;    // mono; the chunk points into it
         Mix_Chunk* chunk = nullptr;    // made on the main thread when first played
         State state = kWaiting;        // under lock_
     };
 
     void render(Clip& c) {
-        const std::vector<short> mono = synthesize(c.recipe, kRate, &quitting_);
-        c.samples.resize(mono.size() * 2);
-        for (size_t i = 0; i < mono.size(); ++i) c.samples[2 * i] = c.samples[2 * i + 1] = mono[i];
+        c.samples = synthesize(c.recipe, kRate, &quitting_);
         c.recipe = SoundRecipe{};
     }
 
@@ -144,6 +144,14 @@ private:
             l.lock();
             next->state = kDone;
             changed_.notify_all();
+            bool busy = false;
+            for (auto& c : clips_) busy = busy || c->state != kDone;
+            if (!busy && !trimmed_) {
+                // Every clip is done: what the rendering left free in the workers' heaps goes
+                // back to the system (tens of MB of mixing buffers otherwise stay resident).
+                trimmed_ = true;
+                malloc_trim(0);
+            }
         }
     }
 
@@ -167,7 +175,7 @@ private:
         l.unlock();
         if (!c.chunk && !c.samples.empty())
             c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
-                                        static_cast<Uint32>(c.samples.size() * sizeof(int16_t)));
+                                        static_cast<Uint32>(c.samples.size() * sizeof(short)));
         return &c;
     }
 
@@ -197,6 +205,7 @@ private:
     std::vector<std::thread> workers_;
     bool warming_ = false;
     bool stop_ = false;
+    bool trimmed_ = false;
     std::atomic<bool> quitting_{false};         // stop_, read by the rendering without the lock
     std::map<std::string, int, std::less<>> byName_;  // main thread only
     std::vector<const AudioPlayer*> owner_;  // who holds each reserved channel (compared, never followed)
@@ -238,8 +247,9 @@ std::unique_ptr<AudioBackend> makeMixerAudio(std::string* why) {
         if (why) *why = SDL_GetError();
         return nullptr;
     }
-    // No format changes allowed: SDL converts to the device, so our chunks are always S16 stereo.
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    // No format changes allowed: SDL converts to the device, so our chunks are always S16 mono
+    // (every recipe is mono: half the memory of the same samples twice over).
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) {
         if (why) *why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;

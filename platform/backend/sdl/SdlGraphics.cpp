@@ -28,6 +28,13 @@ namespace {
 // scales the small difference); past it the art is rasterized again at the new size.
 constexpr float kRasterSlack = 0.04f;
 constexpr size_t kRastersPerArt = 8;   // sizes kept per art (animated scales), least recent dropped
+// Art is rasterized at most twice the game screen's size each way (keeping its shape): a bigger
+// sprite shows only part of itself, drawn from that raster (in this game such sprites are flat
+// colour: faders and flashes, which would otherwise take 64 MB at 4096 x 4096).
+constexpr int kScreensPerRaster = 2;
+// Rasters kept: past this many bytes the least recently drawn go (not those of this frame), so
+// memory holds what is drawn and a scene or panel seen again seldom has to rasterize again.
+constexpr size_t kRasterBudget = size_t(32) << 20;
 constexpr int kMaxRaster = 4096;
 constexpr long kEvictEvery = 300;      // frames between sweeps of unused label textures
 
@@ -115,6 +122,7 @@ void SdlGraphics::dropTextures() {
         for (Raster& r : a.rasters) SDL_DestroyTexture(r.tex);
         a.rasters.clear();
     }
+    rasterBytes_ = 0;
     for (auto& [t, e] : texts_) SDL_DestroyTexture(e.tex);
     texts_.clear();
     copiesLog_.clear();
@@ -214,6 +222,12 @@ SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
 SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
     Art& a = arts_[size_t(id)];
     if (a.failed) return nullptr;
+    const float fit = std::min({1.0f, float(std::max(64, kScreensPerRaster * w_)) / float(std::max(1, w)),
+                                float(std::max(64, kScreensPerRaster * h_)) / float(std::max(1, h))});
+    if (fit < 1) {
+        w = int(std::lround(float(w) * fit));
+        h = int(std::lround(float(h) * fit));
+    }
     w = std::clamp(w, 1, kMaxRaster);
     h = std::clamp(h, 1, kMaxRaster);
     Raster* best = nullptr;
@@ -230,19 +244,46 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
     if (!best) {
         SDL_Texture* t = rasterize(a, w, h);
         if (!t) return nullptr;
+        rasterBytes_ += size_t(w) * size_t(h) * 4;
         if (a.rasters.size() >= kRastersPerArt) {
             auto old = std::min_element(a.rasters.begin(), a.rasters.end(),
                                         [](const Raster& x, const Raster& y) { return x.lastUse < y.lastUse; });
             SDL_DestroyTexture(old->tex);
+            rasterBytes_ -= size_t(old->w) * size_t(old->h) * 4;
             *old = Raster{w, h, t, 0};
             best = &*old;
         } else {
             a.rasters.push_back(Raster{w, h, t, 0});
             best = &a.rasters.back();
         }
+        best->lastUse = stats_.frames;
+        if (rasterBytes_ > kRasterBudget) trimRasters();
     }
     best->lastUse = stats_.frames;
     return best->tex;
+}
+
+size_t SdlGraphics::rasterBudget() { return kRasterBudget; }
+
+// Drops the least recently drawn rasters (none drawn this frame) until they fit the budget.
+void SdlGraphics::trimRasters() {
+    while (rasterBytes_ > kRasterBudget) {
+        Art* oldestArt = nullptr;
+        size_t oldest = 0;
+        for (Art& a : arts_)
+            for (size_t i = 0; i < a.rasters.size(); ++i)
+                if (a.rasters[i].lastUse < stats_.frames &&
+                    (!oldestArt || a.rasters[i].lastUse < oldestArt->rasters[oldest].lastUse)) {
+                    oldestArt = &a;
+                    oldest = i;
+                }
+        if (!oldestArt) return;  // all drawn this frame
+        Raster& r = oldestArt->rasters[oldest];
+        SDL_DestroyTexture(r.tex);
+        rasterBytes_ -= size_t(r.w) * size_t(r.h) * 4;
+        oldestArt->rasters.erase(oldestArt->rasters.begin() + long(oldest));
+        ++stats_.artEvicted;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,6 +34,7 @@ public:
     struct Stats {
         long frames = 0;              // drawFrame calls
         long artRasterized = 0;       // SVG rasterizations
+        long artEvicted = 0;          // rasters dropped to stay within the budget
         long textRasterized = 0;      // label rasterizations
         long copies = 0;              // textures copied to the target
     };
@@ -53,6 +54,8 @@ public:
     void setGameScreen(int x, int y, int w, int h);
 
     const Stats& stats() const { return stats_; }                // what drawing has cost so far
+    size_t rasterBytes() const { return rasterBytes_; }          // pixels held by art rasters now (4 bytes each)
+    static size_t rasterBudget();                                // rasterBytes() kept at most, past this frame's
     int width() const { return w_; }                             // target width in pixels
     int height() const { return h_; }                            // target height in pixels
     // Benchmarks: record the texture copies of the following frames (turning it on forgets the
@@ -101,6 +104,7 @@ private:
               double angle, int flip, Color c);
     void dropTextures();
     void evictStale();
+    void trimRasters();
 
     std::string contentDir_;
     SDL_Renderer* renderer_ = nullptr;
@@ -108,6 +112,7 @@ private:
     int w_ = 0, h_ = 0;
     int vx_ = 0, vy_ = 0;              // viewport origin in the window's drawable
     std::vector<Art> arts_;
+    size_t rasterBytes_ = 0;             // pixels held by every art raster, 4 bytes each
     std::map<std::string, int, std::less<>> artByName_;
     std::unordered_map<const Text*, TextEntry> texts_;
     std::map<int, _TTF_Font*> fonts_, boldFonts_;
