@@ -7,9 +7,13 @@ scripts/install-deps.sh
 BUILD=${1:-build}; shift || true
 # Sanitized builds: leaks inside system libraries are suppressed (scripts/lsan.supp), and the
 # window test draws with SDL's software renderer, since Mesa's GL driver is unloaded before the
-# leak check and its leftovers cannot be told apart from ours. The plain pass tests the GL path.
+# leak check and its leftovers cannot be told apart from ours. The plain pass tests the GL path
+# (which the window would not take by itself on a machine without a graphics card).
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-case " $* " in *" -DZUNDO_SANITIZE=ON "*) export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ;; esac
+case " $* " in
+  *" -DZUNDO_SANITIZE=ON "*) export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ;;
+  *) export SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-opengl} ;;
+esac
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 "$BUILD"/zundo --check-content --content content

@@ -237,6 +237,44 @@ ZUNDO_SCRIPT(WindowClickProbe) { r.method("Clicked", &WindowClickProbe::Clicked)
 
 // Hidden (unmapped) or with the keyboard focus on another window, the game is away from the
 // front; shown and focused again, it is back.
+// Without a graphics card OpenGL would be emulated on the processor: the window draws with
+// SDL's software renderer instead. SDL_RENDER_DRIVER, when set, decides; an accelerated
+// renderer is still taken wherever a card can be reached.
+TEST(Window, TheRendererFitsTheMachine) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
+    VirtualDisplay x;
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
+    EnvVar driver("SDL_VIDEODRIVER", "x11");
+    EnvVar display("DISPLAY", x.display.c_str());
+    bool card = access("/dev/nvidiactl", R_OK | W_OK) == 0;
+    for (int i = 128; i < 136; ++i) card = card || access(("/dev/dri/renderD" + std::to_string(i)).c_str(), R_OK | W_OK) == 0;
+    struct Row {
+        const char* asked;  // SDL_RENDER_DRIVER, null: unset
+        const char* want;   // the renderer's name, null: any accelerated one
+    };
+    const Row rows[] = {{nullptr, card ? nullptr : "software"}, {"software", "software"}, {"opengl", "opengl"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.asked ? row.asked : "(unset)");
+        EnvVar asked("SDL_RENDER_DRIVER", row.asked);
+        Engine e(EngineConfig{});
+        std::string name;
+        unsigned flags = 0;
+        WindowOptions opt;
+        opt.maxFrames = 2;
+        opt.beforeFrame = [&](long, SDL_Window* w) {
+            SDL_RendererInfo info{};
+            if (SDL_Renderer* r = SDL_GetRenderer(w); r && SDL_GetRendererInfo(r, &info) == 0) {
+                name = info.name;
+                flags = info.flags;
+            }
+        };
+        ASSERT_EQ(runWindow(e, opt), 0);
+        if (row.want) EXPECT_EQ(name, row.want);
+        else EXPECT_TRUE(flags & SDL_RENDERER_ACCELERATED) << name;
+        EXPECT_EQ(e.frameCount(), 2);
+    }
+}
+
 TEST(Window, HiddenOrUnfocusedTellsTheEngineItIsAway) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
     VirtualDisplay x;
