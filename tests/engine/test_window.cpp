@@ -71,9 +71,11 @@ struct VirtualDisplay {
         int fds[2];
         if (pipe(fds) != 0) return;
         std::string fd = std::to_string(fds[1]);
+        // -noreset: a test that opens the window more than once must not find the server
+        // restarting (it does when its last client goes) and refusing the next connection.
         char a0[] = "Xvfb", a1[] = "-displayfd", a3[] = "-screen", a4[] = "0", a5[] = "1024x768x24", a6[] = "-nolisten",
-             a7[] = "tcp";
-        char* argv[] = {a0, a1, fd.data(), a3, a4, a5, a6, a7, nullptr};
+             a7[] = "tcp", a8[] = "-noreset";
+        char* argv[] = {a0, a1, fd.data(), a3, a4, a5, a6, a7, a8, nullptr};
         const bool spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) == 0;
         close(fds[1]);
         if (!spawned) {
