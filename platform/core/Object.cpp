@@ -146,6 +146,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     if (parent_) parent_->children_.push_back(this);
     runtime_->listsChanged();  // the roots changed
     ++localVersion_;
+    if (transformWatch_) *transformWatch_ = false;
     transformChanged(kReshaped);
 
     if (keepWorld) {
@@ -169,6 +170,7 @@ void GameObject::setLocalPosition(Vec3 p) {
     if (sameBits(&p, &localPos_, sizeof p)) return;
     localPos_ = p;
     ++localVersion_;
+    if (transformWatch_) *transformWatch_ = false;
     transformChanged(kMoved);
 }
 
@@ -176,6 +178,7 @@ void GameObject::setLocalRotation(float degrees) {
     if (sameBits(&degrees, &localRot_, sizeof degrees)) return;
     localRot_ = degrees;
     ++localVersion_;
+    if (transformWatch_) *transformWatch_ = false;
     linearDirty_ = true;
     transformChanged(kReshaped);
 }
@@ -184,6 +187,7 @@ void GameObject::setLocalScale(Vec3 s) {
     if (sameBits(&s, &localScale_, sizeof s)) return;
     localScale_ = s;
     ++localVersion_;
+    if (transformWatch_) *transformWatch_ = false;
     linearDirty_ = true;
     transformChanged(kReshaped);
 }
@@ -191,13 +195,19 @@ void GameObject::setLocalScale(Vec3 s) {
 void GameObject::transformChanged(Dirt d) {
     if (worldDirt_ >= d) return;  // and so is everything below
     if (worldDirt_ == kClean) ++worldVersion_;
-    if (d == kReshaped) ++shapeVersion_;
+    if (d == kReshaped) {
+        ++shapeVersion_;
+        if (transformWatch_) *transformWatch_ = false;
+    }
     worldDirt_ = d;
     // Children are marked here (a layer moves dozens of sprites); only their children recurse.
     for (GameObject* c : children_) {
         if (c->worldDirt_ >= d) continue;
         if (c->worldDirt_ == kClean) ++c->worldVersion_;
-        if (d == kReshaped) ++c->shapeVersion_;
+        if (d == kReshaped) {
+            ++c->shapeVersion_;
+            if (c->transformWatch_) *c->transformWatch_ = false;
+        }
         c->worldDirt_ = d;
         for (GameObject* g : c->children_) g->transformChanged(d);
     }

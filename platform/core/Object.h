@@ -126,6 +126,7 @@ public:
     uint64_t transformVersion() const { return worldVersion_; }      // changes whenever the world transform may have
     uint64_t shapeVersion() const { return shapeVersion_; }          // changes whenever world rotation or scale may have
     uint64_t localVersion() const { return localVersion_; }          // changes with the local transform or the parent
+    void watchTransform(bool* flag) { transformWatch_ = flag; }      // *flag goes false when own transform, parent or world shape change
     Vec3 transformPoint(Vec3 local) const;                            // this object's local space to world
     Vec3 inverseTransformPoint(Vec3 world) const;                     // world to this object's local space
     void translate(Vec3 delta);                                       // moves along own axes (rotation only)
@@ -211,34 +212,39 @@ private:
     void refreshZ() const;         // works out world_.position.z, walking up the tree
     void transformChanged(Dirt d); // marks this subtree at least that dirty
 
+    // What the frame's passes read of every object (visibility above all) comes first, so that
+    // it shares as few cache lines as it can.
+    Owned<SpriteRenderer> renderer_{nullptr, nullptr};
+    GameObject* parent_ = nullptr;
+    uint64_t worldVersion_ = 0;
+    uint64_t shapeVersion_ = 0;
+    uint64_t localVersion_ = 0;
+    bool activeInHierarchy_ = false;
+    bool destroyed_ = false;
+    mutable Dirt worldDirt_ = kReshaped;
+    bool* transformWatch_ = nullptr;  // see watchTransform
+    mutable WorldTransform world_;
+
     Runtime* runtime_;
     std::string name_;
     std::string tag_ = "Untagged";
     uint64_t seq_;
     bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
     bool created_ = false;         // onCreate has run
     bool started_ = false;         // hooks run for this object (its tree has been started)
     bool hooksActive_ = false;     // onActivate ran and onDeactivate has not since
     bool destroyPending_ = false;
-    bool destroyed_ = false;
     bool dying_ = false;           // its destroy is under way: it stays off
     std::shared_ptr<bool> alive_;
-    GameObject* parent_ = nullptr;
     recycle::Vector<GameObject*> children_;  // lists from the engine's spares: growing them in play allocates nothing
     Vec3 localPos_{};
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};
-    mutable WorldTransform world_;
-    mutable Dirt worldDirt_ = kReshaped;
     mutable bool linearDirty_ = true;  // linear_ no longer matches localRot_ and localScale_
     mutable bool turnDirty_ = true;    // turn_ no longer matches world_.rotation
     mutable bool zDirty_ = true;       // world_.position.z is still to be worked out
     mutable float linear_[4] = {1, 0, 0, 1};  // the local rotation and scale as a 2x2 matrix
     mutable float turn_[2] = {1, 0};   // cos and sin of world_.rotation
-    uint64_t worldVersion_ = 0;
-    uint64_t shapeVersion_ = 0;
-    uint64_t localVersion_ = 0;
     // Its world pose around the last physics step, kept only while something draws (see
     // Engine::drawnPose).
     Vec3 stepFrom_{};              // world position as the step began
@@ -252,7 +258,6 @@ private:
     recycle::Vector<std::unique_ptr<Script>> scripts_;
     Owned<Body> body_{nullptr, nullptr};
     recycle::Vector<Owned<Collider>> colliders_;
-    Owned<SpriteRenderer> renderer_{nullptr, nullptr};
     Owned<Animator> animator_{nullptr, nullptr};
     Owned<AudioPlayer> audio_{nullptr, nullptr};
     Owned<Camera> camera_{nullptr, nullptr};

@@ -23,6 +23,7 @@ bool carries(const GameObject& o, Runtime::Listed kind) {
 
 Runtime::Runtime() {
     for (List& l : lists_) l.objects.reserve(256);
+    renderers_.reserve(256);
 }
 
 const std::vector<GameObject*>& Runtime::objectsWith(Listed kind) {
@@ -33,8 +34,17 @@ const std::vector<GameObject*>& Runtime::objectsWith(Listed kind) {
         for (const auto& o : objects_)
             if (carries(*o, kind)) l.objects.push_back(o.get());
         l.version = listsVersion_;
+        if (kind == Listed::Renderers) {
+            renderers_.clear();
+            for (GameObject* o : l.objects) renderers_.push_back(o->renderer());
+        }
     }
     return l.objects;
+}
+
+const std::vector<SpriteRenderer*>& Runtime::renderers() {
+    objectsWith(Listed::Renderers);
+    return renderers_;
 }
 
 const std::vector<GameObject*>& Runtime::objectsTagged(std::string_view tag) {

@@ -36,6 +36,7 @@ public:
     // sees it change only if that pass itself asks for it again.
     enum class Listed { Roots, Renderers, Animators, Cameras, Canvases, Buttons, Physical, Count };  // Physical: a body or colliders
     const std::vector<GameObject*>& objectsWith(Listed kind);
+    const std::vector<SpriteRenderer*>& renderers();  // the renderers of objectsWith(Renderers), index for index
     const std::vector<GameObject*>& objectsTagged(std::string_view tag);  // likewise, the objects with that tag
     void listsChanged() { ++listsVersion_; }          // objects or components came or went
     virtual const EngineConfig& config() const = 0;  // screen size, content folder, seed, save path
@@ -64,6 +65,7 @@ private:
         uint64_t version = 0;                       // listsVersion_ it was built at
     };
     List lists_[static_cast<int>(Listed::Count)];
+    std::vector<SpriteRenderer*> renderers_;        // built with lists_[Renderers]
     std::vector<std::pair<std::string, List>> tagLists_;  // one per tag asked for
 };
 

@@ -474,6 +474,7 @@ void Engine::destroyNow(GameObject* o) {
             }
         o->parent_ = nullptr;
         ++o->localVersion_;
+        if (o->transformWatch_) *o->transformWatch_ = false;
         o->transformChanged(GameObject::kReshaped);
     }
 }

@@ -11,11 +11,8 @@ namespace eng {
 class GameObject;
 
 struct SpriteRenderer {
-    GameObject* owner = nullptr;  // the object drawn
-    std::string art;               // file name in content/art ("rock_small.svg"); empty draws nothing
+    // What visibility reads every frame comes first (one cache line), then the rest.
     Vec2 size{1, 1};               // world units at scale 1
-    int order = 0;                 // sorting order: higher draws on top
-    Color color{};                 // tint; color.a is the alpha
     bool enabled = true;           // disabled renderers are neither drawn nor visible
     bool isVisible() const { return visible_; }  // seen by the main camera at the last visibility pass
 
@@ -24,23 +21,29 @@ struct SpriteRenderer {
     // What visible_ was last worked out from: while the object's transform, the size and the
     // view stay the same, so does the answer.
     bool seenValid_ = false;
+    // A hidden sprite well clear of the view, as last worked out: while nothing but its parent's
+    // position changes, and that by less than farGap_, it is still hidden (a back-mountain tile
+    // far above the screen is not looked at again until its layer has brought it close). The
+    // object clears farValid_ itself when its own transform, parent or shape change
+    // (GameObject::watchTransform), so the test reads this renderer and the parent alone.
+    bool farValid_ = false;
+    bool extentsValid_ = false;    // extents_ holds for extentsShape_ and extentsSize_
     uint64_t seenVersion_ = 0;     // GameObject::transformVersion then
+    const GameObject* farParentObject_ = nullptr;  // the parent then
     Vec2 seenSize_{};
     float seenView_[4] = {};       // the view rectangle then
+    Vec2 farParent_{};             // the parent's world position then
+    float farGap_ = 0;             // how far it may move before it has to be looked at again
     // The half extents of the sprite's world box, kept while its world rotation, scale and size
     // stay (an object that only moves keeps them).
-    bool extentsValid_ = false;
     uint64_t extentsShape_ = 0;    // GameObject::shapeVersion then
     Vec2 extentsSize_{};
     Vec2 extents_{};
-    // A hidden sprite well clear of the view, as last worked out: while nothing but its parent's
-    // position changes, and that by less than farGap_, it is still hidden (a back-mountain tile
-    // far above the screen is not looked at again until its layer has brought it close).
-    bool farValid_ = false;
-    uint64_t farLocal_ = 0;        // GameObject::localVersion then
-    uint64_t farShape_ = 0;        // GameObject::shapeVersion then
-    Vec2 farParent_{};             // the parent's world position then
-    float farGap_ = 0;             // how far it may move before it has to be looked at again
+
+    GameObject* owner = nullptr;  // the object drawn
+    std::string art;               // file name in content/art ("rock_small.svg"); empty draws nothing
+    int order = 0;                 // sorting order: higher draws on top
+    Color color{};                 // tint; color.a is the alpha
     int artId = -1;                // resolved by the graphics backend
     // Motion over the last physics step, kept only while something draws (Engine::drawnPose).
     Vec3 stepFrom_{};              // world position when the step began

@@ -67,17 +67,17 @@ inline __attribute__((always_inline)) bool sameKey(const SpriteRenderer& r, cons
 
 // A hidden sprite whose parent alone has moved, by well less than the gap that kept it out of
 // view, is still hidden: its world position has moved by the parent's move (up to rounding,
-// which the margin covers many times over). It is neither looked at nor worked out, so a tile
-// far above the screen costs nothing until its layer brings it close.
-inline __attribute__((always_inline)) bool stillFar(const GameObject& o, const SpriteRenderer& r) {
-    const GameObject* parent = o.parent();
-    if (!parent || r.farLocal_ != o.localVersion() || r.farShape_ != o.shapeVersion()) return false;
-    const Vec2 pp = parent->worldXY();
+// which the margin covers many times over). Its object clears farValid_ when anything else of
+// its transform changes; size and view are compared here. Only the renderer and the parent are
+// read, so a tile far above the screen costs next to nothing until its layer brings it close.
+inline __attribute__((always_inline)) bool stillFar(const SpriteRenderer& r, const Key& k) {
+    if (!r.farValid_ || !sameKey(r, k)) return false;
+    const Vec2 pp = r.farParentObject_->worldXY();
     return std::max(std::fabs(pp.x - r.farParent_.x), std::fabs(pp.y - r.farParent_.y)) < r.farGap_;
 }
 
 // Works out whether the renderer is seen now, and remembers what that came from.
-__attribute__((noinline)) bool workOut(const GameObject& o, SpriteRenderer& r, const Rect& view) {
+__attribute__((noinline)) bool workOut(GameObject& o, SpriteRenderer& r, const Rect& view) {
     const Vec2 p = o.worldXY();
     if (!r.extentsValid_ || r.extentsShape_ != o.shapeVersion() || !sameBits(&r.extentsSize_, &r.size, sizeof r.size)) {
         r.extents_ = halfExtents(o, r);
@@ -103,10 +103,10 @@ __attribute__((noinline)) bool workOut(const GameObject& o, SpriteRenderer& r, c
     const float gap = gapTo(box, view) - margin;
     if (gap > 0) {  // NaN anywhere fails here too
         r.farValid_ = true;
-        r.farLocal_ = o.localVersion();
-        r.farShape_ = o.shapeVersion();
+        r.farParentObject_ = parent;
         r.farParent_ = pp;
         r.farGap_ = gap;
+        o.watchTransform(&r.farValid_);
     }
     return now;
 }
@@ -132,13 +132,8 @@ inline __attribute__((always_inline)) void testOne(Runtime& e, GameObject* o, bo
     const bool was = r->visible_;
     bool now = false;
     if (haveView) {
-        if (r->seenValid_ && sameKey(*r, key)) {
-            if (r->seenVersion_ == o->transformVersion()) now = was;
-            else if (r->farValid_ && stillFar(*o, *r)) now = false;
-            else now = workOut(*o, *r, view);
-        } else {
-            now = workOut(*o, *r, view);
-        }
+        if (r->seenValid_ && sameKey(*r, key) && r->seenVersion_ == o->transformVersion()) now = was;
+        else now = workOut(*o, *r, view);
     }
     r->visible_ = now;
     if (was && !now) becameHidden(e, o);
@@ -159,9 +154,15 @@ void updateVisibility(Runtime& e) {
     // they come in scene order (by index: the object list can grow and move).
     const size_t before = e.objects().size();
     const std::vector<GameObject*>& list = e.objectsWith(Runtime::Listed::Renderers);
+    const std::vector<SpriteRenderer*>& renderers = e.renderers();
     const size_t n = list.size();
     const Key key = keyOf(view);
-    for (size_t i = 0; i < n && i < list.size(); ++i) testOne(e, list[i], haveView, view, key);
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        // Hidden and still well clear of the view: it stays hidden (whether its object is on or
+        // off, the answer is the same), and nothing of it but the renderer is read.
+        if (haveView && stillFar(*renderers[i], key)) continue;
+        testOne(e, list[i], haveView, view, key);
+    }
     for (size_t i = before; i < e.objects().size(); ++i) testOne(e, e.objects()[i].get(), haveView, view, key);
 }
 

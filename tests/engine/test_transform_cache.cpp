@@ -294,12 +294,15 @@ TEST(TransformCache, VisibilityKeptAnswersEqualFreshOnes) {
     Engine e{cfg};
     GameObject* cam = nullptr;
     GameObject* layer = nullptr;
+    GameObject* other = nullptr;  // a second layer tiles move to and from
     std::vector<GameObject*> tiles;
     e.registerScene("layers", [&](Engine& en) {
         cam = en.createObject("Main Camera");
         cam->setTag("MainCamera");
         cam->addCamera().orthographicSize = 5;
         layer = en.createObject("Layer");
+        other = en.createObject("Other");
+        other->setLocalPosition({0, 30, 0});
         for (int i = 0; i < 60; ++i) {
             GameObject* t = en.createObject("Tile", layer);
             t->setLocalPosition({float(i % 3) * 2 - 2, float(i) * 1.5f - 10, 0});
@@ -327,7 +330,7 @@ TEST(TransformCache, VisibilityKeptAnswersEqualFreshOnes) {
     std::vector<bool> was(tiles.size(), false);
     std::vector<int> expectedHidden(tiles.size(), 0);
     for (int frame = 0; frame < 2000; ++frame) {
-        const int what = std::uniform_int_distribution<int>(0, 19)(rng);
+        const int what = std::uniform_int_distribution<int>(0, 21)(rng);
         GameObject* t = tiles[std::uniform_int_distribution<size_t>(0, tiles.size() - 1)(rng)];
         if (what < 12) layer->translate({0, uni(-0.3f, 0.3f), 0});  // the usual: the layer drifts
         else if (what == 12) layer->setLocalPosition({0, uni(-60, 40), 0});  // a jump
@@ -337,7 +340,9 @@ TEST(TransformCache, VisibilityKeptAnswersEqualFreshOnes) {
         else if (what == 16) t->renderer()->enabled = !t->renderer()->enabled;
         else if (what == 17) t->setActive(!t->activeSelf());
         else if (what == 18) cam->setWorldPosition({uni(-1, 1), uni(-3, 3), -10});
-        else layer->setLocalScale({1, uni(0.5f, 2), 1});
+        else if (what == 19) layer->setLocalScale({1, uni(0.5f, 2), 1});
+        else if (what == 20) t->setParent(t->parent() == layer ? other : layer, false);
+        else other->translate({0, uni(-1, 1), 0});
         e.runFrame(1.0f / 60);
         for (size_t i = 0; i < tiles.size(); ++i) {
             const bool now = fresh(tiles[i]);
