@@ -1,12 +1,9 @@
-// Drawing with SDL2: SVG art rasterized by librsvg + cairo into cached textures, labels by
-// SDL2_ttf, UI widgets, and PNG screenshots written by cairo.
+// Drawing with SDL2: SVG art rasterized by the host (ArtRaster.h) into cached textures, labels
+// by SDL2_ttf, UI widgets, and PNG screenshots.
 #include "platform/SdlGraphics.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,46 +30,9 @@ constexpr long kEvictEvery = 300;      // frames between sweeps of unused label 
 constexpr float kPressedShade = 0.75f; // a pressed button's colour factor
 constexpr float kDimmedAlpha = 0.5f;   // a button that is not interactable
 
-std::string locateFont(const char* pattern, const char* fallback) {
-    std::string path;
-    if (FcConfig* cfg = FcInitLoadConfigAndFonts()) {
-        if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
-            FcConfigSubstitute(cfg, pat, FcMatchPattern);
-            FcDefaultSubstitute(pat);
-            FcResult res;
-            if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
-                FcChar8* file = nullptr;
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                    path = reinterpret_cast<const char*>(file);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pat);
-        }
-        FcConfigDestroy(cfg);
-    }
-    return path.empty() ? std::string(fallback) : path;
-}
-
 Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
-// cairo's premultiplied ARGB to the straight alpha SDL blends with, in place.
-void unpremultiply(unsigned char* data, int w, int h, int stride) {
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            uint32_t a = p >> 24;
-            if (a == 0 || a == 255) continue;
-            uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-}
 
 }  // namespace
 
@@ -102,8 +62,8 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, SDL_Surface* surface, int w, int h)
     : contentDir_(contentDir), renderer_(renderer), surface_(surface), w_(w), h_(h) {
     ttfReady_ = TTF_Init() == 0;
-    boldFontPath_ = locateFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    fontPath_ = locateFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    boldFontPath_ = uiFontFile(true);
+    fontPath_ = uiFontFile(false);
     sprites_.reserve(512);
     canvases_.reserve(16);
     childScratch_.resize(16);
@@ -114,8 +74,6 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 
 SdlGraphics::~SdlGraphics() {
     dropTextures();
-    for (Art& a : arts_)
-        if (a.handle) g_object_unref(a.handle);
     for (auto* m : {&fonts_, &boldFonts_})
         for (auto& [px, f] : *m) TTF_CloseFont(f);
     if (ttfReady_) TTF_Quit();
@@ -174,24 +132,11 @@ int SdlGraphics::artIndex(std::string_view name) {
     a.name = std::string(name);
     std::string file = contentDir_ + "/art/" + a.name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
-    GError* err = nullptr;
-    a.handle = rsvg_handle_new_from_file(file.c_str(), &err);
-    if (!a.handle) {
-        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", file.c_str(), err ? err->message : "unknown error");
-        if (err) g_error_free(err);
+    std::string error;
+    a.svg = loadSvgArt(file, error);
+    if (!a.svg) {
+        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", file.c_str(), error.c_str());
         a.failed = true;
-    } else {
-        double iw = 0, ih = 0;
-        if (!rsvg_handle_get_intrinsic_size_in_pixels(a.handle, &iw, &ih) || iw <= 0 || ih <= 0) {
-            gboolean hw, hh, hv;
-            RsvgLength lw, lh;
-            RsvgRectangle vb{};
-            rsvg_handle_get_intrinsic_dimensions(a.handle, &hw, &lw, &hh, &lh, &hv, &vb);
-            iw = hv ? vb.width : 100;
-            ih = hv ? vb.height : 100;
-        }
-        a.iw = iw > 0 ? iw : 100;
-        a.ih = ih > 0 ? ih : 100;
     }
     arts_.push_back(std::move(a));
     int id = int(arts_.size()) - 1;
@@ -201,36 +146,19 @@ int SdlGraphics::artIndex(std::string_view name) {
 
 // The art is stretched to fill the whole w x h raster: a sprite's size decides its shape.
 SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(cs);
+    std::string error;
+    if (!a.svg->render(w, h, pixels_, error)) {
+        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", contentDir_.c_str(), a.name.c_str(),
+                     error.c_str());
+        a.failed = true;
         return nullptr;
     }
-    cairo_t* cr = cairo_create(cs);
-    cairo_scale(cr, double(w) / a.iw, double(h) / a.ih);
-    RsvgRectangle vp{0, 0, a.iw, a.ih};
-    GError* err = nullptr;
-    bool ok = rsvg_handle_render_document(a.handle, cr, &vp, &err);
-    cairo_destroy(cr);
-    cairo_surface_flush(cs);
-    SDL_Texture* tex = nullptr;
-    if (!ok) {
-        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", contentDir_.c_str(), a.name.c_str(),
-                     err ? err->message : "unknown error");
-        if (err) g_error_free(err);
-        a.failed = true;
-    } else {
-        unsigned char* data = cairo_image_surface_get_data(cs);
-        int stride = cairo_image_surface_get_stride(cs);
-        unpremultiply(data, w, h, stride);
-        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (tex) {
-            SDL_UpdateTexture(tex, nullptr, data, stride);
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            ++stats_.artRasterized;
-        }
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (tex) {
+        SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        ++stats_.artRasterized;
     }
-    cairo_surface_destroy(cs);
     return tex;
 }
 
@@ -535,29 +463,21 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
 // Screenshots and benchmarks
 
 bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
-    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(cs);
-        return false;
-    }
-    cairo_surface_flush(cs);
-    unsigned char* data = cairo_image_surface_get_data(cs);
-    int stride = cairo_image_surface_get_stride(cs);
     bool ok = true;
+    const uint32_t* data = nullptr;
+    size_t pitch = size_t(w_) * 4;
     if (surface_) {
         SDL_LockSurface(surface_);
-        for (int y = 0; y < h_; ++y)
-            std::memcpy(data + size_t(y) * size_t(stride),
-                        static_cast<unsigned char*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch),
-                        size_t(w_) * 4);
-        SDL_UnlockSurface(surface_);
+        data = static_cast<const uint32_t*>(surface_->pixels);
+        pitch = size_t(surface_->pitch);
     } else {
         // The window's back buffer still holds the frame until it is presented.
-        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, data, stride) == 0;
+        pixels_.resize(size_t(w_) * size_t(h_));
+        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), int(pitch)) == 0;
+        data = pixels_.data();
     }
-    cairo_surface_mark_dirty(cs);
-    if (ok) ok = cairo_surface_write_to_png(cs, pngPath.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(cs);
+    if (ok) ok = writePng(pngPath, w_, h_, data, pitch);
+    if (surface_) SDL_UnlockSurface(surface_);
     if (!ok) std::fprintf(stderr, "zundo: %s: cannot write the screenshot\n", pngPath.c_str());
     return ok;
 }

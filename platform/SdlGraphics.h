@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ArtRaster.h"
 #include "platform/Graphics.h"
 #include "platform/Math.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-struct _RsvgHandle;
 struct _TTF_Font;
 
 namespace eng {
@@ -59,8 +59,7 @@ private:
     struct Raster { int w = 0, h = 0; SDL_Texture* tex = nullptr; long lastUse = 0; };
     struct Art {
         std::string name;
-        _RsvgHandle* handle = nullptr;
-        double iw = 0, ih = 0;           // intrinsic size in SVG user units
+        std::unique_ptr<SvgArt> svg;     // the parsed file (null when it failed to load)
         bool failed = false;             // reported once; draws nothing
         std::vector<Raster> rasters;     // one per pixel size in use
     };
@@ -113,6 +112,7 @@ private:
     size_t depth_ = 0;
     bool record_ = false;
     std::vector<Copy> copiesLog_;
+    std::vector<uint32_t> pixels_;     // scratch for rasterized art and screenshots
     Stats stats_;
 };
 
