@@ -279,6 +279,7 @@ bool PersistentStore::flush() {
     }
     dirty_ = false;
     failureReported_ = false;
+    ++writes_;
     return true;
 }
 

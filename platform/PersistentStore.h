@@ -20,6 +20,7 @@ public:
     void setFloat(std::string_view key, float v);  // likewise for floats
     bool dirty() const { return dirty_; }
     bool flush();                                        // writes when dirty; false (and a stderr line) on failure
+    long writes() const { return writes_; }              // files that reached the disk so far (the web copies each on)
     std::string toJson() const;                          // {"version":1,"int":{..},"float":{..}}, keys sorted
     const std::map<std::string, int, std::less<>>& ints() const { return ints_; }
     const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
@@ -36,6 +37,7 @@ private:
     std::map<std::string, int, std::less<>> ints_;
     std::map<std::string, float, std::less<>> floats_;
     bool dirty_ = false;
+    long writes_ = 0;
     bool failureReported_ = false;  // a failing disk is reported once, not at every retry
 };
 
