@@ -49,6 +49,11 @@ resolve() {
 KEYFILE=$CACHE/versions.key
 key_of() { printf '%s\n' "recipe=$RECIPE" "emscripten=$EMVER" "$@" | sha1sum | cut -c1-12; }
 
+# One builder at a time (several checkouts share the cache).
+mkdir -p "$CACHE"
+exec 9>"$CACHE/libs.lock"
+flock 9
+
 # Fast path: a finished prefix for the pinned versions needs no network at all.
 pinned_key=$(key_of "${PKGS[@]}")
 if [ -f "$CACHE/libs-$pinned_key/.done" ]; then echo "$CACHE/libs-$pinned_key"; exit 0; fi

@@ -1,0 +1,72 @@
+// zundo in the browser: the same engine, scripts and content as the desktop runner, started
+// by the page. The page's address may name a scene and a seed (?scene=GamePlay&seed=7) for
+// tests and benchmarks; players get the loading screen and the menu.
+#include <emscripten.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/Content.h"
+#include "platform/Engine.h"
+#include "platform/web/BrowserLoop.h"
+
+namespace {
+
+// One parameter of the page's address, "" when absent.
+EM_JS(char*, zundo_page_param, (const char* name), {
+    var v = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+    var n = lengthBytesUTF8(v) + 1;
+    var p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+});
+
+std::string pageParam(const char* name) {
+    char* p = zundo_page_param(name);
+    std::string v = p ? p : "";
+    std::free(p);
+    return v;
+}
+
+}  // namespace
+
+int main() {
+    eng::EngineConfig cfg;
+    cfg.contentDir = "/content";
+    cfg.savePath = "/save/progress.json";  // IndexedDB behind it (pre.js)
+    const std::string seed = pageParam("seed");
+    if (!seed.empty()) {
+        auto r = std::from_chars(seed.data(), seed.data() + seed.size(), cfg.seed);
+        if (r.ec != std::errc() || r.ptr != seed.data() + seed.size()) {
+            std::fprintf(stderr, "zundo: page address: seed '%s' is not a whole number\n", seed.c_str());
+            return 2;
+        }
+    }
+    // Lives as long as the page: the browser calls the loop after main() has returned.
+    auto* engine = new eng::Engine(cfg);
+    if (auto mixer = eng::makeMixerAudio()) engine->setAudio(std::move(mixer));
+    else std::fprintf(stderr, "zundo: no sound in this browser; playing silently\n");
+
+    std::vector<std::string> errors;
+    if (!eng::loadContent(*engine, cfg.contentDir, errors)) {
+        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return 2;
+    }
+    std::string scene = pageParam("scene");
+    if (scene.empty())
+        scene = engine->hasScene("LevelLoaderMenu") && engine->hasScene("Menu") ? "LevelLoaderMenu" : "GamePlay";
+    if (!engine->hasScene(scene)) {
+        std::fprintf(stderr, "zundo: page address: unknown scene '%s'\n", scene.c_str());
+        return 2;
+    }
+
+    auto* loop = new eng::BrowserLoop();
+    if (!loop->open(*engine)) return 2;
+    engine->loadScene(scene);
+    loop->start();
+    return 0;
+}

@@ -1,0 +1,120 @@
+// The browser backend's start-up, run before the game's code (linked with --pre-js):
+//  - every SVG of the content package is decoded into an Image while the package arrives, so
+//    the game can later draw any art at any pixel size synchronously (BrowserArt.cpp);
+//  - the save folder /save is the browser's IndexedDB, read in before main();
+//  - the game pauses when the page is hidden and the sound stops while it is;
+//  - the first touch, click or key unlocks the sound where the browser waits for one;
+//  - Module.zundo holds what the page and the tests read: loading progress, frame figures.
+var Module = typeof Module !== 'undefined' ? Module : {};
+Module.zundo = Module.zundo || {};
+Module.zundoArt = {};
+
+(function () {
+  var z = Module.zundo;
+  z.artTotal = 0;
+  z.artDecoded = 0;
+
+  // What rsvg would call the intrinsic size: width and height in pixels, else the viewBox,
+  // else 100 x 100.
+  function intrinsicSize(text) {
+    var tag = (text.match(/<svg[^>]*>/) || [''])[0];
+    function attr(name) {
+      var m = tag.match(new RegExp('[\\s]' + name + '\\s*=\\s*["\']([^"\']*)["\']'));
+      return m ? m[1].trim() : null;
+    }
+    function px(v) {
+      var m = v && v.match(/^([0-9.eE+-]+)(px)?$/);
+      var n = m ? parseFloat(m[1]) : NaN;
+      return n > 0 ? n : null;
+    }
+    var w = px(attr('width')), h = px(attr('height'));
+    if (w && h) return { w: w, h: h, sized: true };
+    var vb = (attr('viewBox') || '').split(/[\s,]+/).map(parseFloat);
+    if (vb.length === 4 && vb[2] > 0 && vb[3] > 0) return { w: vb[2], h: vb[3], sized: false };
+    return { w: 100, h: 100, sized: false };
+  }
+
+  var svgPlugin = {
+    canHandle: function (name) { return /\.svg$/i.test(name); },
+    handle: function (bytes, name, onload, onerror) {
+      var text = new TextDecoder().decode(bytes);
+      var size = intrinsicSize(text);
+      if (!size.sized) {
+        // Give the image a definite size, the one the game draws it by.
+        text = text.replace(/<svg([^>]*)>/, function (all, attrs) {
+          attrs = attrs.replace(/[\s](width|height)\s*=\s*["'][^"']*["']/g, '');
+          return '<svg' + attrs + ' width="' + size.w + '" height="' + size.h + '">';
+        });
+      }
+      var entry = { width: size.w, height: size.h, image: null, error: null };
+      Module.zundoArt[name] = entry;
+      z.artTotal++;
+      var url = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
+      var img = new Image();
+      var done = function () {
+        URL.revokeObjectURL(url);
+        z.artDecoded++;
+        if (z.onProgress) z.onProgress();
+        onload(bytes);
+      };
+      img.onload = function () {
+        (img.decode ? img.decode() : Promise.resolve()).then(function () { entry.image = img; },
+          function () { entry.error = 'the browser could not decode it'; }).then(done);
+      };
+      img.onerror = function () { entry.error = 'the browser could not decode it'; done(); };
+      img.src = url;
+    }
+  };
+  Module.preloadPlugins = (Module.preloadPlugins || []);
+  Module.preloadPlugins.push(svgPlugin);
+
+  Module.preRun = [].concat(Module.preRun || []);
+  Module.preRun.push(function () {
+    FS.mkdir('/save');
+    FS.mount(IDBFS, {}, '/save');
+    addRunDependency('zundo-save');
+    FS.syncfs(true, function (err) {
+      if (err) z.saveError = String(err);
+      removeRunDependency('zundo-save');
+    });
+  });
+
+  // Copies /save to IndexedDB; one copy at a time, and one more if writes came meanwhile. Each
+  // copy is one IndexedDB transaction: a reload finds the old file or the new one, never half.
+  var syncing = false, again = false;
+  z.savesStored = 0;
+  z.storeSave = function () {
+    if (syncing) { again = true; return; }
+    syncing = true;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      if (err) console.error('zundo: cannot keep progress in the browser storage: ' + err);
+      else z.savesStored++;
+      if (again) { again = false; z.storeSave(); }
+    });
+  };
+
+  function audioContext() { return Module.SDL2 && Module.SDL2.audioContext; }
+
+  // Hidden (tab switch, screen off, another app): the game opens its pause as the pause button
+  // does, and the sound is silent until the page shows again. A page that is only blurred
+  // (the address bar has the focus) is still in view and plays on.
+  var suspendedByUs = false;
+  document.addEventListener('visibilitychange', function () {
+    var visible = document.visibilityState === 'visible';
+    if (Module.calledRun && Module._zundo_page_visible) Module._zundo_page_visible(visible ? 1 : 0);
+    var ctx = audioContext();
+    if (!ctx) return;
+    if (!visible && ctx.state === 'running') { suspendedByUs = true; ctx.suspend(); }
+    else if (visible && suspendedByUs) { suspendedByUs = false; ctx.resume(); }
+  });
+
+  // Browsers start sound only from a user's gesture; some (iOS) only at the end of a touch.
+  function unlock() {
+    var ctx = audioContext();
+    if (ctx && ctx.state === 'suspended' && document.visibilityState === 'visible') ctx.resume();
+  }
+  ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, unlock, { capture: true, passive: true });
+  });
+})();
