@@ -141,6 +141,11 @@ bool BrowserLoop::open(Engine& engine) {
     return true;
 }
 
+void BrowserLoop::gameToPage(float x, float y, float& pageX, float& pageY) const {
+    pageX = (x + float(sdl_->screen.x)) / sdl_->scaleX;
+    pageY = (y + float(sdl_->screen.y)) / sdl_->scaleY;
+}
+
 void BrowserLoop::start() {
     g_running = this;
     emscripten_set_main_loop_arg(&BrowserLoop::tick, this, 0, 0);

@@ -21,6 +21,9 @@ public:
     void start();                    // hands the frames to the browser; returns at once
     void pageVisible(bool visible);  // the page was hidden (tab switch, screen off) or shown again
     static BrowserLoop* running();   // the loop started last (the page's callbacks reach it)
+    // Game-screen pixels (origin top-left) to the page's CSS pixels over the canvas.
+    void gameToPage(float x, float y, float& pageX, float& pageY) const;
+    Engine* engine() const { return engine_; }  // the engine it runs
 
 private:
     static void tick(void* self);

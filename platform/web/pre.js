@@ -94,6 +94,18 @@ Module.zundoArt = {};
     });
   };
 
+  // What the browser test and bench read of the game (BrowserProbe.cpp), as plain objects.
+  function withText(text, fn) {
+    var n = lengthBytesUTF8(text) + 1, p = Module._malloc(n);
+    stringToUTF8(text, p, n);
+    try { return JSON.parse(UTF8ToString(fn(p))); } finally { Module._free(p); }
+  }
+  z.probe = {
+    state: function () { return JSON.parse(UTF8ToString(Module._zundo_state())); },
+    ui: function (name) { return withText(name, Module._zundo_ui_center); },
+    tagged: function (tag) { return withText(tag, Module._zundo_tagged); }
+  };
+
   function audioContext() { return Module.SDL2 && Module.SDL2.audioContext; }
 
   // Hidden (tab switch, screen off, another app): the game opens its pause as the pause button

@@ -1,0 +1,230 @@
+// The web build played on a phone in headless Chromium, with real touch events: the menu, the
+// whole tutorial to "You are ready!", the climb, a pause by hiding the page and the resume, a
+// reload that finds the progress kept, and a reload with no network served by the offline copy.
+// Screenshots of every step go to build-web/screens (look at them). Any console error fails.
+//   node browser.test.cjs SITE_DIR SIZES_JSON     (scripts/web.sh test runs it)
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { start } = require('../../scripts/web/serve.cjs');
+const { launch, Phone, sleep, PHONE } = require('./phone.cjs');
+
+const [site, sizesFile] = process.argv.slice(2);
+const screens = path.join(path.dirname(path.resolve(site)), 'screens');
+const SIZE_BUDGET = 2 * 1000 * 1000;  // wasm + js + data, gzip-compressed
+
+let step = 'start';
+const passed = [];
+function check(ok, what) {
+  if (!ok) throw new Error(what);
+}
+function say(text) {
+  passed.push(text);
+  console.log(`  ok  ${text}`);
+}
+
+// One look at the screen, in one call so that the test reacts within a frame: the small rock
+// falling in the hero's column that has not been pushed yet (its height above the hero), the
+// tutorial's prompt, and whether the hero was hit.
+function look(tag) {
+  const z = Module.zundo.probe;
+  const hero = z.tagged('Zundo')[0];
+  let above = null;
+  if (hero)
+    for (const r of z.tagged(tag))
+      if (r.solid && Math.abs(r.x - hero.x) < 0.3 && r.y > hero.y && (above === null || r.y - hero.y < above))
+        above = r.y - hero.y;
+  const s = z.state();
+  return { above, command: s.objects['/Canvas/Commands/CommandText'].text,
+           hit: !!(s.objects['/Canvas/GameOverTutorialPanel'] || {}).active };
+}
+
+async function main() {
+  fs.rmSync(screens, { recursive: true, force: true });
+  const server = await start(site, 0);
+  const browser = await launch();
+  let phone;
+  try {
+    phone = await Phone.open(browser);
+    const page = phone.page;
+
+    step = 'load';
+    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    await phone.screenshot(screens, '01-page-loading');
+    await phone.started();
+    const page0 = await page.evaluate(() => ({
+      w: document.getElementById('canvas').width, h: document.getElementById('canvas').height,
+      scrollH: document.scrollingElement.scrollHeight, innerH: innerHeight,
+      touchAction: getComputedStyle(document.getElementById('canvas')).touchAction,
+      overscroll: getComputedStyle(document.body).overscrollBehaviorY,
+      select: getComputedStyle(document.body).userSelect || getComputedStyle(document.body).webkitUserSelect,
+      firstFrameMs: Module.zundo.firstFrameAt,
+    }));
+    const dpr = PHONE.viewport.deviceScaleFactor;
+    check(Math.abs(page0.w - PHONE.viewport.width * dpr) <= 1 && Math.abs(page0.h - PHONE.viewport.height * dpr) <= 1,
+      `the canvas is ${page0.w}x${page0.h} pixels, not the screen at the pixel ratio ${dpr}`);
+    check(page0.scrollH <= page0.innerH, `the page scrolls (${page0.scrollH} > ${page0.innerH})`);
+    check(page0.touchAction === 'none' && page0.overscroll === 'none' && page0.select === 'none',
+      `touches may scroll, zoom, refresh or select (${JSON.stringify(page0)})`);
+    say(`first frame ${page0.firstFrameMs.toFixed(0)} ms after navigation; canvas ${page0.w}x${page0.h} at ratio ${dpr}, nothing scrolls`);
+
+    step = 'menu';
+    await phone.scene('Menu', 30000);
+    const start0 = await phone.element('StartButton');
+    await sleep(1500);  // the menu settles
+    await phone.screenshot(screens, '02-menu');
+    await phone.tap(start0.x, start0.y);
+    await phone.scene('Tutorial', 30000);
+    say('PLAY on a first visit leads to the tutorial');
+
+    step = 'tutorial: swipe';
+    // The big rock is already falling: swipe as the hand shows how.
+    await phone.until('the swipe prompt', () => {
+      const s = Module.zundo.probe.state();
+      return s.objects['/Canvas/Commands/CommandText'].text === 'Swipe to change mountain' &&
+             s.objects['/Canvas/Cursor'].anim === 'Swipe' && s.state['TutorialZundo.canChangeWall'] === true;
+    }, null, 30000);
+    await phone.screenshot(screens, '03-tutorial-swipe');
+    const c = phone.centre();
+    await phone.swipe(c.x, c.y, -120);
+    await phone.until('the hero on the left wall', () => Module.zundo.probe.state().objects['/Hero'].anim === 'Climbing Left', null, 5000);
+    say('a swipe to the left takes the hero to the left wall');
+
+    step = 'tutorial: pushes';
+    // A player taps as a rock comes close: the small jump must meet it. The tap goes in when
+    // the rock is 2 units above the hero, plus the distance it falls in one frame (the page's
+    // frames are long on a software GPU).
+    const texts = new Set();
+    let taps = 0;
+    let lastAbove = null, lastTapAt = 0;
+    const end = Date.now() + 90000;
+    for (;;) {
+      const l = await page.evaluate(look, 'tutorialSmallObstacle');
+      texts.add(l.command);
+      if (l.command === 'You are ready!') break;
+      check(!l.hit, `a rock hit the hero in the tutorial (prompts seen: ${[...texts].join(' | ')})`);
+      check(Date.now() < end, `the tutorial did not finish (prompts seen: ${[...texts].join(' | ')})`);
+      if (texts.size === 2 && taps === 0 && l.above === null) await phone.screenshot(screens, '04-tutorial-tap');
+      const fall = l.above !== null && lastAbove !== null && lastAbove > l.above ? lastAbove - l.above : 0;
+      lastAbove = l.above;
+      if (l.above !== null && l.above < 2.0 + fall && Date.now() - lastTapAt > 500) {
+        await phone.tap(c.x, c.y, 0);
+        taps++;
+        lastTapAt = Date.now();
+        lastAbove = null;
+      }
+    }
+    await phone.screenshot(screens, '05-you-are-ready');
+    check(texts.has('Tap to overcome the rock') && texts.has('Push the rock away three times consecutively'),
+      `prompts seen: ${[...texts].join(' | ')}`);
+    say(`three pushes in a row (${taps} taps) reach "You are ready!"`);
+
+    step = 'tutorial: end';
+    await phone.until('"tutorialDone" stored', () => Module.zundo.probe.state().store.tutorialDone === 1, null, 20000);
+    await phone.scene('Menu', 40000);
+    await phone.until('the copy in IndexedDB', () => Module.zundo.savesStored > 0, null, 5000);
+    say('the finished tutorial is stored and the game returns to the menu');
+
+    step = 'climb';
+    const start1 = await phone.element('StartButton');
+    await sleep(1000);
+    await phone.tap(start1.x, start1.y);
+    await phone.scene('GamePlay', 30000);
+    await phone.element('PauseButton', 20000);
+    await sleep(1500);
+    await phone.swipe(c.x, c.y, -120);
+    await phone.until('the hero leaping to the left wall', () => Module.zundo.probe.state().objects['/Hero'].x < 0, null, 5000);
+    await sleep(500);
+    await phone.screenshot(screens, '06-climb');
+    say('PLAY after the tutorial leads to the climb, and a swipe leaps across');
+
+    step = 'pause by hiding the page';
+    const before = await phone.state();
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await phone.until('the page hidden', () => document.visibilityState === 'hidden', null, 5000);
+    await sleep(2000);
+    await page.bringToFront();
+    await phone.until('the page shown', () => document.visibilityState === 'visible', null, 5000);
+    await phone.until('the pause panel', () => {
+      const s = Module.zundo.probe.state();
+      return s.objects['/Canvas/PausePanel'].active && s.timeScale === 0;
+    }, null, 5000);
+    const paused = await phone.state();
+    check(paused.time - before.time < 0.5, `${(paused.time - before.time).toFixed(2)} s of play went by while hidden`);
+    await sleep(1000);
+    const stillPaused = await phone.state();
+    check(stillPaused.time === paused.time, 'game time runs on under the pause panel');
+    await phone.screenshot(screens, '07-paused');
+    await other.close();
+    say(`hiding the page opens the pause (${(paused.time - before.time).toFixed(2)} s of play went by)`);
+
+    step = 'resume';
+    await phone.pressElement('ResumeButton');
+    await phone.until('play going on', () => {
+      const s = Module.zundo.probe.state();
+      return !s.objects['/Canvas/PausePanel'].active && s.timeScale > 0;
+    }, null, 5000);
+    const t0 = (await phone.state()).time;
+    await sleep(700);
+    check((await phone.state()).time > t0 + 0.2, 'game time does not run after RESUME');
+    await phone.screenshot(screens, '08-resumed');
+    say('RESUME goes on with the climb');
+
+    step = 'reload';
+    await page.reload({ waitUntil: 'domcontentloaded' });
+    await phone.started();
+    const reloaded = await phone.state();
+    check(reloaded.store.tutorialDone === 1 && reloaded.store.hasPlayed === 1,
+      `progress lost on reload: ${JSON.stringify(reloaded.store)}`);
+    await phone.scene('Menu', 30000);
+    const start2 = await phone.element('StartButton');
+    await sleep(1000);
+    await phone.tap(start2.x, start2.y);
+    await phone.until('the next scene', () => ['GamePlay', 'Tutorial'].includes(Module.zundo.probe.state().scene), null, 30000);
+    check((await phone.state()).scene === 'GamePlay', 'after a reload PLAY leads to the tutorial again');
+    await phone.element('PauseButton', 20000);
+    await sleep(1500);
+    await phone.screenshot(screens, '09-reloaded-climb');
+    say('after a reload the progress is there: PLAY leads to the climb');
+
+    step = 'offline';
+    await phone.until('the offline copy', () => navigator.serviceWorker.controller !== null, null, 20000);
+    await page.setOfflineMode(true);
+    await page.reload({ waitUntil: 'domcontentloaded' });
+    await phone.started();
+    await phone.scene('Menu', 30000);
+    await sleep(1000);
+    await phone.screenshot(screens, '10-offline-menu');
+    check((await phone.state()).store.tutorialDone === 1, 'progress lost offline');
+    await page.setOfflineMode(false);
+    say('with no network the page comes from the offline copy, progress included');
+
+    step = 'size';
+    const sizes = JSON.parse(fs.readFileSync(sizesFile, 'utf8'));
+    const total = sizes.gzip.wasm + sizes.gzip.js + sizes.gzip.data;
+    check(total <= SIZE_BUDGET, `wasm + js + data gzip is ${total} bytes, over ${SIZE_BUDGET}`);
+    say(`wasm + js + data gzip: ${(total / 1e6).toFixed(2)} MB (wasm ${sizes.gzip.wasm}, js ${sizes.gzip.js}, data ${sizes.gzip.data})`);
+
+    step = 'console';
+    check(phone.problems.length === 0, `the page reported:\n    ${phone.problems.join('\n    ')}`);
+    say('no console error');
+  } catch (e) {
+    if (phone) {
+      try { await phone.screenshot(screens, 'failed'); } catch (e2) { /* the page is gone */ }
+      if (phone.problems.length) console.error(`  page problems:\n    ${phone.problems.join('\n    ')}`);
+    }
+    throw e;
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+console.log('browser test: Zundo on a phone in headless Chromium');
+main().then(() => {
+  console.log(`browser test: passed (${passed.length} checks); screenshots in ${screens}`);
+}, (e) => {
+  console.error(`browser test: FAILED at "${step}": ${e.message}`);
+  process.exit(1);
+});
