@@ -13,6 +13,7 @@ ROOT=$PWD
 MODE=${1:-serve}
 case "$MODE" in serve|build|test|bench) ;; *) echo "usage: scripts/web.sh [serve|build|test|bench]" >&2; exit 2 ;; esac
 BUILD=${ZUNDO_WEB_BUILD:-build-web}
+case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 CACHE=${ZUNDO_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zundo-web}
 export ZUNDO_WEB_CACHE=$CACHE
 # Debian's emcc runs acorn from Debian's node modules, which a node from elsewhere does not see.
@@ -26,10 +27,8 @@ LIBS=$(scripts/web/libs.sh | tail -1)
 # Fonts: DejaVu Sans cut down to the characters the game shows.
 /usr/bin/python3 scripts/web/fonts.py content "$BUILD/fonts"
 
-if [ ! -f "$BUILD/build.ninja" ]; then
-  emcmake cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZUNDO_WEB_LIBS="$LIBS" -DZUNDO_WEB_FONTS="$ROOT/$BUILD/fonts" >/dev/null
-fi
+emcmake cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZUNDO_WEB_LIBS="$LIBS" -DZUNDO_WEB_FONTS="$BUILD/fonts" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 
 # The page: the game's three files, the shell, manifest, icons and the offline copy.

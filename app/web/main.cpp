@@ -56,6 +56,7 @@ int main() {
         for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         return 2;
     }
+    EM_ASM(Module.zundo.marks.contentLoaded = performance.now());
     std::string scene = pageParam("scene");
     if (scene.empty())
         scene = engine->hasScene("LevelLoaderMenu") && engine->hasScene("Menu") ? "LevelLoaderMenu" : "GamePlay";

@@ -31,16 +31,18 @@ ScriptEvent verb(ScriptEvent::Verb v, long frame, const char* name = "") {
     return e;
 }
 
-// The page's figures: frames drawn, the game's work per frame (ms, a ring of the last 4096),
-// and when the first frame was done (ms since navigation). The page hides its loading screen
-// on the first frame.
+// The page's figures: frames drawn, the game's work per frame (ms) and when each frame ended
+// (ms since navigation), rings of the last 4096; when the first frame was done. The page hides
+// its loading screen on the first frame.
 EM_JS(void, zundo_frame_done, (double workMs, int first), {
     var z = Module.zundo;
-    if (!z.work) { z.work = new Float32Array(4096); z.frames = 0; }
+    if (!z.work) { z.work = new Float32Array(4096); z.ends = new Float64Array(4096); z.frames = 0; }
+    var now = performance.now();
     z.work[z.frames % z.work.length] = workMs;
+    z.ends[z.frames % z.ends.length] = now;
     z.frames++;
     if (first) {
-        z.firstFrameAt = performance.now();
+        z.firstFrameAt = now;
         if (z.onFirstFrame) z.onFirstFrame();
     }
 });

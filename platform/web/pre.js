@@ -54,6 +54,7 @@ Module.zundoArt = {};
       var done = function () {
         URL.revokeObjectURL(url);
         z.artDecoded++;
+        if (z.artDecoded === z.artTotal) z.marks.artDecoded = performance.now();
         if (z.onProgress) z.onProgress();
         onload(bytes);
       };
@@ -68,8 +69,13 @@ Module.zundoArt = {};
   Module.preloadPlugins = (Module.preloadPlugins || []);
   Module.preloadPlugins.push(svgPlugin);
 
+  // Moments of the start, in ms since navigation (the frame bench reads them).
+  z.marks = {};
+  Module.onRuntimeInitialized = function () { z.marks.runtimeReady = performance.now(); };
+
   Module.preRun = [].concat(Module.preRun || []);
   Module.preRun.push(function () {
+    z.marks.wasmReady = performance.now();
     FS.mkdir('/save');
     FS.mount(IDBFS, {}, '/save');
     addRunDependency('zundo-save');

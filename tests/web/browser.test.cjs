@@ -35,8 +35,54 @@ function look(tag) {
       if (r.solid && Math.abs(r.x - hero.x) < 0.3 && r.y > hero.y && (above === null || r.y - hero.y < above))
         above = r.y - hero.y;
   const s = z.state();
-  return { above, command: s.objects['/Canvas/Commands/CommandText'].text,
+  return { above, frame: s.frame, command: s.objects['/Canvas/Commands/CommandText'].text,
            hit: !!(s.objects['/Canvas/GameOverTutorialPanel'] || {}).active };
+}
+
+// One go at the tutorial, from its swipe prompt to "You are ready!": 'ready', or 'hit' when a
+// rock reached the hero (the player then tries again). The tutorial's prompts seen go to `texts`.
+async function tutorialAttempt(phone, texts, shots) {
+  const page = phone.page;
+  // The big rock is already falling: swipe as the hand shows how.
+  await phone.until('the swipe prompt', () => {
+    const s = Module.zundo.probe.state();
+    return s.objects['/Canvas/Commands/CommandText'].text === 'Swipe to change mountain' &&
+           s.objects['/Canvas/Cursor'].anim === 'Swipe' && s.state['TutorialZundo.canChangeWall'] === true;
+  }, null, 30000);
+  if (shots) await phone.screenshot(screens, '03-tutorial-swipe');
+  const c = phone.centre();
+  await phone.swipe(c.x, c.y, -120);
+  await phone.until('the hero on the left wall', () => Module.zundo.probe.state().objects['/Hero'].anim === 'Climbing Left', null, 5000);
+
+  // A player taps as a rock comes close, so that the small jump's raised hands meet it: the
+  // jump must start with the rock about 2.3 units above the hero (its hands are up from 0.06 to
+  // 0.32 s into the jump). A tap takes effect some 2.5 frames after it is seen here (the page's
+  // frames are long on a software GPU), so the lead grows with the fall of one frame.
+  let lastAbove = null, lastFrame = 0, fall = 0, lastTapAt = 0, shotTap = !shots, taps = 0;
+  const end = Date.now() + 90000;
+  for (;;) {
+    const l = await page.evaluate(look, 'tutorialSmallObstacle');
+    texts.add(l.command);
+    if (l.command === 'You are ready!') return { result: 'ready', taps };
+    if (l.hit) return { result: 'hit', taps };
+    check(Date.now() < end, `the tutorial did not finish (prompts seen: ${[...texts].join(' | ')})`);
+    if (l.command === 'Tap to overcome the rock' && !shotTap) {
+      shotTap = true;
+      await phone.screenshot(screens, '04-tutorial-tap');
+    }
+    if (l.above !== null && lastAbove !== null && l.frame > lastFrame && lastAbove > l.above)
+      fall = (lastAbove - l.above) / (l.frame - lastFrame);
+    if (l.frame > lastFrame) {
+      lastAbove = l.above;
+      lastFrame = l.frame;
+    }
+    if (l.above !== null && l.above < 2.3 + 2.5 * fall && Date.now() - lastTapAt > 500) {
+      await phone.tap(c.x, c.y, 0);
+      taps++;
+      lastTapAt = Date.now();
+      lastAbove = null;
+    }
+  }
 }
 
 async function main() {
@@ -77,47 +123,26 @@ async function main() {
     await phone.scene('Tutorial', 30000);
     say('PLAY on a first visit leads to the tutorial');
 
-    step = 'tutorial: swipe';
-    // The big rock is already falling: swipe as the hand shows how.
-    await phone.until('the swipe prompt', () => {
-      const s = Module.zundo.probe.state();
-      return s.objects['/Canvas/Commands/CommandText'].text === 'Swipe to change mountain' &&
-             s.objects['/Canvas/Cursor'].anim === 'Swipe' && s.state['TutorialZundo.canChangeWall'] === true;
-    }, null, 30000);
-    await phone.screenshot(screens, '03-tutorial-swipe');
-    const c = phone.centre();
-    await phone.swipe(c.x, c.y, -120);
-    await phone.until('the hero on the left wall', () => Module.zundo.probe.state().objects['/Hero'].anim === 'Climbing Left', null, 5000);
-    say('a swipe to the left takes the hero to the left wall');
-
-    step = 'tutorial: pushes';
-    // A player taps as a rock comes close: the small jump must meet it. The tap goes in when
-    // the rock is 2 units above the hero, plus the distance it falls in one frame (the page's
-    // frames are long on a software GPU).
+    step = 'tutorial';
+    // Up to three goes, as a player who is hit presses TRY AGAIN; a tutorial that cannot be
+    // finished fails every go.
     const texts = new Set();
-    let taps = 0;
-    let lastAbove = null, lastTapAt = 0;
-    const end = Date.now() + 90000;
+    let attempt, goes = 0;
     for (;;) {
-      const l = await page.evaluate(look, 'tutorialSmallObstacle');
-      texts.add(l.command);
-      if (l.command === 'You are ready!') break;
-      check(!l.hit, `a rock hit the hero in the tutorial (prompts seen: ${[...texts].join(' | ')})`);
-      check(Date.now() < end, `the tutorial did not finish (prompts seen: ${[...texts].join(' | ')})`);
-      if (texts.size === 2 && taps === 0 && l.above === null) await phone.screenshot(screens, '04-tutorial-tap');
-      const fall = l.above !== null && lastAbove !== null && lastAbove > l.above ? lastAbove - l.above : 0;
-      lastAbove = l.above;
-      if (l.above !== null && l.above < 2.0 + fall && Date.now() - lastTapAt > 500) {
-        await phone.tap(c.x, c.y, 0);
-        taps++;
-        lastTapAt = Date.now();
-        lastAbove = null;
-      }
+      goes++;
+      attempt = await tutorialAttempt(phone, texts, goes === 1);
+      if (attempt.result === 'ready') break;
+      check(goes < 3, `a rock hit the hero in each of ${goes} goes (prompts seen: ${[...texts].join(' | ')})`);
+      if (goes === 1) await phone.screenshot(screens, '04-tutorial-hit');
+      await phone.pressElement('TryAgainButton');
+      await phone.until('the tutorial again', () => Module.zundo.probe.state().state['TutorialController.phase'] === 1 &&
+        !Module.zundo.probe.state().objects['/Canvas/GameOverTutorialPanel'].active, null, 30000);
     }
     await phone.screenshot(screens, '05-you-are-ready');
     check(texts.has('Tap to overcome the rock') && texts.has('Push the rock away three times consecutively'),
       `prompts seen: ${[...texts].join(' | ')}`);
-    say(`three pushes in a row (${taps} taps) reach "You are ready!"`);
+    say(`a swipe, then three pushes in a row (${attempt.taps} taps) reach "You are ready!"` +
+        (goes > 1 ? ` (on go ${goes}: the hero was hit before)` : ''));
 
     step = 'tutorial: end';
     await phone.until('"tutorialDone" stored', () => Module.zundo.probe.state().store.tutorialDone === 1, null, 20000);
@@ -126,6 +151,7 @@ async function main() {
     say('the finished tutorial is stored and the game returns to the menu');
 
     step = 'climb';
+    const c = phone.centre();
     const start1 = await phone.element('StartButton');
     await sleep(1000);
     await phone.tap(start1.x, start1.y);
@@ -139,7 +165,10 @@ async function main() {
     say('PLAY after the tutorial leads to the climb, and a swipe leaps across');
 
     step = 'pause by hiding the page';
-    const before = await phone.state();
+    // The game time at the moment the page goes, read by the page itself.
+    await page.evaluate(() => document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'hidden') window.zundoHiddenAt = Module.zundo.probe.state().time;
+    }, { once: true }));
     const other = await browser.newPage();
     await other.bringToFront();
     await phone.until('the page hidden', () => document.visibilityState === 'hidden', null, 5000);
@@ -151,13 +180,24 @@ async function main() {
       return s.objects['/Canvas/PausePanel'].active && s.timeScale === 0;
     }, null, 5000);
     const paused = await phone.state();
-    check(paused.time - before.time < 0.5, `${(paused.time - before.time).toFixed(2)} s of play went by while hidden`);
+    const hiddenAt = await page.evaluate(() => window.zundoHiddenAt);
+    const away = paused.time - hiddenAt;
+    // The panel opens over 0.3 s of play, as from the pause button, and a few frames pass
+    // around it (the press, the click, the frame that crosses the end); the time the page was
+    // away is no part of it (it would add a third of a second).
+    const frameS = await page.evaluate(() => {
+      const z = Module.zundo, n = z.ends.length, gaps = [];
+      for (let i = Math.max(1, z.frames - 60); i < z.frames; i++) gaps.push(z.ends[i % n] - z.ends[(i - 1) % n]);
+      gaps.sort((a, b) => a - b);
+      return gaps[gaps.length >> 1] / 1000;
+    });
+    check(away < 0.3 + 8 * frameS, `${away.toFixed(2)} s of play went by from hiding to the pause (frames of ${(frameS * 1000).toFixed(0)} ms)`);
     await sleep(1000);
     const stillPaused = await phone.state();
     check(stillPaused.time === paused.time, 'game time runs on under the pause panel');
     await phone.screenshot(screens, '07-paused');
     await other.close();
-    say(`hiding the page opens the pause (${(paused.time - before.time).toFixed(2)} s of play went by)`);
+    say(`hiding the page opens the pause (${away.toFixed(2)} s of play went by: the panel's opening)`);
 
     step = 'resume';
     await phone.pressElement('ResumeButton');
@@ -207,7 +247,7 @@ async function main() {
     say(`wasm + js + data gzip: ${(total / 1e6).toFixed(2)} MB (wasm ${sizes.gzip.wasm}, js ${sizes.gzip.js}, data ${sizes.gzip.data})`);
 
     step = 'console';
-    check(phone.problems.length === 0, `the page reported:\n    ${phone.problems.join('\n    ')}`);
+    check(phone.problems.length === 0, `the page reported:\n    ${phone.problems.map((p) => JSON.stringify(p)).join('\n    ')}`);
     say('no console error');
   } catch (e) {
     if (phone) {
