@@ -15,13 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/Graphics.h"
-#include "platform/InputState.h"
-#include "platform/PersistentStore.h"
-#include "platform/Window.h"
+#include "platform/audio/Audio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Graphics.h"
+#include "platform/input/InputState.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/backend/sdl/MixerAudio.h"
+#include "platform/backend/sdl/SdlGraphics.h"
+#include "platform/backend/sdl/Window.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "core/SharedState.h"
 #include "core/Tags.h"
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/World.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/engine/World.h"
 
 long long benchMallocCount();  // every malloc of the process (bench_physics.cpp)
 

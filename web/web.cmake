@@ -27,9 +27,10 @@ file(COPY ${ZUNDO_JSON_DIR}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/json-includ
 add_compile_options(-Wall -Wextra -fexceptions)
 add_link_options(-fexceptions)
 
-file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
-# The desktop's host and window stay out.
-list(REMOVE_ITEM WEB_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/RsvgArt.cpp ${CMAKE_SOURCE_DIR}/platform/Window.cpp)
+file(GLOB_RECURSE WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp)
+# The desktop's art host and window stay out; SDL drawing (backend/sdl/SdlGraphics) serves both.
+list(REMOVE_ITEM WEB_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/backend/sdl/RsvgArt.cpp
+  ${CMAKE_SOURCE_DIR}/platform/backend/sdl/Window.cpp)
 file(GLOB WEB_GAME_SOURCES CONFIGURE_DEPENDS
   core/*.cpp climber/*.cpp world/*.cpp run/*.cpp menu/*.cpp tutorial/*.cpp backdrop/*.cpp)
 
@@ -37,14 +38,14 @@ add_executable(zundo ${WEB_PLATFORM_SOURCES} ${WEB_GAME_SOURCES} app/web/main.cp
 # The toolchain's libc++ lacks <coroutine> and floating-point <charconv>: small stand-ins come
 # first on the path. SDL2's own headers come before the SDL 1 headers emcc puts on the path.
 target_include_directories(zundo BEFORE PRIVATE
-  ${CMAKE_SOURCE_DIR}/platform/web/compat ${ZUNDO_WEB_LIBS}/include/SDL2)
+  ${CMAKE_SOURCE_DIR}/platform/backend/web/compat ${ZUNDO_WEB_LIBS}/include/SDL2)
 target_include_directories(zundo PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/json-include)
 target_link_libraries(zundo PRIVATE SDL2_mixer::SDL2_mixer-static SDL2_ttf::SDL2_ttf-static
   SDL2::SDL2-static box2d::box2d)
 
 file(GLOB_RECURSE ZUNDO_CONTENT_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
 file(WRITE ${CMAKE_BINARY_DIR}/js-library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
-set(ZUNDO_PRE_JS ${CMAKE_SOURCE_DIR}/platform/web/pre.js)
+set(ZUNDO_PRE_JS ${CMAKE_SOURCE_DIR}/platform/backend/web/pre.js)
 target_link_options(zundo PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/web/BrowserLoop.h"
+#include "platform/backend/sdl/MixerAudio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/backend/web/BrowserLoop.h"
 
 namespace {
 

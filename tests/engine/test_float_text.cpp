@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "platform/FloatText.h"
+#include "platform/core/FloatText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The game screen inside a window or page: bars only outside 9:16 .. 9:21, centred.
 #include <gtest/gtest.h>
 
-#include "platform/Letterbox.h"
+#include "platform/graphics/Letterbox.h"
 
 namespace {
 

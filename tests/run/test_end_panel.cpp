@@ -5,7 +5,7 @@
 
 #include "RunFixture.h"
 #include "core/StoreKeys.h"
-#include "platform/Animator.h"
+#include "platform/animation/Animator.h"
 #include "run/EndPanelScript.h"
 #include "run/GamePlayController.h"
 
@@ -152,15 +152,18 @@ TEST_F(EndPanelTest, PanelWithoutALevelSystemNeverCounts) {
         panel->addAudio();
         panel->addScript<EndPanelScript>();
     });
+    ZundoState::xpGainedLevel = 30;  // a run with experience to count
+    LevelSystem::storeWriteObserver = [this](const char* k) { writes.emplace_back(k); };
     e->loadScene("NoLevelSystem");
     frames(2);
     EndPanelScript* p = obj("/Panel")->script<EndPanelScript>();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->levelSystemForTests(), nullptr);
-    ZundoState::xpGainedLevel = 30;
+    EXPECT_FALSE(p->counting()) << "the set-up stops before it starts the count";
+    EXPECT_TRUE(std::none_of(audio().begin(), audio().end(), [](const eng::AudioEvent& a) { return a.player == "/Panel"; }))
+        << "nor its sound";
     EXPECT_THROW(p->PlayAgainAnimStart(), eng::MissingReference);  // it has no gained-xp label either
     frames(10);
-    EXPECT_EQ(p->levelSystemForTests(), nullptr);
+    EXPECT_TRUE(writes.empty()) << "the count request reached no level system and stored nothing";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A phone in Debian's headless Chromium, driven through the DevTools protocol: portrait
 // screen, touch, a pixel ratio of 2.625; real touch events (Input.dispatchTouchEvent) for taps
-// and swipes; the game read through its probe (platform/web/BrowserProbe.cpp). Shared by the
+// and swipes; the game read through its probe (platform/backend/web/BrowserProbe.cpp). Shared by the
 // browser test and the frame bench.
 'use strict';
 const fs = require('fs');

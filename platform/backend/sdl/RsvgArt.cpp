@@ -1,0 +1,139 @@
+// The desktop's art host: SVG through librsvg into cairo surfaces, fonts found by fontconfig,
+// screenshots written by cairo.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/graphics/ArtRaster.h"
+
+namespace eng {
+
+namespace {
+
+std::string locateFont(const char* pattern, const char* fallback) {
+    std::string path;
+    if (FcConfig* cfg = FcInitLoadConfigAndFonts()) {
+        if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+            FcConfigSubstitute(cfg, pat, FcMatchPattern);
+            FcDefaultSubstitute(pat);
+            FcResult res;
+            if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
+                FcChar8* file = nullptr;
+                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                    path = reinterpret_cast<const char*>(file);
+                FcPatternDestroy(match);
+            }
+            FcPatternDestroy(pat);
+        }
+        FcConfigDestroy(cfg);
+    }
+    return path.empty() ? std::string(fallback) : path;
+}
+
+// cairo's premultiplied ARGB to straight alpha, copied row by row into `out`.
+void unpremultiply(const unsigned char* data, int w, int h, int stride, std::vector<uint32_t>& out) {
+    out.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        uint32_t* dst = out.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24;
+            if (a == 0 || a == 255) {
+                dst[x] = p;
+                continue;
+            }
+            uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+            dst[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+class RsvgArt : public SvgArt {
+public:
+    explicit RsvgArt(RsvgHandle* h) : handle_(h) {}
+    ~RsvgArt() override { g_object_unref(handle_); }
+
+    bool render(int w, int h, std::vector<uint32_t>& argb, std::string& error) override {
+        cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(cs);
+            error = "cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " surface";
+            return false;
+        }
+        cairo_t* cr = cairo_create(cs);
+        cairo_scale(cr, double(w) / width, double(h) / height);
+        RsvgRectangle vp{0, 0, width, height};
+        GError* err = nullptr;
+        const bool ok = rsvg_handle_render_document(handle_, cr, &vp, &err);
+        cairo_destroy(cr);
+        cairo_surface_flush(cs);
+        if (ok) {
+            unpremultiply(cairo_image_surface_get_data(cs), w, h, cairo_image_surface_get_stride(cs), argb);
+        } else {
+            error = err ? err->message : "unknown error";
+            if (err) g_error_free(err);
+        }
+        cairo_surface_destroy(cs);
+        return ok;
+    }
+
+private:
+    RsvgHandle* handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<SvgArt> loadSvgArt(const std::string& file, std::string& error) {
+    GError* err = nullptr;
+    RsvgHandle* h = rsvg_handle_new_from_file(file.c_str(), &err);
+    if (!h) {
+        error = err ? err->message : "unknown error";
+        if (err) g_error_free(err);
+        return nullptr;
+    }
+    auto art = std::make_unique<RsvgArt>(h);
+    double iw = 0, ih = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(h, &iw, &ih) || iw <= 0 || ih <= 0) {
+        gboolean hw, hh, hv;
+        RsvgLength lw, lh;
+        RsvgRectangle vb{};
+        rsvg_handle_get_intrinsic_dimensions(h, &hw, &lw, &hh, &lh, &hv, &vb);
+        iw = hv ? vb.width : 100;
+        ih = hv ? vb.height : 100;
+    }
+    art->width = iw > 0 ? iw : 100;
+    art->height = ih > 0 ? ih : 100;
+    return art;
+}
+
+std::string uiFontFile(bool bold) {
+    return bold ? locateFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+                : locateFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+}
+
+bool writePng(const std::string& path, int w, int h, const uint32_t* xrgb, size_t pitch) {
+    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(cs);
+        return false;
+    }
+    cairo_surface_flush(cs);
+    unsigned char* data = cairo_image_surface_get_data(cs);
+    const int stride = cairo_image_surface_get_stride(cs);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(data + size_t(y) * size_t(stride), reinterpret_cast<const unsigned char*>(xrgb) + size_t(y) * pitch,
+                    size_t(w) * 4);
+    cairo_surface_mark_dirty(cs);
+    const bool ok = cairo_surface_write_to_png(cs, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(cs);
+    return ok;
+}
+
+}  // namespace eng

@@ -1,0 +1,33 @@
+#pragma once
+// What drawing needs from the host besides SDL: SVG art turned into pixels, the UI fonts'
+// files, and PNG files for screenshots. The desktop serves them with librsvg, cairo and
+// fontconfig (backend/sdl/RsvgArt.cpp); the browser with its own SVG engine and the fonts
+// packaged with the page (backend/web/BrowserArt.cpp). One of the two is linked into each build.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// One parsed SVG file.
+class SvgArt {
+public:
+    virtual ~SvgArt() = default;  // frees the parsed document
+    double width = 100, height = 100;  // intrinsic size in SVG user units (100 when it has none)
+    // Draws the art stretched over w x h pixels into `argb` (w*h words 0xAARRGGBB, straight
+    // alpha, rows top to bottom); false with the reason in `error`.
+    virtual bool render(int w, int h, std::vector<uint32_t>& argb, std::string& error) = 0;
+};
+
+// Parses an SVG file; null with the reason in `error`.
+std::unique_ptr<SvgArt> loadSvgArt(const std::string& file, std::string& error);
+
+// The file of the UI font (DejaVu Sans, or its bold face).
+std::string uiFontFile(bool bold);
+
+// Writes w x h pixels (words 0x00RRGGBB, `pitch` bytes a row) as a PNG; false on failure.
+bool writePng(const std::string& path, int w, int h, const uint32_t* xrgb, size_t pitch);
+
+}  // namespace eng
