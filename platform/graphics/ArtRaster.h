@@ -12,9 +12,9 @@
 namespace eng {
 
 // One parsed SVG file.
-class SvgArt {
+class ArtImage {
 public:
-    virtual ~SvgArt() = default;  // frees the parsed document
+    virtual ~ArtImage() = default;  // frees the parsed document
     double width = 100, height = 100;  // intrinsic size in SVG user units (100 when it has none)
     // Draws the art stretched over w x h pixels into `argb` (w*h words 0xAARRGGBB, straight
     // alpha, rows top to bottom); false with the reason in `error`.
@@ -22,7 +22,7 @@ public:
 };
 
 // Parses an SVG file; null with the reason in `error`.
-std::unique_ptr<SvgArt> loadSvgArt(const std::string& file, std::string& error);
+std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error);
 
 // The file of the UI font (DejaVu Sans, or its bold face).
 std::string uiFontFile(bool bold);

@@ -55,10 +55,10 @@ void unpremultiply(const unsigned char* data, int w, int h, int stride, std::vec
     }
 }
 
-class RsvgArt : public SvgArt {
+class RsvgImage : public ArtImage {
 public:
-    explicit RsvgArt(RsvgHandle* h) : handle_(h) {}
-    ~RsvgArt() override { g_object_unref(handle_); }
+    explicit RsvgImage(RsvgHandle* h) : handle_(h) {}
+    ~RsvgImage() override { g_object_unref(handle_); }
 
     bool render(int w, int h, std::vector<uint32_t>& argb, std::string& error) override {
         cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -90,7 +90,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SvgArt> loadSvgArt(const std::string& file, std::string& error) {
+std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error) {
     GError* err = nullptr;
     RsvgHandle* h = rsvg_handle_new_from_file(file.c_str(), &err);
     if (!h) {
@@ -98,7 +98,7 @@ std::unique_ptr<SvgArt> loadSvgArt(const std::string& file, std::string& error) 
         if (err) g_error_free(err);
         return nullptr;
     }
-    auto art = std::make_unique<RsvgArt>(h);
+    auto art = std::make_unique<RsvgImage>(h);
     double iw = 0, ih = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(h, &iw, &ih) || iw <= 0 || ih <= 0) {
         gboolean hw, hh, hv;

@@ -133,7 +133,7 @@ int SdlGraphics::artIndex(std::string_view name) {
     std::string file = contentDir_ + "/art/" + a.name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
     std::string error;
-    a.svg = loadSvgArt(file, error);
+    a.svg = openArtImage(file, error);
     if (!a.svg) {
         std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", file.c_str(), error.c_str());
         a.failed = true;

@@ -62,7 +62,7 @@ private:
     struct Raster { int w = 0, h = 0; SDL_Texture* tex = nullptr; long lastUse = 0; };
     struct Art {
         std::string name;
-        std::unique_ptr<SvgArt> svg;     // the parsed file (null when it failed to load)
+        std::unique_ptr<ArtImage> svg;     // the parsed file (null when it failed to load)
         bool failed = false;             // reported once; draws nothing
         std::vector<Raster> rasters;     // one per pixel size in use
     };

@@ -46,9 +46,9 @@ EM_JS(int, zundo_svg_draw, (const char* path, int w, int h, uint32_t* out), {
     return 1;
 });
 
-class BrowserSvg : public SvgArt {
+class BrowserImage : public ArtImage {
 public:
-    explicit BrowserSvg(std::string file) : file_(std::move(file)) {}
+    explicit BrowserImage(std::string file) : file_(std::move(file)) {}
     bool render(int w, int h, std::vector<uint32_t>& argb, std::string& error) override {
         argb.resize(size_t(w) * size_t(h));
         if (zundo_svg_draw(file_.c_str(), w, h, argb.data())) return true;
@@ -62,7 +62,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SvgArt> loadSvgArt(const std::string& file, std::string& error) {
+std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error) {
     double w = 0, h = 0;
     const int found = zundo_svg_find(file.c_str(), &w, &h);
     if (found == 0) {
@@ -73,7 +73,7 @@ std::unique_ptr<SvgArt> loadSvgArt(const std::string& file, std::string& error) 
         error = "the browser could not decode it";
         return nullptr;
     }
-    auto art = std::make_unique<BrowserSvg>(file);
+    auto art = std::make_unique<BrowserImage>(file);
     art->width = w > 0 ? w : 100;
     art->height = h > 0 ? h : 100;
     return art;
