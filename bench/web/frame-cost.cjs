@@ -80,7 +80,7 @@ async function main() {
     await server.close();
   }
   const f = out.firstFrameMs;
-  console.log('frame cost in the page (phone profile 412x915 @2.625, headless Chromium, SwiftShader)');
+  console.log('frame cost in the page (phone profile 412x915 @2, headless Chromium, SwiftShader)');
   console.log(`  navigation -> first frame, first visit:  median ${f.firstVisitStats.p50} ms  (${f.firstVisit.map((x) => x.toFixed(0)).join(', ')})`);
   console.log(`  navigation -> first frame, offline copy: median ${f.offlineCopyStats.p50} ms  (${f.offlineCopy.map((x) => x.toFixed(0)).join(', ')})`);
   const median = (k) => stats(out.startMarksMs.map((m) => m[k])).p50;

@@ -64,14 +64,16 @@ async function tutorialAttempt(phone, texts, shots) {
   // 0.32 s into the jump). A tap takes effect some 2.5 frames after it is seen here (the page's
   // frames are long on a software GPU), so the lead grows with the fall of one frame.
   let lastAbove = null, lastFrame = 0, fall = 0, lastTapAt = 0, shotTap = !shots, taps = 0;
+  const tapLog = [];  // how far the rock was at each tap, and its fall per frame
   const end = Date.now() + 90000;
   for (;;) {
     const l = await page.evaluate(look, 'tutorialSmallObstacle');
     texts.add(l.command);
-    if (l.command === 'You are ready!') return { result: 'ready', taps };
-    if (l.hit) return { result: 'hit', taps };
+    if (l.command === 'You are ready!') return { result: 'ready', taps, tapLog };
+    if (l.hit) return { result: 'hit', taps, tapLog };
     check(Date.now() < end, `the tutorial did not finish (prompts seen: ${[...texts].join(' | ')})`);
-    if (l.command === 'Tap to overcome the rock' && !shotTap) {
+    // (A screenshot takes a while: only with no rock close.)
+    if (l.command === 'Tap to overcome the rock' && !shotTap && (l.above === null || l.above > 6)) {
       shotTap = true;
       await phone.screenshot(screens, '04-tutorial-tap');
     }
@@ -83,6 +85,7 @@ async function tutorialAttempt(phone, texts, shots) {
     }
     if (l.above !== null && l.above < 2.3 + 2.5 * fall && Date.now() - lastTapAt > 500) {
       await phone.tap(c.x, c.y, 0);
+      tapLog.push(`${l.above.toFixed(2)} (${fall.toFixed(2)}/frame)`);
       taps++;
       lastTapAt = Date.now();
       lastAbove = null;
@@ -138,6 +141,7 @@ async function main() {
       attempt = await tutorialAttempt(phone, texts, goes === 1);
       if (attempt.result === 'ready') break;
       check(goes < 3, `a rock hit the hero in each of ${goes} goes (prompts seen: ${[...texts].join(' | ')})`);
+      console.log(`  note  go ${goes}: a rock hit the hero; taps with the rock at ${attempt.tapLog.join(', ') || 'none'}`);
       if (goes === 1) await phone.screenshot(screens, '04-tutorial-hit');
       await phone.pressElement('TryAgainButton');
       await phone.until('the tutorial again', () => Module.zundo.probe.state().state['TutorialController.phase'] === 1 &&

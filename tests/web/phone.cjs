@@ -1,5 +1,6 @@
 // A phone in Debian's headless Chromium, driven through the DevTools protocol: portrait
-// screen, touch, a pixel ratio of 2.625; real touch events (Input.dispatchTouchEvent) for taps
+// screen, touch, a pixel ratio of 2 (its canvas 824x1830; at 2.625 the software GPU of a busy
+// machine halves the frame rate); real touch events (Input.dispatchTouchEvent) for taps
 // and swipes; the game read through its probe (platform/backend/web/BrowserProbe.cpp). Shared by the
 // browser test and the frame bench.
 'use strict';
@@ -13,7 +14,7 @@ const puppeteer = require(path.join(modules, 'puppeteer-core'));
 const CHROMIUM = process.env.ZUNDO_CHROMIUM || '/usr/bin/chromium';
 // A mid-size Android phone held upright.
 const PHONE = {
-  viewport: { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: false },
+  viewport: { width: 412, height: 915, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false },
   userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
              'Chrome/126.0.0.0 Mobile Safari/537.36',
 };
