@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/Audio.h"
 #include "platform/backend/sdl/MixerAudio.h"
 #include "platform/content/Content.h"
 #include "platform/engine/Engine.h"
@@ -48,8 +49,15 @@ int main() {
     }
     // Lives as long as the page: the browser calls the loop after main() has returned.
     auto* engine = new eng::Engine(cfg);
-    if (auto mixer = eng::makeMixerAudio()) engine->setAudio(std::move(mixer));
-    else std::fprintf(stderr, "zundo: no sound in this browser; playing silently\n");
+    // As in the window: without sound a silent stand-in shows the sound as off, said once.
+    std::string why;
+    if (auto mixer = eng::makeMixerAudio(&why)) {
+        engine->setAudio(std::move(mixer));
+    } else {
+        std::fprintf(stderr, "zundo: no sound in this browser (%s); playing without sound\n",
+                     why.empty() ? "unknown reason" : why.c_str());
+        engine->setAudio(eng::makeRecordingAudio(false));
+    }
 
     std::vector<std::string> errors;
     if (!eng::loadContent(*engine, cfg.contentDir, errors)) {

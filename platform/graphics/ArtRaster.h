@@ -1,8 +1,9 @@
 #pragma once
-// What drawing needs from the host besides SDL: SVG art turned into pixels, the UI fonts'
-// files, and PNG files for screenshots. The desktop serves them with librsvg, cairo and
-// fontconfig (backend/sdl/RsvgArt.cpp); the browser with its own SVG engine and the fonts
-// packaged with the page (backend/web/BrowserArt.cpp). One of the two is linked into each build.
+// What drawing needs from the host besides SDL: SVG art turned into pixels and PNG files for
+// screenshots (and the UI fonts' files: ui/TextMetrics.h's fontFile). The desktop serves them
+// with librsvg, cairo and fontconfig (backend/sdl/RsvgArt.cpp); the browser with its own SVG
+// engine and the fonts packaged with the page (backend/web/BrowserArt.cpp). One of the two is
+// linked into each build.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,9 +24,6 @@ public:
 
 // Parses an SVG file; null with the reason in `error`.
 std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error);
-
-// The file of the UI font (DejaVu Sans, or its bold face).
-std::string uiFontFile(bool bold);
 
 // Writes w x h pixels (words 0x00RRGGBB, `pitch` bytes a row) as a PNG; false on failure.
 bool writePng(const std::string& path, int w, int h, const uint32_t* xrgb, size_t pitch);

@@ -1,5 +1,5 @@
-// The desktop's art host: SVG through librsvg into cairo surfaces, fonts found by fontconfig,
-// screenshots written by cairo.
+// The desktop's art host: SVG through librsvg into cairo surfaces, the UI fonts found by
+// fontconfig (ui/TextMetrics.h's fontFile), screenshots written by cairo.
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/graphics/ArtRaster.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace eng {
 
@@ -113,9 +114,11 @@ std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& err
     return art;
 }
 
-std::string uiFontFile(bool bold) {
-    return bold ? locateFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
-                : locateFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const std::string& fontFile(bool bold) {
+    static const std::string regular = locateFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    static const std::string boldFace =
+        locateFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    return bold ? boldFace : regular;
 }
 
 bool writePng(const std::string& path, int w, int h, const uint32_t* xrgb, size_t pitch) {

@@ -14,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/graphics/Renderer.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/UI.h"
 
 namespace eng {
@@ -37,7 +38,12 @@ Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b
 }  // namespace
 
 std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height) {
-    return SdlGraphics::offscreen(contentDir, width, height);
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(contentDir, width, height);
+    if (g) {
+        const Screen::Rect r = Screen::fit(width, height);
+        g->setGameScreen(r.x, r.y, r.w, r.h);
+    }
+    return g;
 }
 
 std::unique_ptr<SdlGraphics> SdlGraphics::offscreen(const std::string& contentDir, int w, int h) {
@@ -62,8 +68,8 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, SDL_Surface* surface, int w, int h)
     : contentDir_(contentDir), renderer_(renderer), surface_(surface), w_(w), h_(h) {
     ttfReady_ = TTF_Init() == 0;
-    boldFontPath_ = uiFontFile(true);
-    fontPath_ = uiFontFile(false);
+    boldFontPath_ = fontFile(true);
+    fontPath_ = fontFile(false);
     sprites_.reserve(512);
     canvases_.reserve(16);
     childScratch_.resize(16);
@@ -120,6 +126,14 @@ void SdlGraphics::resize(int pixelWidth, int pixelHeight) {
 void SdlGraphics::setViewportOrigin(int x, int y) {
     vx_ = x;
     vy_ = y;
+}
+
+void SdlGraphics::setGameScreen(int x, int y, int w, int h) {
+    if (!surface_ || w <= 0 || h <= 0) return;
+    vx_ = std::clamp(x, 0, surface_->w - 1);
+    vy_ = std::clamp(y, 0, surface_->h - 1);
+    w_ = std::min(w, surface_->w - vx_);
+    h_ = std::min(h, surface_->h - vy_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,27 +230,32 @@ TTF_Font* SdlGraphics::font(int px, bool bold) {
 
 // The label's texture: white glyphs with a black outline, so its colour and alpha are applied
 // when it is copied and changing them costs no rasterization.
-const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px) {
+// A wrapping label is broken into lines in canvas units, as TextMetrics measures it, so its
+// lines fall in the same places at every window size.
+const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, float wrapWidth) {
     TextEntry& e = texts_[&t];
     e.lastUse = stats_.frames;
-    if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text)
+    if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text &&
+        e.wrapWidth == wrapWidth)
         return &e;
     if (e.tex) SDL_DestroyTexture(e.tex);
     e.tex = nullptr;
     e.text = t.text;
+    e.wrapWidth = wrapWidth;
     e.px = px;
     e.align = t.align;
     e.bold = t.bold;
     e.outline = t.outline;
     TTF_Font* f = font(px, t.bold);
     if (!f) return nullptr;
-    bool multiline = t.text.find('\n') != std::string::npos;
+    const std::string shown = wrapWidth > 0 ? wrapText(t.text, t.fontSize, t.bold, t.outline, wrapWidth) : t.text;
+    bool multiline = shown.find('\n') != std::string::npos;
     TTF_SetFontWrappedAlign(f, t.align < 0 ? TTF_WRAPPED_ALIGN_LEFT
                                : t.align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
                                              : TTF_WRAPPED_ALIGN_CENTER);
     auto render = [&](SDL_Color c) {
-        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, 0)
-                         : TTF_RenderUTF8_Blended(f, t.text.c_str(), c);
+        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), c, 0)
+                         : TTF_RenderUTF8_Blended(f, shown.c_str(), c);
     };
     SDL_Surface* fill = render(SDL_Color{255, 255, 255, 255});
     if (!fill) return nullptr;
@@ -450,7 +469,7 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
         float unitPx = std::fabs(o.lossyScale().y) * v.ppu;  // pixels per canvas unit at this element
         int px = std::clamp(int(std::lround(t->fontSize * unitPx)), 1, 512);
         if (px >= 2)
-            if (const TextEntry* e = textTexture(*t, px)) {
+            if (const TextEntry* e = textTexture(*t, px, t->wrap ? std::fabs(o.rect()->size.x) : 0.0f)) {
                 float tx = t->align < 0 ? x0 : t->align > 0 ? x1 - float(e->w) : (x0 + x1 - float(e->w)) * 0.5f;
                 float ty = (y0 + y1 - float(e->h)) * 0.5f;
                 copy(e->tex, 0, 0, float(e->w), float(e->h), tx, ty, float(e->w), float(e->h), 0, 0,
@@ -463,20 +482,22 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
 // Screenshots and benchmarks
 
 bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
+    // Offscreen: the whole target, bars included; window: the game screen.
+    const int sw = surface_ ? surface_->w : w_, sh = surface_ ? surface_->h : h_;
     bool ok = true;
     const uint32_t* data = nullptr;
-    size_t pitch = size_t(w_) * 4;
+    size_t pitch = size_t(sw) * 4;
     if (surface_) {
         SDL_LockSurface(surface_);
         data = static_cast<const uint32_t*>(surface_->pixels);
         pitch = size_t(surface_->pitch);
     } else {
         // The window's back buffer still holds the frame until it is presented.
-        pixels_.resize(size_t(w_) * size_t(h_));
+        pixels_.resize(size_t(sw) * size_t(sh));
         ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), int(pitch)) == 0;
         data = pixels_.data();
     }
-    if (ok) ok = writePng(pngPath, w_, h_, data, pitch);
+    if (ok) ok = writePng(pngPath, sw, sh, data, pitch);
     if (surface_) SDL_UnlockSurface(surface_);
     if (!ok) std::fprintf(stderr, "zundo: %s: cannot write the screenshot\n", pngPath.c_str());
     return ok;

@@ -1,11 +1,13 @@
 // The browser's art host: SVG art drawn by the browser's own SVG engine (every file was decoded
-// into an Image before main(), see pre.js), fonts packaged with the page under /fonts, and no
+// into an Image before main(), see pre.js), the UI fonts packaged with the page under /fonts
+// (ui/TextMetrics.h's fontFile), and no
 // PNG screenshots (the page is its own screenshot).
 #include <emscripten.h>
 
 #include <cstdio>
 
 #include "platform/graphics/ArtRaster.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace eng {
 
@@ -79,7 +81,10 @@ std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& err
     return art;
 }
 
-std::string uiFontFile(bool bold) { return bold ? "/fonts/DejaVuSans-Bold.ttf" : "/fonts/DejaVuSans.ttf"; }
+const std::string& fontFile(bool bold) {
+    static const std::string regular = "/fonts/DejaVuSans.ttf", boldFace = "/fonts/DejaVuSans-Bold.ttf";
+    return bold ? boldFace : regular;
+}
 
 bool writePng(const std::string& path, int, int, const uint32_t*, size_t) {
     std::fprintf(stderr, "zundo: %s: screenshots are not saved in the browser\n", path.c_str());

@@ -9,10 +9,9 @@
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/InputState.h"
-#include "platform/graphics/Letterbox.h"
+#include "platform/graphics/Camera.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/backend/sdl/SdlGraphics.h"
-#include "platform/ui/UI.h"
 
 namespace eng {
 
@@ -23,12 +22,18 @@ constexpr int kMaxFingers = 10;
 
 BrowserLoop* g_running = nullptr;
 
-ScriptEvent verb(ScriptEvent::Verb v, long frame, const char* name = "") {
-    ScriptEvent e;
-    e.verb = v;
-    e.frame = frame;
-    e.name = name;
-    return e;
+// Keys the game answers to, as in the window (the browser keeps its own F11).
+bool gameKey(SDL_Keycode k, Key& out) {
+    switch (k) {
+        case SDLK_SPACE: out = Key::Space; return true;
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_ESCAPE: out = Key::Escape; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = Key::Enter; return true;
+        case SDLK_m: out = Key::M; return true;
+        default: return false;
+    }
 }
 
 // The page's figures: frames drawn, the game's work per frame (ms) and when each frame ended
@@ -55,7 +60,7 @@ EM_JS(void, zundo_store_save, (), { Module.zundo.storeSave(); });
 struct BrowserLoop::Sdl {
     SDL_Window* win = nullptr;
     SDL_Renderer* ren = nullptr;
-    GameViewport screen;
+    Screen::Rect screen;
     int drawW = 0, drawH = 0;
     float scaleX = 1, scaleY = 1;  // drawable pixels per CSS pixel
     SDL_FingerID ids[kMaxFingers];
@@ -80,7 +85,7 @@ struct BrowserLoop::Sdl {
         SDL_GetRendererOutputSize(ren, &dw, &dh);
         dw = std::max(1, dw);
         dh = std::max(1, dh);
-        GameViewport s = fitGameScreen(dw, dh);
+        const Screen::Rect s = Screen::fit(dw, dh);
         const float sx = ww > 0 ? float(dw) / float(ww) : 1, sy = wh > 0 ? float(dh) / float(wh) : 1;
         const bool changed = s.x != screen.x || s.y != screen.y || s.w != screen.w || s.h != screen.h ||
                              sx != scaleX || sy != scaleY;
@@ -174,14 +179,19 @@ void BrowserLoop::cancelFingers() {
 
 void BrowserLoop::pageVisible(bool visible) {
     if (!engine_) return;
-    if (visible) return;  // play goes on from the pause panel
-    // Hidden: fingers lifted by the switch never come up; the pause opens as the pause button
-    // opens it; the time away is not game time.
-    cancelFingers();
-    Vec2 at;
-    if (uiElementCenter(*engine_, "PauseButton", at))
-        engine_->input().pushVerb(verb(ScriptEvent::Press, engine_->frameCount(), "PauseButton"));
-    last_ = 0;
+    // Hidden: the game leaves the front as a hidden window does (the climb and the tutorial
+    // open their pause; play goes on from its RESUME), fingers lifted during the switch never
+    // come up, and the time away is no game time. The browser runs no frame while the page is
+    // hidden, so the game is told it is back only after the first frame on return: that frame
+    // is the one in which it sees it was away.
+    if (!visible) {
+        cancelFingers();
+        last_ = 0;
+        backAfterFrame_ = false;
+        engine_->setFocused(false);
+    } else if (!engine_->focused()) {
+        backAfterFrame_ = true;
+    }
 }
 
 void BrowserLoop::frame() {
@@ -228,20 +238,8 @@ void BrowserLoop::frame() {
         }
         case SDL_KEYDOWN: {
             if (ev.key.repeat) break;
-            const long now = engine.frameCount();
-            switch (ev.key.keysym.sym) {
-            case SDLK_SPACE: input.pushVerb(verb(ScriptEvent::Tap, now)); break;
-            case SDLK_LEFT: input.pushVerb(verb(ScriptEvent::SwipeLeft, now)); break;
-            case SDLK_RIGHT: input.pushVerb(verb(ScriptEvent::SwipeRight, now)); break;
-            case SDLK_ESCAPE: {
-                Vec2 at;
-                if (uiElementCenter(engine, "PauseButton", at))
-                    input.pushVerb(verb(ScriptEvent::Press, now, "PauseButton"));
-                break;
-            }
-            case SDLK_m: engine.audio().setMuted(!engine.audio().muted()); break;
-            default: break;
-            }
+            Key k;
+            if (gameKey(ev.key.keysym.sym, k)) input.keyDown(k);
             break;
         }
         default: break;
@@ -258,6 +256,10 @@ void BrowserLoop::frame() {
     last_ = start;
     engine.runFrame(float(dtMs / 1000.0));
     SDL_RenderPresent(s.ren);
+    if (backAfterFrame_) {
+        backAfterFrame_ = false;
+        engine.setFocused(true);
+    }
     ++frames_;
 
     if (engine.store().writes() != storeWrites_) {

@@ -37,6 +37,7 @@ private:
     double last_ = 0;           // ms of the last frame (0: none yet, or the page was hidden)
     long frames_ = 0;
     long storeWrites_ = 0;      // the store's write count already copied to IndexedDB
+    bool backAfterFrame_ = false;  // the page is shown again: in front once the next frame ran
 };
 
 }  // namespace eng

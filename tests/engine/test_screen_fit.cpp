@@ -1,7 +1,8 @@
-// The game screen inside a window or page: bars only outside 9:16 .. 9:21, centred.
+// The game screen inside a window or page (the browser's canvas too): bars only outside
+// 9:16 .. 9:21, centred.
 #include <gtest/gtest.h>
 
-#include "platform/graphics/Letterbox.h"
+#include "platform/graphics/Camera.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ struct Case {
     int x, y, w, h;    // the game screen expected in it
 };
 
-TEST(Letterbox, BarsOnlyOutsidePhoneShapes) {
+TEST(ScreenFitTable, BarsOnlyOutsidePhoneShapes) {
     const Case cases[] = {
         {1080, 1920, 0, 0, 1080, 1920},    // the design screen: no bars
         {1080, 2340, 0, 0, 1080, 2340},    // 9:19.5 phone: full, a narrower view
@@ -23,7 +24,7 @@ TEST(Letterbox, BarsOnlyOutsidePhoneShapes) {
         {0, -5, 0, 0, 1, 1},               // a drawable not yet laid out
     };
     for (const Case& c : cases) {
-        eng::GameViewport v = eng::fitGameScreen(c.dw, c.dh);
+        const eng::Screen::Rect v = eng::Screen::fit(c.dw, c.dh);
         EXPECT_EQ(v.x, c.x) << c.dw << "x" << c.dh;
         EXPECT_EQ(v.y, c.y) << c.dw << "x" << c.dh;
         EXPECT_EQ(v.w, c.w) << c.dw << "x" << c.dh;
