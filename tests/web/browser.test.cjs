@@ -132,15 +132,16 @@ async function main() {
     say('PLAY on a first visit leads to the tutorial');
 
     step = 'tutorial';
-    // Up to three goes, as a player who is hit presses TRY AGAIN; a tutorial that cannot be
-    // finished fails every go.
+    // Up to five goes, as a player who is hit presses TRY AGAIN; a tutorial that cannot be
+    // finished fails every go. (On a busy machine the software GPU's frames grow long enough, a
+    // rock falling most of a unit a frame, that a well-timed tap can still miss.)
     const texts = new Set();
     let attempt, goes = 0;
     for (;;) {
       goes++;
       attempt = await tutorialAttempt(phone, texts, goes === 1);
       if (attempt.result === 'ready') break;
-      check(goes < 3, `a rock hit the hero in each of ${goes} goes (prompts seen: ${[...texts].join(' | ')})`);
+      check(goes < 5, `a rock hit the hero in each of ${goes} goes (prompts seen: ${[...texts].join(' | ')})`);
       console.log(`  note  go ${goes}: a rock hit the hero; taps with the rock at ${attempt.tapLog.join(', ') || 'none'}`);
       if (goes === 1) await phone.screenshot(screens, '04-tutorial-hit');
       await phone.pressElement('TryAgainButton');
@@ -236,6 +237,12 @@ async function main() {
     await sleep(1500);
     await phone.screenshot(screens, '09-reloaded-climb');
     say('after a reload the progress is there: PLAY leads to the climb');
+
+    step = 'keys';
+    // A desktop browser plays with keys as the window does (the canvas holds the focus).
+    await page.keyboard.press('ArrowLeft');
+    await phone.until('the hero leaping left on the Left key', () => Module.zundo.probe.state().objects['/Hero'].x < 0, null, 5000);
+    say('the Left key leaps across as a swipe does');
 
     step = 'offline';
     await phone.until('the offline copy', () => navigator.serviceWorker.controller !== null, null, 20000);
