@@ -26,6 +26,13 @@ EM_JS(char*, zundo_page_param, (const char* name), {
     return p;
 });
 
+// One line for the console, and the page's loading screen says the game could not start.
+int fail(const std::string& line) {
+    std::fprintf(stderr, "zundo: %s\n", line.c_str());
+    EM_ASM(if (Module.zundo.onFailure) Module.zundo.onFailure());
+    return 2;
+}
+
 std::string pageParam(const char* name) {
     char* p = zundo_page_param(name);
     std::string v = p ? p : "";
@@ -42,10 +49,8 @@ int main() {
     const std::string seed = pageParam("seed");
     if (!seed.empty()) {
         auto r = std::from_chars(seed.data(), seed.data() + seed.size(), cfg.seed);
-        if (r.ec != std::errc() || r.ptr != seed.data() + seed.size()) {
-            std::fprintf(stderr, "zundo: page address: seed '%s' is not a whole number\n", seed.c_str());
-            return 2;
-        }
+        if (r.ec != std::errc() || r.ptr != seed.data() + seed.size())
+            return fail("page address: seed '" + seed + "' is not a whole number");
     }
     // Lives as long as the page: the browser calls the loop after main() has returned.
     auto* engine = new eng::Engine(cfg);
@@ -62,19 +67,16 @@ int main() {
     std::vector<std::string> errors;
     if (!eng::loadContent(*engine, cfg.contentDir, errors)) {
         for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-        return 2;
+        return fail("the game's content failed to load");
     }
     EM_ASM(Module.zundo.marks.contentLoaded = performance.now());
     std::string scene = pageParam("scene");
     if (scene.empty())
         scene = engine->hasScene("LevelLoaderMenu") && engine->hasScene("Menu") ? "LevelLoaderMenu" : "GamePlay";
-    if (!engine->hasScene(scene)) {
-        std::fprintf(stderr, "zundo: page address: unknown scene '%s'\n", scene.c_str());
-        return 2;
-    }
+    if (!engine->hasScene(scene)) return fail("page address: unknown scene '" + scene + "'");
 
     auto* loop = new eng::BrowserLoop();
-    if (!loop->open(*engine)) return 2;
+    if (!loop->open(*engine)) return fail("no canvas to draw on");
     engine->loadScene(scene);
     loop->start();
     return 0;

@@ -256,6 +256,17 @@ async function main() {
     await page.setOfflineMode(false);
     say('with no network the page comes from the offline copy, progress included');
 
+    step = 'bad address';
+    // An address naming no scene: one line in the console, and the loading screen says so.
+    const bad = await Phone.open(browser);
+    await bad.page.goto(server.url + '?scene=Nowhere', { waitUntil: 'domcontentloaded' });
+    await bad.until('the loading screen saying so', () => getComputedStyle(document.getElementById('problem')).display === 'block', null, 30000);
+    await bad.screenshot(screens, '11-bad-address');
+    check(bad.problems.length === 1 && /zundo: page address: unknown scene 'Nowhere'/.test(bad.problems[0]),
+      `the console showed: ${JSON.stringify(bad.problems)}`);
+    await bad.page.close();
+    say('an address naming no scene gives one console line, and the page says the game could not start');
+
     step = 'size';
     const sizes = JSON.parse(fs.readFileSync(sizesFile, 'utf8'));
     const total = sizes.gzip.wasm + sizes.gzip.js + sizes.gzip.data;
