@@ -12,11 +12,6 @@ const { launch, Phone, sleep, PHONE } = require('./phone.cjs');
 const [site, sizesFile] = process.argv.slice(2);
 const screens = path.join(path.dirname(path.resolve(site)), 'screens');
 const SIZE_BUDGET = 2 * 1000 * 1000;  // wasm + js + data, gzip-compressed
-// Faults of the game itself that show in the console here and are being fixed where they live;
-// each is printed when seen, and goes from this list with its fix. An end panel opened by a
-// game over in a frame of 30 ms or more (this software GPU's frames often are) runs its opening
-// clip before its set-up (the in-play faults issue, item 3).
-const KNOWN_FAULTS = [/error: \/Canvas\/EndPanel method: EndPanelScript: no state machine/];
 
 let step = 'start';
 const passed = [];
@@ -274,9 +269,6 @@ async function main() {
     say(`wasm + js + data gzip: ${(total / 1e6).toFixed(2)} MB (wasm ${sizes.gzip.wasm}, js ${sizes.gzip.js}, data ${sizes.gzip.data})`);
 
     step = 'console';
-    const known = phone.problems.filter((p) => KNOWN_FAULTS.some((k) => k.test(p)));
-    for (const p of known) console.log(`  note  a known fault of the game showed: ${p}`);
-    phone.problems = phone.problems.filter((p) => !known.includes(p));
     check(phone.problems.length === 0, `the page reported:\n    ${phone.problems.map((p) => JSON.stringify(p)).join('\n    ')}`);
     say('no console error');
   } catch (e) {
