@@ -39,6 +39,56 @@ function look(tag) {
            hit: !!(s.objects['/Canvas/GameOverTutorialPanel'] || {}).active };
 }
 
+// What a player watches in the climb: the nearest unpushed small rock and the nearest big rock
+// above the hero in its column (heights above it), and whether the hero is on a wall.
+function lookClimb() {
+  const z = Module.zundo.probe;
+  const hero = z.tagged('Zundo')[0];
+  const s = z.state();
+  const out = { small: null, big: null, frame: s.frame, anim: (s.objects['/Hero'] || {}).anim || '', x: hero ? hero.x : 0 };
+  if (!hero) return out;
+  const nearest = (tag, solidOnly) => {
+    let best = null;
+    for (const r of z.tagged(tag))
+      if ((!solidOnly || r.solid) && Math.abs(r.x - hero.x) < 0.6 && r.y > hero.y - 0.5 && (best === null || r.y - hero.y < best))
+        best = r.y - hero.y;
+    return best;
+  };
+  out.small = nearest('smallObstacle', true);
+  out.big = nearest('bigObstacle', false);
+  return out;
+}
+
+// Plays the climb as a careful player for `ms`: taps a small rock away as it comes (as in the
+// tutorial), leaps to the other wall before a big rock, so that the run goes on while the test
+// looks at other things.
+async function guard(phone, ms) {
+  const c = phone.centre();
+  const end = Date.now() + ms;
+  let lastSmall = null, lastFrame = 0, fall = 0, lastActAt = 0;
+  while (Date.now() < end) {
+    const l = await phone.page.evaluate(lookClimb);
+    if (l.small !== null && lastSmall !== null && l.frame > lastFrame && lastSmall > l.small)
+      fall = (lastSmall - l.small) / (l.frame - lastFrame);
+    if (l.frame > lastFrame) {
+      lastSmall = l.small;
+      lastFrame = l.frame;
+    }
+    const onWall = l.anim.startsWith('Climb');
+    if (onWall && Date.now() - lastActAt > 500) {
+      if (l.big !== null && l.big < 5) {
+        await phone.swipe(c.x, c.y, l.x > 0 ? -120 : 120);
+        lastActAt = Date.now();
+      } else if (l.small !== null && l.small < 2.3 + 2.5 * fall) {
+        await phone.tap(c.x, c.y, 0);
+        lastActAt = Date.now();
+        lastSmall = null;
+      }
+    }
+    await sleep(10);
+  }
+}
+
 // One go at the tutorial, from its swipe prompt to "You are ready!": 'ready', or 'hit' when a
 // rock reached the hero (the player then tries again). The tutorial's prompts seen go to `texts`.
 async function tutorialAttempt(phone, texts, shots) {
@@ -162,10 +212,11 @@ async function main() {
     await phone.tap(start1.x, start1.y);
     await phone.scene('GamePlay', 30000);
     await phone.element('PauseButton', 20000);
-    await sleep(1500);
-    await phone.swipe(c.x, c.y, -120);
-    await phone.until('the hero leaping to the left wall', () => Module.zundo.probe.state().objects['/Hero'].x < 0, null, 5000);
-    await sleep(500);
+    await guard(phone, 1000);
+    const side = (await phone.state()).objects['/Hero'].x;
+    await phone.swipe(c.x, c.y, side > 0 ? -120 : 120);
+    await phone.until('the hero leaping to the other wall', (was) => Module.zundo.probe.state().objects['/Hero'].x * was < 0, side, 5000);
+    await guard(phone, 500);
     await phone.screenshot(screens, '06-climb');
     say('PLAY after the tutorial leads to the climb, and a swipe leaps across');
 
@@ -180,10 +231,17 @@ async function main() {
     await sleep(2000);
     await page.bringToFront();
     await phone.until('the page shown', () => document.visibilityState === 'visible', null, 5000);
-    await phone.until('the pause panel', () => {
-      const s = Module.zundo.probe.state();
-      return s.objects['/Canvas/PausePanel'].active && s.timeScale === 0;
-    }, null, 5000);
+    try {
+      await phone.until('the pause panel', () => {
+        const s = Module.zundo.probe.state();
+        return s.objects['/Canvas/PausePanel'].active && s.timeScale === 0;
+      }, null, 5000);
+    } catch (e) {
+      const s = await phone.state();
+      throw new Error(`${e.message} (hero ${s.objects['/Hero'].anim}, lives ${s.state['LifeHandler.health']}, ` +
+                      `pause panel ${s.objects['/Canvas/PausePanel'].active ? 'shown' : 'hidden'}, time scale ${s.timeScale}, ` +
+                      `hidden at ${await page.evaluate(() => window.zundoHiddenAt)} s of play, now ${s.time.toFixed(2)})`);
+    }
     const paused = await phone.state();
     const hiddenAt = await page.evaluate(() => window.zundoHiddenAt);
     const away = paused.time - hiddenAt;
@@ -211,7 +269,7 @@ async function main() {
       return !s.objects['/Canvas/PausePanel'].active && s.timeScale > 0;
     }, null, 5000);
     const t0 = (await phone.state()).time;
-    await sleep(700);
+    await guard(phone, 700);
     check((await phone.state()).time > t0 + 0.2, 'game time does not run after RESUME');
     await phone.screenshot(screens, '08-resumed');
     say('RESUME goes on with the climb');
@@ -229,15 +287,16 @@ async function main() {
     await phone.until('the next scene', () => ['GamePlay', 'Tutorial'].includes(Module.zundo.probe.state().scene), null, 30000);
     check((await phone.state()).scene === 'GamePlay', 'after a reload PLAY leads to the tutorial again');
     await phone.element('PauseButton', 20000);
-    await sleep(1500);
+    await guard(phone, 1500);
     await phone.screenshot(screens, '09-reloaded-climb');
     say('after a reload the progress is there: PLAY leads to the climb');
 
     step = 'keys';
     // A desktop browser plays with keys as the window does (the canvas holds the focus).
-    await page.keyboard.press('ArrowLeft');
-    await phone.until('the hero leaping left on the Left key', () => Module.zundo.probe.state().objects['/Hero'].x < 0, null, 5000);
-    say('the Left key leaps across as a swipe does');
+    const before = (await phone.state()).objects['/Hero'].x;
+    await page.keyboard.press(before > 0 ? 'ArrowLeft' : 'ArrowRight');
+    await phone.until('the hero leaping across on an arrow key', (was) => Module.zundo.probe.state().objects['/Hero'].x * was < 0, before, 5000);
+    say('an arrow key leaps across as a swipe does');
 
     step = 'offline';
     await phone.until('the offline copy', () => navigator.serviceWorker.controller !== null, null, 20000);
