@@ -28,9 +28,10 @@ add_compile_options(-Wall -Wextra -fexceptions)
 add_link_options(-fexceptions)
 
 file(GLOB_RECURSE WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp)
-# The desktop's art host and window stay out; SDL drawing (backend/sdl/SdlGraphics) serves both.
-list(REMOVE_ITEM WEB_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/backend/sdl/RsvgArt.cpp
-  ${CMAKE_SOURCE_DIR}/platform/backend/sdl/Window.cpp)
+# The desktop's art (librsvg, libxml2, cairo) and window stay out: the browser backend answers
+# the art check and draws the art; SDL drawing (backend/sdl/SdlGraphics) serves both builds.
+list(REMOVE_ITEM WEB_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/art/SvgArt.cpp
+  ${CMAKE_SOURCE_DIR}/platform/backend/sdl/DesktopArt.cpp ${CMAKE_SOURCE_DIR}/platform/backend/sdl/Window.cpp)
 file(GLOB WEB_GAME_SOURCES CONFIGURE_DEPENDS
   core/*.cpp climber/*.cpp world/*.cpp run/*.cpp menu/*.cpp tutorial/*.cpp backdrop/*.cpp)
 

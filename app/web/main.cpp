@@ -2,6 +2,7 @@
 // by the page. The page's address may name a scene and a seed (?scene=GamePlay&seed=7) for
 // tests and benchmarks; players get the loading screen and the menu.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdio>
@@ -43,6 +44,10 @@ std::string pageParam(const char* name) {
 }  // namespace
 
 int main() {
+    // Emscripten starts the process with a umask of 0777, so files would be created with no
+    // permissions at all: the save file would come back unreadable after a reload (and be moved
+    // aside as broken). A desktop's usual mask instead.
+    umask(022);
     eng::EngineConfig cfg;
     cfg.contentDir = "/content";
     cfg.savePath = "/save/progress.json";  // IndexedDB behind it (pre.js)

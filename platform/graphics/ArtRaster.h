@@ -1,9 +1,9 @@
 #pragma once
 // What drawing needs from the host besides SDL: SVG art turned into pixels and PNG files for
 // screenshots (and the UI fonts' files: ui/TextMetrics.h's fontFile). The desktop serves them
-// with librsvg, cairo and fontconfig (backend/sdl/RsvgArt.cpp); the browser with its own SVG
-// engine and the fonts packaged with the page (backend/web/BrowserArt.cpp). One of the two is
-// linked into each build.
+// through art/ (librsvg), cairo and fontconfig (backend/sdl/DesktopArt.cpp); the browser with
+// its own SVG engine and the fonts packaged with the page (backend/web/BrowserArt.cpp). One of
+// the two is linked into each build.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

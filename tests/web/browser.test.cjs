@@ -298,6 +298,34 @@ async function main() {
     await phone.until('the hero leaping across on an arrow key', (was) => Module.zundo.probe.state().objects['/Hero'].x * was < 0, before, 5000);
     say('an arrow key leaps across as a swipe does');
 
+    step = 'saves after a reload';
+    // The reloaded page owns the save again: the sound switch (M) is stored at once.
+    const soundWas = (await phone.state()).store.soundMuted || 0;
+    await page.keyboard.press('m');
+    await phone.until('the sound choice stored and copied', (was) => Module.zundo.probe.state().store.soundMuted !== was &&
+      Module.zundo.savesStored > 0, soundWas, 5000);
+    await page.keyboard.press('m');
+    say('after a reload the page saves again (the sound switch is kept)');
+
+    step = 'a second tab';
+    // A second tab of the game reads the progress but never writes it: two writers would lose
+    // one's progress.
+    const second = await Phone.open(browser);
+    await second.page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    await second.started();
+    const secondState = await second.state();
+    check(secondState.store.tutorialDone === 1, `the second tab does not see the progress: ${JSON.stringify(secondState.store)}`);
+    await second.page.keyboard.press('m');
+    await second.until('the sound choice taken', (was) => Module.zundo.probe.state().store.soundMuted !== was,
+      secondState.store.soundMuted || 0, 5000);
+    await sleep(500);
+    check(await second.page.evaluate(() => Module.zundo.savesStored) === 0, 'the second tab wrote the save');
+    check(second.problems.length === 1 && /is in use by another copy of the game; this copy plays on but saves nothing/.test(second.problems[0]),
+      `the second tab's console: ${JSON.stringify(second.problems)}`);
+    await second.page.close();
+    await page.bringToFront();
+    say('a second tab reads the progress, says the save is in use, and writes nothing');
+
     step = 'offline';
     await phone.until('the offline copy', () => navigator.serviceWorker.controller !== null, null, 20000);
     await page.setOfflineMode(true);
@@ -316,7 +344,9 @@ async function main() {
     await bad.page.goto(server.url + '?scene=Nowhere', { waitUntil: 'domcontentloaded' });
     await bad.until('the loading screen saying so', () => getComputedStyle(document.getElementById('problem')).display === 'block', null, 30000);
     await bad.screenshot(screens, '11-bad-address');
-    check(bad.problems.length === 1 && /zundo: page address: unknown scene 'Nowhere'/.test(bad.problems[0]),
+    // (The first tab still holds the save, which this one says too.)
+    const badLines = bad.problems.filter((p) => !/is in use by another copy of the game/.test(p));
+    check(badLines.length === 1 && /zundo: page address: unknown scene 'Nowhere'/.test(badLines[0]),
       `the console showed: ${JSON.stringify(bad.problems)}`);
     await bad.page.close();
     say('an address naming no scene gives one console line, and the page says the game could not start');

@@ -13,6 +13,7 @@
 #include "platform/graphics/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/core/Printable.h"
 #include "platform/graphics/Renderer.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/UI.h"
@@ -80,6 +81,7 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 
 SdlGraphics::~SdlGraphics() {
     dropTextures();
+    arts_.clear();
     for (auto* m : {&fonts_, &boldFonts_})
         for (auto& [px, f] : *m) TTF_CloseFont(f);
     if (ttfReady_) TTF_Quit();
@@ -149,7 +151,7 @@ int SdlGraphics::artIndex(std::string_view name) {
     std::string error;
     a.svg = openArtImage(file, error);
     if (!a.svg) {
-        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", file.c_str(), error.c_str());
+        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", printable(file).c_str(), error.c_str());
         a.failed = true;
     }
     arts_.push_back(std::move(a));
@@ -162,8 +164,8 @@ int SdlGraphics::artIndex(std::string_view name) {
 SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
     std::string error;
     if (!a.svg->render(w, h, pixels_, error)) {
-        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", contentDir_.c_str(), a.name.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", printable(contentDir_).c_str(),
+                     printable(a.name).c_str(), error.c_str());
         a.failed = true;
         return nullptr;
     }

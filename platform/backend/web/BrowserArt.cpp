@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/art/SvgArt.h"
 #include "platform/graphics/ArtRaster.h"
 #include "platform/ui/TextMetrics.h"
 
@@ -79,6 +80,17 @@ std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& err
     art->width = w > 0 ? w : 100;
     art->height = h > 0 ? h : 100;
     return art;
+}
+
+// The content loader's check of an art file (art/SvgArt.h). The web build has neither librsvg
+// nor libxml2: the browser has decoded the file before main() (the same content passes the full
+// check on the desktop and in CI), so the check is that decoding.
+std::string SvgArt::check(const std::string& file) {
+    double w = 0, h = 0;
+    const int found = zundo_svg_find(file.c_str(), &w, &h);
+    if (found == 0) return "no such file in the page's package";
+    if (found < 0) return "the browser could not decode it";
+    return "";
 }
 
 const std::string& fontFile(bool bold) {

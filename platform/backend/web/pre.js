@@ -76,6 +76,23 @@ Module.zundoArt = {};
   Module.preRun = [].concat(Module.preRun || []);
   Module.preRun.push(function () {
     z.marks.wasmReady = performance.now();
+    // The save belongs to one tab at a time (BrowserSaveLock.cpp): another tab of the game
+    // that holds it makes this one read it but never write it. A reload waits a moment for the
+    // page it replaces to let go.
+    z.saveInUse = false;
+    if (navigator.locks && navigator.locks.request) {
+      addRunDependency('zundo-lock');
+      var stop = typeof AbortController !== 'undefined' ? new AbortController() : null;
+      var timer = setTimeout(function () { if (stop) stop.abort(); }, 1500);
+      navigator.locks.request('zundo-save', stop ? { signal: stop.signal } : {}, function () {
+        clearTimeout(timer);
+        removeRunDependency('zundo-lock');
+        return new Promise(function () {});  // held as long as the page lives
+      }).catch(function () {
+        z.saveInUse = true;
+        removeRunDependency('zundo-lock');
+      });
+    }
     FS.mkdir('/save');
     FS.mount(IDBFS, {}, '/save');
     addRunDependency('zundo-save');

@@ -1,12 +1,13 @@
-// The desktop's art host: SVG through librsvg into cairo surfaces, the UI fonts found by
-// fontconfig (ui/TextMetrics.h's fontFile), screenshots written by cairo.
+// The desktop's art host: SVG art through art/ (checked, parsed by librsvg) drawn into cairo
+// surfaces, the UI fonts found by fontconfig (ui/TextMetrics.h's fontFile), screenshots written
+// by cairo.
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/art/SvgArt.h"
 #include "platform/graphics/ArtRaster.h"
 #include "platform/ui/TextMetrics.h"
 
@@ -56,10 +57,12 @@ void unpremultiply(const unsigned char* data, int w, int h, int stride, std::vec
     }
 }
 
-class RsvgImage : public ArtImage {
+class DesktopImage : public ArtImage {
 public:
-    explicit RsvgImage(RsvgHandle* h) : handle_(h) {}
-    ~RsvgImage() override { g_object_unref(handle_); }
+    explicit DesktopImage(std::unique_ptr<SvgArt> svg) : svg_(std::move(svg)) {
+        width = svg_->width();
+        height = svg_->height();
+    }
 
     bool render(int w, int h, std::vector<uint32_t>& argb, std::string& error) override {
         cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -69,49 +72,24 @@ public:
             return false;
         }
         cairo_t* cr = cairo_create(cs);
-        cairo_scale(cr, double(w) / width, double(h) / height);
-        RsvgRectangle vp{0, 0, width, height};
-        GError* err = nullptr;
-        const bool ok = rsvg_handle_render_document(handle_, cr, &vp, &err);
+        const bool ok = svg_->render(cr, w, h, error);
         cairo_destroy(cr);
         cairo_surface_flush(cs);
-        if (ok) {
-            unpremultiply(cairo_image_surface_get_data(cs), w, h, cairo_image_surface_get_stride(cs), argb);
-        } else {
-            error = err ? err->message : "unknown error";
-            if (err) g_error_free(err);
-        }
+        if (ok) unpremultiply(cairo_image_surface_get_data(cs), w, h, cairo_image_surface_get_stride(cs), argb);
         cairo_surface_destroy(cs);
         return ok;
     }
 
 private:
-    RsvgHandle* handle_;
+    std::unique_ptr<SvgArt> svg_;
 };
 
 }  // namespace
 
 std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error) {
-    GError* err = nullptr;
-    RsvgHandle* h = rsvg_handle_new_from_file(file.c_str(), &err);
-    if (!h) {
-        error = err ? err->message : "unknown error";
-        if (err) g_error_free(err);
-        return nullptr;
-    }
-    auto art = std::make_unique<RsvgImage>(h);
-    double iw = 0, ih = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(h, &iw, &ih) || iw <= 0 || ih <= 0) {
-        gboolean hw, hh, hv;
-        RsvgLength lw, lh;
-        RsvgRectangle vb{};
-        rsvg_handle_get_intrinsic_dimensions(h, &hw, &lw, &hh, &lh, &hv, &vb);
-        iw = hv ? vb.width : 100;
-        ih = hv ? vb.height : 100;
-    }
-    art->width = iw > 0 ? iw : 100;
-    art->height = ih > 0 ? ih : 100;
-    return art;
+    std::unique_ptr<SvgArt> svg = SvgArt::load(file, error);
+    if (!svg) return nullptr;
+    return std::make_unique<DesktopImage>(std::move(svg));
 }
 
 const std::string& fontFile(bool bold) {
