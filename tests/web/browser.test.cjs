@@ -351,6 +351,31 @@ async function main() {
     await bad.page.close();
     say('an address naming no scene gives one console line, and the page says the game could not start');
 
+    step = 'loading bar';
+    // A first visit over a slow line: the bar fills as the files arrive, then the game starts.
+    const fresh = await browser.createBrowserContext();
+    const slow = await Phone.open(fresh);
+    await slow.page.emulateNetworkConditions({ download: 400 * 1024, upload: 400 * 1024, latency: 40 });
+    await slow.page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    const widths = new Set();
+    let shotBar = false;
+    for (const end = Date.now() + 60000; ; ) {
+      const w = await slow.page.evaluate(() => parseFloat(document.getElementById('fill').style.width) || 0);
+      widths.add(Math.round(w / 10));
+      if (!shotBar && w > 30 && w < 70) {
+        shotBar = true;
+        await slow.screenshot(screens, '12-loading-bar');
+      }
+      if (await slow.page.evaluate(() => window.Module && Module.zundo && Module.zundo.firstFrameAt > 0)) break;
+      check(Date.now() < end, 'the game did not start over a slow line');
+      await sleep(100);
+    }
+    const between = [...widths].filter((t) => t >= 1 && t <= 8).length;
+    check(between >= 3, `the loading bar did not fill step by step (tenths seen: ${[...widths].sort((a, b) => a - b)})`);
+    check(slow.problems.length === 0, `the slow visit reported: ${JSON.stringify(slow.problems)}`);
+    await fresh.close();
+    say(`over a slow line the loading bar fills as the files arrive (${between} steps between 10% and 90%)`);
+
     step = 'size';
     const sizes = JSON.parse(fs.readFileSync(sizesFile, 'utf8'));
     const total = sizes.gzip.wasm + sizes.gzip.js + sizes.gzip.data;
