@@ -1,5 +1,6 @@
 #pragma once
 // This frame's touch list and mouse state, fed by the window's events or by an input script.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,35 @@ struct PointerEvent {
 // One line of an input script: `FRAME VERB [ARGS]`.
 struct ScriptEvent {
     long frame = 0;  // the frame the line acts at
-    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit } verb = Down;  // the line's verb
-    float x = 0, y = 0;  // down/move: pixels, origin top-left
+    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit, Mute, Dt, Screen } verb = Down;  // the line's verb
+    float x = 0, y = 0;  // down/move: pixels, origin top-left; dt: seconds in x; screen: W and H
+    int finger = 0;      // down/move/up/cancel: 0 (the mouse), or a touch screen's finger 1..10
     std::string name;   // press NAME
     int line = 0;       // line number in the file
 };
 
+// What the leading comment lines of a recording say about the session it was made in.
+struct RecordingHeader {
+    bool present = false;  // the script starts with "# zundo recording: ..."
+    uint64_t seed = 0;     // the session's --seed
+    int width = 0, height = 0;  // the game screen when the session began
+    std::string scene;     // the scene it began in
+    bool hasStore = false; // a "# store {...}" line follows
+    std::string store;     // the progress the session began with, as the save file's JSON
+    int storeLine = 0;     // that line's number (for error lines)
+};
+
 // Parses an input script. On a malformed line returns false and sets `error` to
-// "FILE:LINE: message".
+// "FILE:LINE: message". With `header`, a recording's leading comment lines are read into it.
 bool parseInputScript(const std::string& text, const std::string& fileName, std::vector<ScriptEvent>& out,
-                      std::string& error);
+                      std::string& error, RecordingHeader* header = nullptr);
+
+// The line of a verb as a script writes it, without the frame ("down 10 20", "touch 2 up",
+// "dt 0.016666668", "press PauseButton"); floats print so that they read back exactly.
+// Appends to `out` (no allocation once `out` has room).
+void appendVerbText(const ScriptEvent& e, std::string& out);
+
+class InputRecorder;
 
 class InputState {
 public:
@@ -39,7 +59,16 @@ public:
     // script (press NAME is resolved against the engine's active UI elements).
     void beginFrame(Engine& engine, long frame);  // frame step 1
     bool quitRequested() const { return quit_; }
-    void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, ...) starting next frame (keys)
+    void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, mute, ...) starting next frame (keys)
+    // The script's time step for `frame` ("FRAME dt S"), or `fallback` when it gives none.
+    // Frames are asked in ascending order.
+    float frameDt(long frame, float fallback);
+    long lastScriptedDtFrame() const;                // the last frame with a dt line, 0 if none
+    // Headless runs follow the script's "screen W H" lines; the window keeps its own size.
+    void setFollowScreenLines(bool on) { followScreen_ = on; }
+    // Every event this state applies from now on (window, script, keys) is also written to
+    // `r` as script lines, with each frame's time step and screen changes; null stops.
+    void setRecorder(InputRecorder* r) { recorder_ = r; }
 
     // Read by eng::Input.
     std::vector<Touch> touches;  // this frame's touch list, sorted by finger
@@ -56,6 +85,9 @@ private:
     std::vector<PointerEvent> frameEvents_;          // this frame's pointer events, in order (reused)
     struct Finger { int id; Vec2 pos; TouchPhase phase; };  // pos: top-left origin
     std::vector<Finger> fingers_;                    // sorted by id
+    size_t dtPos_ = 0;                               // frameDt's place in the script
+    InputRecorder* recorder_ = nullptr;
+    bool followScreen_ = true;
     bool quit_ = false;
     bool reserved_ = false;
     void startVerb(Engine& engine, const ScriptEvent& e, long frame);

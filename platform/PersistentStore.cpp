@@ -168,6 +168,20 @@ PersistentStore::PersistentStore(std::string path) : path_(std::move(path)) {
                      path_.c_str(), problem.c_str(), std::strerror(errno));
 }
 
+bool PersistentStore::loadJson(const std::string& text, std::string& problem) {
+    std::map<std::string, int, std::less<>> ints;
+    std::map<std::string, float, std::less<>> floats;
+    ParseResult r = parseStore(text, ints, floats);
+    if (!r.ok) {
+        problem = r.problem;
+        return false;
+    }
+    ints_ = std::move(ints);
+    floats_ = std::move(floats);
+    dirty_ = false;
+    return true;
+}
+
 int PersistentStore::getInt(std::string_view key) const {
     auto it = ints_.find(key);
     return it == ints_.end() ? 0 : it->second;

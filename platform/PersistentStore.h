@@ -21,6 +21,9 @@ public:
     bool dirty() const { return dirty_; }
     bool flush();                                        // writes when dirty; false (and a stderr line) on failure
     std::string toJson() const;                          // {"version":1,"int":{..},"float":{..}}, keys sorted
+    // Replaces the contents with those of a save file's text (a replay's starting progress);
+    // nothing is written. False, with the problem and the contents untouched, if it does not read.
+    bool loadJson(const std::string& text, std::string& problem);
     const std::map<std::string, int, std::less<>>& ints() const { return ints_; }
     const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
     const std::string& path() const { return path_; }

@@ -147,6 +147,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
     InputState& input = engine.input();
+    input.setFollowScreenLines(false);  // the window's size is the window's
 
     auto toScreen = [&](float drawX, float drawY) {
         PointerEvent p;
@@ -234,7 +235,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
                         input.pushVerb(verb(ScriptEvent::Press, now, "PauseButton"));
                     break;
                 }
-                case SDLK_m: engine.audio().setMuted(!engine.audio().muted()); break;
+                case SDLK_m: input.pushVerb(verb(ScriptEvent::Mute, now)); break;
                 case SDLK_F11: {
                     bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                     SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -261,7 +262,10 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         Uint64 t = SDL_GetPerformanceCounter();
         float dt = frames == 0 ? 1.0f / 60.0f : float(double(t - last) / freq);
         last = t;
-        engine.runFrame(std::clamp(dt, 0.0f, kMaxFrameDt));  // draws into the back buffer
+        if (options.beforeFrame) options.beforeFrame();
+        // A script's own time steps (a replay) stand in for the clock's.
+        dt = input.frameDt(engine.frameCount() + 1, std::clamp(dt, 0.0f, kMaxFrameDt));
+        engine.runFrame(dt);  // draws into the back buffer
         ++frames;
         if (frames == options.screenshotFrame && !options.screenshotPath.empty()) {
             if (!graphics.saveScreenshot(options.screenshotPath)) result = 2;

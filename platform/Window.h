@@ -1,5 +1,6 @@
 #pragma once
 // The game window: SDL2, portrait 9:16 by default, letterboxed, HiDPI-aware, vsync.
+#include <functional>
 #include <string>
 
 namespace eng {
@@ -11,6 +12,7 @@ struct WindowOptions {
     std::string screenshotPath;                    // save frame `screenshotFrame` as PNG, then quit
     long screenshotFrame = -1;  // the frame to save (-1: none)
     long maxFrames = -1;                           // quit after this many frames (-1: run until closed)
+    std::function<void()> beforeFrame;             // called after the frame's events, before it runs (tools)
 };
 
 // Opens the window and runs the engine's frames until the window closes (the store is written).
