@@ -23,6 +23,7 @@
 #include "platform/InputState.h"
 #include "platform/PersistentStore.h"
 #include "platform/Window.h"
+#include "app/Autoplayer.h"
 #include "app/FrameSteps.h"
 
 namespace {
@@ -50,7 +51,7 @@ constexpr const char* kUsage =
     "  --check-content      validate every content file, print one line per problem, exit 0 or 2\n"
     "  --help               this text\n";
 
-constexpr int kDefaultSkill = 3;
+constexpr int kDefaultSkill = Autoplayer::kDefaultSkill;
 
 struct Options {
     std::optional<std::string> scene;
@@ -349,6 +350,8 @@ int run(int argc, char** argv) {
     };
 
     FrameSteps steps(o.frameDt, o.frameDtMax, o.seed);
+    std::unique_ptr<Autoplayer> autoplayer;
+    if (o.autoplay) autoplayer = std::make_unique<Autoplayer>(o.autoplay, o.seed);
     int code = 0;
     if (o.headless) {
         std::unique_ptr<eng::Graphics> offscreen;
@@ -370,6 +373,7 @@ int run(int argc, char** argv) {
                 drawn = true;
             }
             const float dt = engine.input().frameDt(i, steps.next());
+            if (autoplayer) autoplayer->beforeFrame(engine);
             engine.runFrame(dt);
             engine.audio().clearRecorded();  // nobody reads the silent recorder here; keep it from growing
             dumpedLast = false;
@@ -397,6 +401,7 @@ int run(int argc, char** argv) {
         } else {
             w.maxFrames = o.frames;
         }
+        if (autoplayer) w.beforeFrame = [&] { autoplayer->beforeFrame(engine); };
         code = eng::runWindow(engine, w);
         if (dump.active() && !dump.write(engine.dumpState())) return finish(fail("cannot write dump file " + *o.dump));
     }

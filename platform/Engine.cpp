@@ -680,12 +680,21 @@ Engine::Pose Engine::drawnPose(const GameObject& o) const {
     return now;
 }
 
+bool Engine::setUpPending(const GameObject* o) const {
+    for (const auto& s : o->scripts_)
+        if (s->setUpQueued_) return true;
+    return false;
+}
+
 void Engine::updateAnimators() {
     const size_t n = objects_.size();
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = objects_[i].get();
         Animator* a = o->animator_.get();
         if (!a || !a->enabled || !o->activeInHierarchy_ || o->destroyed_) continue;
+        // Switched on during this frame (by an earlier machine's event, say): its scripts are set
+        // up first, so its clips start at the next pass, whatever the frame's length.
+        if (setUpPending(o)) continue;
         try {
             a->update(a->updateMode == Animator::UpdateMode::Unscaled ? unscaledDelta_ : delta_);
         } catch (const MissingReference& e) {

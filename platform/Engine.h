@@ -161,6 +161,7 @@ private:
     void resumeRoutines();
     void runSchedules();
     void updateAnimators();
+    bool setUpPending(const GameObject* o) const;  // a script of o still waits for its set-up
     void visibility();
     void endOfFrame();
     void destroyNow(GameObject* o);

@@ -53,6 +53,27 @@ public:
 };
 ZUNDO_SCRIPT(AnimEcho) { r.method("A", &AnimEcho::A); }
 
+// Switches on the object named by `partner` (an event of its own clip calls it).
+class Switcher : public Script {
+public:
+    static constexpr const char* kClassName = "Switcher";
+    GameObject* partner = nullptr;
+    void SwitchOnPartner() { partner->setActive(true); }
+};
+ZUNDO_SCRIPT(Switcher) { r.method("SwitchOnPartner", &Switcher::SwitchOnPartner); }
+// Logs its set-up, and an event of its clip, which needs what the set-up took.
+class SetUpFirst : public Script {
+public:
+    static constexpr const char* kClassName = "SetUpFirst";
+    Animator* anim = nullptr;
+    void onSetUp() override {
+        anim = gameObject().animator();
+        gEvents.push_back("setUp");
+    }
+    void Opened() { gEvents.push_back(anim ? "opened" : "opened before set-up"); }
+};
+ZUNDO_SCRIPT(SetUpFirst) { r.method("Opened", &SetUpFirst::Opened); }
+
 std::shared_ptr<const Clip> clip(float length, std::vector<AnimEvent> events, std::vector<Curve> curves = {}) {
     auto c = std::make_shared<Clip>();
     c->length = length;
@@ -387,6 +408,35 @@ TEST_F(AnimatorTest, UnscaledMachinesRunAtTimeScaleZeroScaledOnesDoNot) {
     engine.runFrame(0.1f);
     EXPECT_NEAR(scaled->animator()->stateTime(), 0.05f, 1e-4f);
     EXPECT_NEAR(unscaled->animator()->stateTime(), 0.6f, 1e-4f);
+}
+
+// A panel switched on by another object's animation event (as the end panel is by the hero's
+// fall) has its scripts set up before its own clip runs or fires an event, however long the
+// frame: its state machine starts at the first animation pass after the set-up.
+TEST_F(AnimatorTest, AnObjectSwitchedOnByAnEventIsSetUpBeforeItsClipRuns) {
+    for (float dt : {1.0f / 30, 1.0f / 60, 1.0f / 120, 0.06f}) {
+        SCOPED_TRACE(dt);
+        gEvents.clear();
+        Engine e(EngineConfig{});
+        GameObject* hero = e.createObject("Hero");
+        GameObject* panel = e.createObject("Panel");
+        panel->setActive(false);
+        hero->addScript<Switcher>()->partner = panel;
+        Animator& ha = hero->addAnimator();
+        ha.owner = hero;
+        ha.setController(machine({{"Fall", clip(1, {{0.005f, "SwitchOnPartner"}})}}, {}));
+        panel->addScript<SetUpFirst>();
+        Animator& pa = panel->addAnimator();
+        pa.owner = panel;
+        pa.setController(machine({{"Open", clip(1, {{0.001f, "Opened"}})}}, {}));
+        e.startTree(hero);
+        e.startTree(panel);
+        e.runFrame(dt);  // the hero's clip switches the panel on
+        for (int i = 0; i < 4; ++i) e.runFrame(dt);
+        EXPECT_EQ(gEvents, (Log{"setUp", "opened"}));
+        // The panel's clip began in the frame after it was switched on, not in that frame.
+        EXPECT_NEAR(pa.stateTime(), 4 * dt, 1e-4f);
+    }
 }
 
 TEST(CurveTest, SamplesLinearlyAndHoldsOutside) {
