@@ -45,6 +45,9 @@ constexpr float kHorizon = 2.0f;
 constexpr float kFirstStep = 0.05f, kLaterStep = 0.1f;
 constexpr double kDecisionEvery = 0.03;   // seconds between two decisions
 constexpr float kNominalSmall = -6.55f, kNominalBig = -5.8f, kNominalHeart = -1.2f;
+constexpr double kGoneFor = 1.0;         // a control away this long comes up anew when it shows again
+constexpr double kSettled = 0.25;        // a panel at rest this long can be pressed
+constexpr double kBetweenPresses = 1.5;
 constexpr double kSpeedLook = 0.4, kShortestSpeedLook = 0.1;  // seconds a speed is judged over
 // A plan has to work whether the rocks are a little slower or faster than they look.
 constexpr float kSpeedGuess[3] = {0.92f, 1.0f, 1.08f};
@@ -137,11 +140,9 @@ void Autoplayer::look(eng::Engine& e, Look& out) {
             if (o->name() == "ObstToTouch" && t->text.size() > 2) out.pushTarget = std::atoi(t->text.c_str() + 1);
         }
     }
-    out.start = control(e, "StartButton", out.startX, out.startY);
-    out.playAgain = control(e, "PlayAgainButton", out.playAgainX, out.playAgainY);
-    out.menu = control(e, "MenuButton", out.menuX, out.menuY);
-    out.tryAgain = control(e, "TryAgainButton", out.tryAgainX, out.tryAgainY);
-    out.resume = control(e, "ResumeButton", out.resumeX, out.resumeY);
+    static constexpr const char* kNames[kControls] = {"StartButton", "PlayAgainButton", "MenuButton", "TryAgainButton",
+                                                      "ResumeButton"};
+    for (int c = 0; c < kControls; ++c) out.shown[c] = control(e, kNames[c], out.cx[c], out.cy[c]);
 }
 
 const Autoplayer::Look* Autoplayer::delayedLook(double now) const {
@@ -218,50 +219,69 @@ void Autoplayer::beforeFrame(eng::Engine& e) {
 
     const Look* seen = delayedLook(now);
     if (!seen) return;
-    const float w = float(e.config().screenWidth), h = float(e.config().screenHeight);
 
     // Controls first: whatever panel is up is what the player deals with.
-    if (seen->resume) {
-        pressButton(e, true, seen->resumeX, seen->resumeY, now, resumeSeen_);
+    watchControls(*seen);
+    if (seen->shown[Resume]) {
+        if (ready(*seen, Resume, now)) press(e, Resume, now);
         return;
     }
-    resumeSeen_ = -1;
-    if (seen->tryAgain) {
-        pressButton(e, true, seen->tryAgainX, seen->tryAgainY, now, tryAgainSeen_);
+    if (seen->shown[TryAgain]) {
+        if (ready(*seen, TryAgain, now)) press(e, TryAgain, now);
         return;
     }
-    tryAgainSeen_ = -1;
-    if (seen->playAgain) {
-        if (playAgainSeen_ < 0) {
-            // A new end panel: now and then the player goes back to the menu instead.
-            ++climbsEnded_;
-            toMenu_ = seen->menu && rng_.range(0, 4) == 0;
+    if (seen->shown[PlayAgain]) {
+        if (sights_[PlayAgain].since == seen->time) {
+            // A new end panel: now and then (one time in four, and at least every fifth climb)
+            // the player goes back to the menu instead of playing again.
+            ++climbsSinceMenu_;
+            toMenu_ = rng_.range(0, 4) == 0 || climbsSinceMenu_ >= 5;
+            if (toMenu_) climbsSinceMenu_ = 0;
         }
-        if (toMenu_) pressButton(e, true, seen->menuX, seen->menuY, now, playAgainSeen_);
-        else pressButton(e, true, seen->playAgainX, seen->playAgainY, now, playAgainSeen_);
+        if (!ready(*seen, PlayAgain, now)) return;
+        if (toMenu_ && seen->shown[Menu]) {
+            if (ready(*seen, Menu, now)) press(e, Menu, now);
+        } else {
+            press(e, PlayAgain, now);
+        }
         return;
     }
-    playAgainSeen_ = -1;
-    if (seen->start) {
-        pressButton(e, true, seen->startX, seen->startY, now, startSeen_);
+    if (seen->shown[Start]) {
+        if (ready(*seen, Start, now)) press(e, Start, now);
         return;
     }
-    startSeen_ = -1;
     if (!seen->hero) return;
 
     play(e, *seen, now, frameDt);
-    (void)w;
-    (void)h;
 }
 
-// Presses a control once it has been on screen a moment (the player reads the panel first),
-// and not again right after a press (the panel may take its time to go).
-void Autoplayer::pressButton(eng::Engine& e, bool visible, float x, float y, double now, double& since) {
-    if (!visible) return;
-    if (since < 0) since = now + rng_.range(0.6f, 1.4f);
-    if (now < since || now - lastPress_ < 1.5) return;
-    gx_ = x + rng_.range(-6.0f, 6.0f);
-    gy_ = y + rng_.range(-6.0f, 6.0f);
+void Autoplayer::watchControls(const Look& seen) {
+    for (int c = 0; c < kControls; ++c) {
+        if (!seen.shown[c]) continue;
+        Sight& s = sights_[c];
+        if (seen.time - s.lastSeen > kGoneFor) {  // it (its panel) has just come up
+            s.since = s.stillSince = seen.time;
+            s.readTime = rng_.range(0.6f, 1.4f);
+        } else if (std::fabs(seen.cx[c] - s.x) > 1 || std::fabs(seen.cy[c] - s.y) > 1) {
+            s.stillSince = seen.time;
+        }
+        s.x = seen.cx[c];
+        s.y = seen.cy[c];
+        s.lastSeen = seen.time;
+    }
+}
+
+// A control is pressed once the player has read its panel, the panel has come to rest, and
+// not right after another press (a panel takes its time to go).
+bool Autoplayer::ready(const Look& seen, Control c, double now) const {
+    const Sight& s = sights_[c];
+    return seen.shown[c] && seen.time - s.since >= s.readTime && seen.time - s.stillSince >= kSettled &&
+           now - lastPress_ >= kBetweenPresses;
+}
+
+void Autoplayer::press(eng::Engine& e, Control c, double now) {
+    gx_ = sights_[c].x + rng_.range(-6.0f, 6.0f);
+    gy_ = sights_[c].y + rng_.range(-6.0f, 6.0f);
     touch(e, eng::PointerEvent::Down, gx_, gy_);
     gesture_ = ButtonUp;
     lastPress_ = now;

@@ -39,6 +39,14 @@ public:
 
 private:
     enum Kind : uint8_t { Small, Big, Heart };
+    enum Control { Start, PlayAgain, Menu, TryAgain, Resume, kControls };
+    // How a control has been on screen: since when, and since when it has stood still (a panel
+    // slides in before it can be read).
+    struct Sight {
+        double since = -1, lastSeen = -10, stillSince = -1;
+        float x = 0, y = 0;
+        float readTime = 1;  // how long the player looks before pressing
+    };
     struct Seen {
         const void* id;  // which object (the eye follows a rock)
         float x, y;
@@ -53,9 +61,8 @@ private:
         int seen = 0;
         Seen items[kMaxSeen];
         // Controls on screen (centre in game-screen pixels, origin top-left), and instructions.
-        bool start = false, playAgain = false, menu = false, tryAgain = false, resume = false;
-        float startX = 0, startY = 0, playAgainX = 0, playAgainY = 0, menuX = 0, menuY = 0, tryAgainX = 0,
-              tryAgainY = 0, resumeX = 0, resumeY = 0;
+        bool shown[kControls] = {};
+        float cx[kControls] = {}, cy[kControls] = {};
         bool askSwipe = false;    // the tutorial says to swipe
         bool noSwipe = false;     // the tutorial says to tap (wall changes are locked then)
         int pushCount = -1, pushTarget = -1;  // the push counter in the corner ("2" and "(3)"), -1 unseen
@@ -81,7 +88,9 @@ private:
     const Look* delayedLook(double now) const;
     bool fallSpeed(const Look& l, const void* id, float& vy) const;
     void play(eng::Engine& e, const Look& seen, double now, float frameDt);
-    void pressButton(eng::Engine& e, bool visible, float x, float y, double now, double& since);
+    void watchControls(const Look& seen);
+    bool ready(const Look& seen, Control c, double now) const;
+    void press(eng::Engine& e, Control c, double now);
     float planCost(const Move* plan, int n, int side) const;              // the worst over the guesses
     float planCost(const Move* plan, int n, int side, int guess) const;
     bool pushesBy(const Move& m) const;
@@ -123,9 +132,9 @@ private:
     Move pending_;               // decided, not yet made
     bool pendingSet_ = false;
     double nextDecision_ = 0;
-    double startSeen_ = -1, playAgainSeen_ = -1, tryAgainSeen_ = -1, resumeSeen_ = -1;
+    Sight sights_[kControls];
     double lastPress_ = -10;
-    int climbsEnded_ = 0;
+    int climbsSinceMenu_ = 0;    // end panels since the player last went back to the menu
     bool toMenu_ = false;        // this end panel leads back to the menu
     Counts counts_;
 };
