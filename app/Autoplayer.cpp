@@ -60,7 +60,7 @@ struct SkillTable {
     float misjudge; // a rock's speed is judged up to this fraction off
 };
 constexpr SkillTable kSkills[5] = {
-    {0.340, 0.080, 0.090f, 0.20f, 0.15f},
+    {0.340, 0.100, 0.100f, 0.40f, 0.25f},
     {0.260, 0.060, 0.060f, 0.08f, 0.08f},
     {0.180, 0.040, 0.040f, 0.02f, 0.03f},
     {0.150, 0.030, 0.025f, 0.01f, 0.015f},
@@ -195,6 +195,12 @@ void Autoplayer::touch(eng::Engine& e, int kind, float x, float y) {
 void Autoplayer::beforeFrame(eng::Engine& e) {
     const double now = e.unscaledTime();
     const float frameDt = e.unscaledDelta() > 0 ? e.unscaledDelta() : 1.0f / 60;
+    // How uneven the frames are: a move waits for the next frame, and on a jittery phone that
+    // one may be much longer than the last.
+    frameSteps_[frameStepAt_] = frameDt;
+    frameStepAt_ = (frameStepAt_ + 1) % kFrameSteps;
+    longestFrame_ = 0;
+    for (float d : frameSteps_) longestFrame_ = std::max(longestFrame_, d);
     newest_ = (newest_ + 1) % kLooks;
     count_ = std::min(count_ + 1, kLooks);
     look(e, looks_[newest_]);
@@ -289,6 +295,7 @@ void Autoplayer::press(eng::Engine& e, Control c, double now) {
 }
 
 void Autoplayer::play(eng::Engine& e, const Look& seen, double now, float frameDt) {
+    lastFrame_ = frameDt;
     // Where the hero is: as last seen, unless the player's own leap has moved it since.
     const bool seenOnWall = std::fabs(seen.heroX) >= kWallX;
     if (now < busyUntil_) return;
@@ -401,7 +408,10 @@ void Autoplayer::play(eng::Engine& e, const Look& seen, double now, float frameD
 
 // How late the k-th move of a plan may land: the thumb's own slack, and for a later move also
 // the wait for the next decision and frame.
-float Autoplayer::lateness(int k) const { return k == 0 ? jitter_ : jitter_ + float(kDecisionEvery) + 1.0f / 60; }
+float Autoplayer::lateness(int k) const {
+    const float frames = longestFrame_ - lastFrame_;  // the next frame may be the longest lately
+    return k == 0 ? jitter_ + frames : jitter_ + float(kDecisionEvery) + longestFrame_ + frames;
+}
 
 // Whether a tap at `m.at` pushes one of the tracked small rocks.
 bool Autoplayer::pushesBy(const Move& m) const {

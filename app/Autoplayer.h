@@ -115,6 +115,10 @@ private:
     Track tracks_[kMaxSeen];
     int trackCount_ = 0;
     int side_ = 1;               // wall the hero clings to as last seen
+    static constexpr int kFrameSteps = 64;
+    float frameSteps_[kFrameSteps] = {};  // the last frames' lengths
+    int frameStepAt_ = 0;
+    float longestFrame_ = 0, lastFrame_ = 0;
     bool allowLeap_ = true;
     float leapBonus_ = 0;        // the tutorial asks for a swipe
 
