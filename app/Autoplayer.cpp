@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/Object.h"
-#include "platform/Renderer.h"
-#include "platform/UI.h"
-#include "platform/World.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/core/Object.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/ui/UI.h"
+#include "platform/engine/World.h"
 
 namespace {
 

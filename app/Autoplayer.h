@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Rng.h"
+#include "platform/core/Rng.h"
 
 namespace eng {
 class Engine;

@@ -4,7 +4,7 @@
 // game's random sequence is the same whatever the steps are.
 #include <cstdint>
 
-#include "platform/Rng.h"
+#include "platform/core/Rng.h"
 
 class FrameSteps {
 public:

@@ -15,16 +15,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/Graphics.h"
-#include "platform/InputRecorder.h"
-#include "platform/InputState.h"
-#include "platform/PersistentStore.h"
-#include "platform/Window.h"
 #include "app/Autoplayer.h"
 #include "app/FrameSteps.h"
+#include "platform/audio/Audio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Graphics.h"
+#include "platform/input/InputRecorder.h"
+#include "platform/input/InputState.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/backend/sdl/MixerAudio.h"
+#include "platform/backend/sdl/SdlGraphics.h"
+#include "platform/backend/sdl/Window.h"
 
 namespace {
 
@@ -265,6 +267,13 @@ int run(int argc, char** argv) {
         if (!eng::parseInputScript(text, *o.input, script, error, &recorded)) return fail(error);
     }
     // A recording replays the session it was made in; options given here still win.
+    if (recorded.hasStore) {
+        // Its progress line is read like a save file (and refused if it does not read as one).
+        eng::PersistentStore probe;
+        std::string problem;
+        if (!probe.loadJson(recorded.store, problem))
+            return fail(*o.input + ":" + std::to_string(recorded.storeLine) + ": store: " + problem);
+    }
     if (recorded.present) {
         if (!o.seedGiven) o.seed = recorded.seed;
         if (!o.screenGiven) {
@@ -302,7 +311,7 @@ int run(int argc, char** argv) {
     eng::Engine engine(cfg);
     if (replayStore) {
         std::string problem;
-        if (!engine.store().loadJson(recorded.store, problem))  // checked when parsed; kept for safety
+        if (!engine.store().loadJson(recorded.store, problem))
             return fail(*o.input + ":" + std::to_string(recorded.storeLine) + ": store: " + problem);
     }
 

@@ -1,7 +1,7 @@
 #include "backdrop/CameraScaler.h"
 
 #include "backdrop/ScreenSize.h"
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(CameraScaler) {}
 

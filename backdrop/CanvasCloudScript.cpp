@@ -1,8 +1,8 @@
 #include "backdrop/CanvasCloudScript.h"
 
 #include "backdrop/ScreenSize.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Time.h"
 
 ZUNDO_SCRIPT(CanvasCloudScript) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 // A cloud on a UI canvas: drifts right and slightly down, and jumps back ten units once its world
 // x has passed the screen width.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class CanvasCloudScript : public eng::Script {
 public:

@@ -1,9 +1,9 @@
 #include "backdrop/CloudScript.h"
 
 #include "backdrop/ScreenSize.h"
-#include "platform/Random.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/engine/Random.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Time.h"
 
 ZUNDO_SCRIPT(CloudScript) {}
 

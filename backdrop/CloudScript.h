@@ -1,7 +1,7 @@
 #pragma once
 // A cloud in the world: starts at a random place in the lower half of the view, drifts right and
 // comes back from the left of the view, at a new height, once it has left the view.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class CloudScript : public eng::Script {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // Stretches its own object to the screen's extent in world units, once before its first frame
 // (width, height: the gameplay root tagged "Scaler").
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class Scaler : public eng::Script {
 public:

@@ -1,7 +1,7 @@
 #include "backdrop/ScreenSize.h"
 
-#include "platform/Camera.h"
-#include "platform/Object.h"
+#include "platform/graphics/Camera.h"
+#include "platform/core/Object.h"
 
 namespace {
 eng::Vec3 topRight() {

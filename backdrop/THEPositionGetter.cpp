@@ -1,7 +1,7 @@
 #include "backdrop/THEPositionGetter.h"
 
-#include "platform/Registry.h"
-#include "platform/UI.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/UI.h"
 
 void THEPositionGetter::onSetUp() {
     rect = gameObject().rect();

@@ -1,7 +1,7 @@
 #pragma once
 // Publishes once a world point taken from its UI element (the menu hero's anchor).
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class THEPositionGetter : public eng::Script, public THEPositionGetterState {
 public:

@@ -1,5 +1,5 @@
 #include "backdrop/ThirdBackMountain.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(ThirdBackMountain) {}

@@ -1,5 +1,5 @@
 #include "backdrop/TutorialFirstBackMountain.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(TutorialFirstBackMountain) {}

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "backdrop/ScreenSize.h"
-#include "platform/Registry.h"
-#include "platform/UI.h"
-#include "platform/World.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/UI.h"
+#include "platform/engine/World.h"
 
 void UiPanelsEntry::onSetUp() {
     canvasHeight = ScreenSize::GetScreenToWorldHeight();

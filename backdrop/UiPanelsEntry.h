@@ -3,7 +3,7 @@
 // placing operations on its own and no scene carries it today: the gameplay HUD hangs from
 // anchors (content/scenes/parts/GamePlay.run.json), which follow every screen shape. An
 // animation event or a button may call them where a panel wants the percentage placement.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class UiPanelsEntry : public eng::Script {
 public:

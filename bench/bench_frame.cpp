@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Time.h"
 
 namespace {
 std::atomic<long> gAllocations{0};

@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
-#include "platform/Engine.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Script.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Script.h"
 
 // Allocation counting. Every benchmark file of this binary may want to count, and a global
 // operator new can be replaced only once per program, so this file counts one level lower: it

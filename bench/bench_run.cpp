@@ -13,9 +13,9 @@
 #include "app/Autoplayer.h"
 #include "app/FrameSteps.h"
 #include "core/SharedState.h"
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
+#include "platform/audio/Audio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
 
 long long benchMallocCount();  // every malloc of the process (bench_physics.cpp)
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/SharedState.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/World.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/World.h"
 #include "world/MountainsMover.h"
 
 long long benchMallocCount();  // every malloc of the process (bench_physics.cpp)

@@ -1,8 +1,8 @@
 #include "climber/PlayerTouchScript.h"
 
-#include "platform/Animator.h"
-#include "platform/Input.h"
-#include "platform/Registry.h"
+#include "platform/animation/Animator.h"
+#include "platform/input/Input.h"
+#include "platform/core/Registry.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // hero's leap and small-jump triggers on the state machine of the object it sits on. The
 // gameplay hero uses Zundo's own reader; this one is kept for scenes that want it.
 #include "core/SharedState.h"
-#include "platform/Math.h"
-#include "platform/Script.h"
+#include "platform/core/Math.h"
+#include "platform/core/Script.h"
 
 namespace eng {
 class Animator;

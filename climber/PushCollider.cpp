@@ -2,8 +2,8 @@
 
 #include "core/SharedState.h"
 #include "core/Tags.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(PushCollider) {}
 

@@ -6,7 +6,7 @@
 // a dynamic rock's way still stops it; left alone the rock would hang in the air above the
 // hero. While a big rock touches a push collider its fall is restored every step, so it rests
 // on the raised hands for a moment and then falls on (onto the hero, which ends the run).
-#include "platform/Script.h"
+#include "platform/core/Script.h"
 
 class PushCollider : public eng::Script {
 public:

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/SharedState.h"
-#include "platform/Assets.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Script.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/core/Script.h"
 
 namespace eng {
 class Animator;
@@ -86,6 +86,7 @@ public:
     void ContinueNormalMoveSpeedMountains();
     void FalseSpawnAfterPowerJump();
     void TrueSpawnAfterPowerJump();
+    void ClearRocksAboveView();
     void ResetPowerJumpTextColor();
 
     // Hits and the fall.

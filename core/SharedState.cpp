@@ -1,7 +1,7 @@
 // Registers every shared field for the state dump.
 #include "core/SharedState.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_STATIC("Zundo.istance", &ZundoState::istance);
 ZUNDO_STATIC("Zundo.xZundoPos", &ZundoState::xZundoPos);

@@ -7,9 +7,9 @@
 // Each script class inherits the fields of its own state struct, so `Zundo::xZundoPos` and
 // `ZundoState::xZundoPos` name the same value; other subsystems use the struct and need not
 // include the script's header.
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Physics.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/physics/Physics.h"
 
 class Zundo;
 class TutorialZundo;

@@ -1,14 +1,14 @@
 #include "menu/GamePlayLoader.h"
 
 #include "core/StoreKeys.h"
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Registry.h"
-#include "platform/Scenes.h"
-#include "platform/Store.h"
-#include "platform/Time.h"
-#include "platform/UI.h"
-#include "platform/World.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Scenes.h"
+#include "platform/store/Store.h"
+#include "platform/engine/Time.h"
+#include "platform/ui/UI.h"
+#include "platform/engine/World.h"
 #include "world/MountainsMover.h"
 
 ZUNDO_SCRIPT(GamePlayLoader) {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace eng {
 struct Button;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Registry.h"
-#include "platform/Scenes.h"
-#include "platform/UI.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Scenes.h"
+#include "platform/ui/UI.h"
 
 void LevelLoader::onSetUp() { LoadLevel(1); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A loading scene: loads another scene in the background, shows the loading screen and moves
 // the progress slider.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class LevelLoader : public eng::Script {
 public:

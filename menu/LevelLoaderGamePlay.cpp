@@ -1,7 +1,7 @@
 #include "menu/LevelLoaderGamePlay.h"
 
-#include "platform/Registry.h"
-#include "platform/Scenes.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Scenes.h"
 
 void LevelLoaderGamePlay::onSetUp() { LoadLevel(2); }
 

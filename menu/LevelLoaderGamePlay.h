@@ -1,7 +1,7 @@
 #pragma once
 // A loading scene that leads to the gameplay scene: loads it in the background and shows the
 // loading screen meanwhile.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class LevelLoaderGamePlay : public eng::Script {
 public:

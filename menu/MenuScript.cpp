@@ -1,6 +1,6 @@
 #include "menu/MenuScript.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 // Nothing to do, before the first frame or after.
 void MenuScript::onSetUp() {}

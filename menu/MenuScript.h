@@ -1,6 +1,6 @@
 #pragma once
 // A script with no behaviour, kept on the menu's canvas.
-#include "platform/Script.h"
+#include "platform/core/Script.h"
 
 class MenuScript : public eng::Script {
 public:

@@ -1,9 +1,9 @@
 #include "menu/XpDestroyer.h"
 
 #include "core/SharedState.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/World.h"
 #include "tutorial/TutorialController.h"
 
 ZUNDO_SCRIPT(XpDestroyer) {

@@ -1,7 +1,7 @@
 #pragma once
 // Animation-event handlers for short-lived objects (orbs, faders, overlays): end the object,
 // change the global time scale, or leave the finished tutorial for the menu.
-#include "platform/Script.h"
+#include "platform/core/Script.h"
 
 class XpDestroyer : public eng::Script {
 public:

@@ -2,9 +2,9 @@
 
 #include "core/SharedState.h"
 #include "menu/GamePlayLoader.h"
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Registry.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(ZundoMenuScript) {
     r.field("eyes", &ZundoMenuScript::eyes)

@@ -2,7 +2,7 @@
 // The hero of the menu scene: stands asleep on the menu's anchor point; its intro animation
 // calls these methods to play its sounds, open its eyes and mouth, slide the menu away, jump
 // and finally let the loaded scene show.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class ZundoMenuScript : public eng::Script {
 public:

@@ -1,8 +1,8 @@
 #include "run/AudioController.h"
 
-#include "platform/Audio.h"
-#include "platform/Registry.h"
-#include "platform/World.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/World.h"
 
 void AudioController::MakeInstance() {
     if (istance.empty()) istance = eng::ScriptRef<AudioController>(this);

@@ -1,7 +1,7 @@
 #pragma once
 // The background music of a play scene, and its intro sound.
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class AudioController : public eng::Script, public AudioControllerState {
 public:

@@ -3,10 +3,10 @@
 #include <charconv>
 
 #include "core/StoreKeys.h"
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Registry.h"
-#include "platform/UI.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/UI.h"
 #include "run/GamePlayController.h"
 #include "run/LevelSystem.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class LevelSystem;
 

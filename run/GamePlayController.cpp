@@ -6,13 +6,13 @@
 
 #include "climber/Zundo.h"
 #include "core/StoreKeys.h"
-#include "platform/Audio.h"
-#include "platform/Camera.h"
-#include "platform/Input.h"
-#include "platform/Registry.h"
-#include "platform/Store.h"
-#include "platform/Time.h"
-#include "platform/UI.h"
+#include "platform/audio/Audio.h"
+#include "platform/graphics/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/core/Registry.h"
+#include "platform/store/Store.h"
+#include "platform/engine/Time.h"
+#include "platform/ui/UI.h"
 #include "run/AudioController.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // new-best title and the power-jump counter, pauses and resumes, opens the end panel at game
 // over, and leaves the scene to play again or to go back to the menu.
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class GamePlayController : public eng::Script, public GamePlayControllerState {
 public:

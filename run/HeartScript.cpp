@@ -1,11 +1,11 @@
 #include "run/HeartScript.h"
 
 #include "core/Tags.h"
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/World.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/World.h"
 #include "run/LifeHandler.h"
 #include "run/UiHeartHandler.h"
 

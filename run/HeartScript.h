@@ -1,7 +1,7 @@
 #pragma once
 // One falling heart: falls at the shared speed, is caught by the hero, adds a life.
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class HeartScript : public eng::Script, public HeartScriptState {
 public:

@@ -1,9 +1,9 @@
 #include "run/HeartSpawnerScript.h"
 
-#include "platform/Audio.h"
-#include "platform/Random.h"
-#include "platform/Registry.h"
-#include "platform/World.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Random.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/World.h"
 
 void HeartSpawnerScript::onSetUp() {
     audioSource = gameObject().audio();

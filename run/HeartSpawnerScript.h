@@ -1,7 +1,7 @@
 #pragma once
 // Drops a heart from near the top of the screen: first after 10 to 50 s of game time, then
 // every 200 s.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class HeartSpawnerScript : public eng::Script {
 public:

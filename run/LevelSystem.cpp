@@ -1,8 +1,8 @@
 #include "run/LevelSystem.h"
 
 #include "core/StoreKeys.h"
-#include "platform/Registry.h"
-#include "platform/Store.h"
+#include "platform/core/Registry.h"
+#include "platform/store/Store.h"
 
 namespace {
 // Experience needed to leave each level (index 0 is level 1). The steps follow no rule.

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "platform/Registry.h"
-#include "platform/UI.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/UI.h"
 
 void LifeHandler::MakeInstance() {
     if (istance.empty()) istance = eng::ScriptRef<LifeHandler>(this);

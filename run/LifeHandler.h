@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the count of lives and shows it as "x N" beside the heart icon.
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class LifeHandler : public eng::Script, public LifeHandlerState {
 public:

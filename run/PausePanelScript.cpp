@@ -1,9 +1,9 @@
 #include "run/PausePanelScript.h"
 
 #include "core/SharedState.h"
-#include "platform/Animator.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Time.h"
 #include "run/GamePlayController.h"
 
 void PausePanelScript::onSetUp() { anim = gameObject().animator(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The pause panel: stops game time once its opening has played, watches for the resume
 // request, plays its exit and hands control back to the controller.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class PausePanelScript : public eng::Script {
 public:

@@ -1,6 +1,6 @@
 #include "run/Testing.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 #include "run/EndPanelScript.h"
 #include "run/LevelSystem.h"
 

@@ -3,7 +3,7 @@
 // it to the end panel. Must be active at load: the hero reads the bonuses it stores.
 #include <memory>
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class LevelSystem;
 

@@ -1,7 +1,7 @@
 #include "run/UiHeartHandler.h"
 
-#include "platform/Animator.h"
-#include "platform/Registry.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Registry.h"
 
 void UiHeartHandler::onSetUp() {
     anim = gameObject().animator();

@@ -1,7 +1,7 @@
 #pragma once
 // The lives panel's heart icon: beats when a life is gained.
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class UiHeartHandler : public eng::Script, public UiHeartHandlerState {
 public:

@@ -1,8 +1,8 @@
 #include "tutorial/CommandsScript.h"
 
-#include "platform/Animator.h"
-#include "platform/Registry.h"
-#include "platform/World.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/World.h"
 
 ZUNDO_SCRIPT(CommandsScript) {
     r.method("PlayApprovedAnim", &CommandsScript::PlayApprovedAnim)

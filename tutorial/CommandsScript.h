@@ -2,7 +2,7 @@
 // The tutorial's command prompt: its state machine ticks a finished step ("Approved"), fades
 // the prompt out at the end ("Fadeout") and rests ("Idle").
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class CommandsScript : public eng::Script, public CommandsScriptState {
 public:

@@ -1,6 +1,6 @@
 #include "tutorial/CursorScript.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(CursorScript) {
     r.method("ActivateCursor", &CursorScript::ActivateCursor)

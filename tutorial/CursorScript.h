@@ -1,7 +1,7 @@
 #pragma once
 // The tutorial's hand cursor: its clips act out a swipe or a tap and switch the hand and the
 // three tap circles on and off through these methods.
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class CursorScript : public eng::Script {
 public:

@@ -4,9 +4,9 @@
 
 #include "backdrop/ScreenSize.h"
 #include "core/Tags.h"
-#include "platform/Camera.h"
-#include "platform/Registry.h"
-#include "platform/World.h"
+#include "platform/graphics/Camera.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/World.h"
 #include "world/ObjectPooler.h"
 #include "world/SideBounds.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class TutMountainsMover : public eng::Script, public TutMountainsMoverState {
 public:

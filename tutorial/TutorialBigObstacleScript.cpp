@@ -1,9 +1,9 @@
 #include "tutorial/TutorialBigObstacleScript.h"
 
 #include "core/Tags.h"
-#include "platform/Registry.h"
-#include "platform/Renderer.h"
-#include "platform/World.h"
+#include "platform/core/Registry.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/engine/World.h"
 
 ZUNDO_SCRIPT(TutorialBigObstacleScript) {
     r.method("CheckSpeedOnPowerJump", &TutorialBigObstacleScript::CheckSpeedOnPowerJump);

@@ -2,7 +2,7 @@
 // A big rock of the tutorial: falls at a fixed speed and cannot be pushed; on the hero it sinks
 // slowly through him (the hero ends the attempt).
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class TutorialBigObstacleScript : public eng::Script, public TutorialBigObstacleScriptState {
 public:

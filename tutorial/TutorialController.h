@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/SharedState.h"
-#include "platform/Assets.h"
-#include "platform/Object.h"
-#include "platform/Script.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Object.h"
+#include "platform/core/Script.h"
 
 namespace eng {
 class Animator;

@@ -3,7 +3,7 @@
 // (which counts the push and may raise the phase to 4), and raises the phase to 3 when it leaves
 // the view in phase 2.
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class TutorialSmallObstacleScript : public eng::Script, public TutorialSmallObstacleScriptState {
 public:

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/SharedState.h"
-#include "platform/Assets.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Script.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+#include "platform/core/Script.h"
 
 namespace eng {
 class Animator;

@@ -1,9 +1,9 @@
 #include "world/BigObstacleScript.h"
 
 #include "core/Tags.h"
-#include "platform/Random.h"
-#include "platform/Registry.h"
-#include "platform/World.h"
+#include "platform/engine/Random.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/World.h"
 
 ZUNDO_SCRIPT(BigObstacleScript) {
     r.method("CheckSpeedOnPowerJump", &BigObstacleScript::CheckSpeedOnPowerJump);

@@ -2,9 +2,9 @@
 // A big rock: falls along a wall and cannot be pushed; touching the hero ends the run, after which
 // it sinks slowly (kinematic) through the hero. Pool object, tag "bigObstacle".
 #include "core/SharedState.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/graphics/Renderer.h"
 
 class BigObstacleScript : public eng::Script, public BigObstacleScriptState {
 public:

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class MountainsMover : public eng::Script, public MountainsMoverState {
 public:

@@ -1,6 +1,6 @@
 #include "world/ObjectPooler.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(ObjectPooler) { r.field("pools", &ObjectPooler::pools); }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/SharedState.h"
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 class ObjectPooler : public eng::Script, public ObjectPoolerState {
 public:

@@ -1,6 +1,6 @@
 #include "world/ObstacleDestroyerScript.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(ObstacleDestroyerScript) {
     r.method("TriggerObstacleDestroyer", &ObstacleDestroyerScript::TriggerObstacleDestroyer);

@@ -2,8 +2,8 @@
 // The box below the view that removes rocks: a trigger (rocks pass) while spawning runs, solid
 // (rocks that touch it deactivate) while a power jump suspends spawning.
 #include "core/SharedState.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
 
 class ObstacleDestroyerScript : public eng::Script {
 public:

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 // World y of the highest segment, taking the first as the start and each later one only when
 // strictly higher. Throws eng::MissingReference when there is none or one has been destroyed.

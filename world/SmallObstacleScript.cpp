@@ -1,9 +1,9 @@
 #include "world/SmallObstacleScript.h"
 
 #include "core/Tags.h"
-#include "platform/Random.h"
-#include "platform/Registry.h"
-#include "platform/World.h"
+#include "platform/engine/Random.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/World.h"
 
 ZUNDO_SCRIPT(SmallObstacleScript) {
     r.method("CheckSpeedOnPowerJump", &SmallObstacleScript::CheckSpeedOnPowerJump);

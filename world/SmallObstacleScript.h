@@ -2,9 +2,9 @@
 // A small rock: falls along a wall; pushed away by the climber's small jump, or falls through the
 // hero after hitting it. Pool object, tag "smallObstacle".
 #include "core/SharedState.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/graphics/Renderer.h"
 
 class SmallObstacleScript : public eng::Script, public SmallObstacleScriptState {
 public:

@@ -1,7 +1,7 @@
 // Reading the first touch as a swipe or a tap, through the engine's input scripts.
 #include "ClimberFixture.h"
 #include "climber/PlayerTouchScript.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 
 namespace {
 

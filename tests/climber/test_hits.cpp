@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ClimberFixture.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 
 namespace {
 

@@ -171,8 +171,17 @@ TEST_F(PushTest, ThePowerJumpAddsItsBonusEveryFrameOfTheFiringAndOnceAtTheOrb) {
             return raised >= 0 && !SmallObstacleScriptState::giveXP && activeNamed("Orb3xp") == 1;
         },
         120));
+    // The firing lasts from the push's frame until the clip raises the target, its event's time
+    // into the clip (give or take the frame it starts in).
     const long firing = raised - reached + 1;
-    EXPECT_GE(firing, 1);
+    const eng::Controller& hero = *anim().controller();
+    const int jump = hero.findState("PowerJumpRight3");
+    ASSERT_GE(jump, 0);
+    float raiseAt = -1;
+    for (const eng::AnimEvent& ev : hero.states[jump].clip->events)
+        if (ev.method == "IncreaseObstToTouch") raiseAt = ev.time;
+    ASSERT_GT(raiseAt, 2 * kDt) << "the clip raises the target at once";
+    EXPECT_NEAR(firing * kDt, raiseAt, 1.5f * kDt) << firing << " frames";
     EXPECT_EQ(GamePlayControllerState::score - before, 1000 * (firing + 1));
     EXPECT_TRUE(state().rfind("PowerJumpRight3", 0) == 0) << state();
     // The repetition left its trigger set; the clip cleared it.

@@ -2,7 +2,7 @@
 // time-scale handlers on them.
 #include "ClimberFixture.h"
 #include "menu/XpDestroyer.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 
 TEST_F(ClimberTest, OrbsAndFadersEndThemselvesAndComeBackFromThePool) {
     quietWorld();

@@ -1,6 +1,7 @@
 // Leaps between the walls: root motion, the side flag, the mirroring, and the triggers a leap
 // drops.
 #include "ClimberFixture.h"
+#include "platform/engine/Time.h"
 
 TEST_F(ClimberTest, TwoLeapsComeBackToTheStartSideAndMirroring) {
     quietWorld();
@@ -65,15 +66,20 @@ TEST_F(ClimberTest, GesturesDuringALeapAreDroppedAtItsEnd) {
     }
 }
 
-TEST_F(ClimberTest, ResetTriggersClearsTheFourGestureTriggers) {
+// Gestures left pending when the game is paused are dropped on resume: the hero does not leap
+// or jump on his own as play goes on.
+TEST_F(ClimberTest, ResumingFromPauseClearsTheFourGestureTriggers) {
     quietWorld();
     // On the right wall "jumpRight" and on no wall "smallJumpLeft" has a way out: both linger.
     anim().setTrigger("jumpRight");
     anim().setTrigger("smallJumpLeft");
     frames(2);
+    input("1 press PauseButton");
+    ASSERT_TRUE(until([] { return eng::Time::scale() == 0; }, 60));
     ASSERT_TRUE(anim().isTriggerSet("jumpRight"));
     ASSERT_TRUE(anim().isTriggerSet("smallJumpLeft"));
-    zundo().ResetTriggers();
+    input("1 press ResumeButton");
+    ASSERT_TRUE(until([] { return !GamePlayControllerState::pausePressed; }, 60));
     for (const char* t : {"jumpLeft", "jumpRight", "smallJumpLeft", "smallJumpRight"})
         EXPECT_FALSE(anim().isTriggerSet(t)) << t;
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/Renderer.h"
-#include "platform/UI.h"
+#include "platform/animation/Animator.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/ui/UI.h"
 
 using namespace eng;
 
@@ -52,27 +52,6 @@ public:
     void A() { gEvents.push_back("echo.A"); }
 };
 ZUNDO_SCRIPT(AnimEcho) { r.method("A", &AnimEcho::A); }
-
-// Switches on the object named by `partner` (an event of its own clip calls it).
-class Switcher : public Script {
-public:
-    static constexpr const char* kClassName = "Switcher";
-    GameObject* partner = nullptr;
-    void SwitchOnPartner() { partner->setActive(true); }
-};
-ZUNDO_SCRIPT(Switcher) { r.method("SwitchOnPartner", &Switcher::SwitchOnPartner); }
-// Logs its set-up, and an event of its clip, which needs what the set-up took.
-class SetUpFirst : public Script {
-public:
-    static constexpr const char* kClassName = "SetUpFirst";
-    Animator* anim = nullptr;
-    void onSetUp() override {
-        anim = gameObject().animator();
-        gEvents.push_back("setUp");
-    }
-    void Opened() { gEvents.push_back(anim ? "opened" : "opened before set-up"); }
-};
-ZUNDO_SCRIPT(SetUpFirst) { r.method("Opened", &SetUpFirst::Opened); }
 
 std::shared_ptr<const Clip> clip(float length, std::vector<AnimEvent> events, std::vector<Curve> curves = {}) {
     auto c = std::make_shared<Clip>();
@@ -410,33 +389,67 @@ TEST_F(AnimatorTest, UnscaledMachinesRunAtTimeScaleZeroScaledOnesDoNot) {
     EXPECT_NEAR(unscaled->animator()->stateTime(), 0.6f, 1e-4f);
 }
 
-// A panel switched on by another object's animation event (as the end panel is by the hero's
-// fall) has its scripts set up before its own clip runs or fires an event, however long the
-// frame: its state machine starts at the first animation pass after the set-up.
-TEST_F(AnimatorTest, AnObjectSwitchedOnByAnEventIsSetUpBeforeItsClipRuns) {
-    for (float dt : {1.0f / 30, 1.0f / 60, 1.0f / 120, 0.06f}) {
-        SCOPED_TRACE(dt);
-        gEvents.clear();
-        Engine e(EngineConfig{});
-        GameObject* hero = e.createObject("Hero");
-        GameObject* panel = e.createObject("Panel");
-        panel->setActive(false);
-        hero->addScript<Switcher>()->partner = panel;
-        Animator& ha = hero->addAnimator();
-        ha.owner = hero;
-        ha.setController(machine({{"Fall", clip(1, {{0.005f, "SwitchOnPartner"}})}}, {}));
-        panel->addScript<SetUpFirst>();
-        Animator& pa = panel->addAnimator();
-        pa.owner = panel;
-        pa.setController(machine({{"Open", clip(1, {{0.001f, "Opened"}})}}, {}));
-        e.startTree(hero);
-        e.startTree(panel);
-        e.runFrame(dt);  // the hero's clip switches the panel on
-        for (int i = 0; i < 4; ++i) e.runFrame(dt);
-        EXPECT_EQ(gEvents, (Log{"setUp", "opened"}));
-        // The panel's clip began in the frame after it was switched on, not in that frame.
-        EXPECT_NEAR(pa.stateTime(), 4 * dt, 1e-4f);
+// A panel's script takes its state machine in its set-up; the panel's opening clip calls it at
+// 0 and 0.03 s. Another object's clip switches the panel on in the middle of the animation pass.
+class PanelProbe : public Script {
+public:
+    static constexpr const char* kClassName = "PanelProbe";
+    Animator* anim = nullptr;
+    void onSetUp() override {
+        anim = gameObject().animator();
+        gEvents.push_back("setup");
     }
+    void Opened() { gEvents.push_back(anim ? "Opened" : "Opened before its set-up"); }
+    void Pulse() { gEvents.push_back(anim ? "Pulse" : "Pulse before its set-up"); }
+};
+ZUNDO_SCRIPT(PanelProbe) { r.method("Opened", &PanelProbe::Opened).method("Pulse", &PanelProbe::Pulse); }
+class PanelOpener : public Script {
+public:
+    static constexpr const char* kClassName = "PanelOpener";
+    ObjRef panel;
+    void Show() {
+        gEvents.push_back("Show");
+        panel->setActive(true);
+    }
+};
+ZUNDO_SCRIPT(PanelOpener) { r.method("Show", &PanelOpener::Show); }
+
+// Whatever the frame's length and wherever the panel sits in the scene, its clip starts on the
+// pass after the frame that switched it on, once its set-up has run.
+TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp) {
+    for (float dt : {1 / 60.f, 1 / 30.f, 0.05f, 0.1f})
+        for (bool panelFirst : {false, true}) {
+            SCOPED_TRACE("dt " + std::to_string(dt) + (panelFirst ? ", panel first" : ", panel after"));
+            gEvents.clear();
+            Engine engine{EngineConfig{}};
+            GameObject* panel = nullptr;
+            engine.registerScene("S", [&](Engine& e) {
+                auto makePanel = [&] {
+                    panel = e.createObject("Panel");
+                    panel->addScript<PanelProbe>();
+                    Animator& a = panel->addAnimator();
+                    a.owner = panel;
+                    a.setController(machine({{"Open", clip(1.5f, {{0, "Opened"}, {0.03f, "Pulse"}})}}, {}));
+                    panel->setActive(false);
+                };
+                if (panelFirst) makePanel();
+                GameObject* hero = e.createObject("Hero");
+                auto* opener = hero->addScript<PanelOpener>();
+                Animator& a = hero->addAnimator();
+                a.owner = hero;
+                a.setController(machine({{"Fall", clip(2, {{0.01f, "Show"}})}}, {}));
+                if (!panelFirst) makePanel();
+                opener->panel = panel;
+            });
+            engine.loadScene("S");
+            engine.runFrame(dt);  // the hero's clip switches the panel on
+            ASSERT_EQ(gEvents, (Log{"Show"}));
+            EXPECT_EQ(panel->animator()->stateTime(), 0.0f) << "advanced before its set-up";
+            engine.runFrame(dt);
+            EXPECT_NEAR(panel->animator()->stateTime(), dt, 1e-5f);
+            engine.runFrame(dt);
+            EXPECT_EQ(gEvents, (Log{"Show", "setup", "Opened", "Pulse"}));
+        }
 }
 
 TEST(CurveTest, SamplesLinearlyAndHoldsOutside) {

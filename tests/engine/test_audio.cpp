@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/Object.h"
+#include "platform/audio/Audio.h"
+#include "platform/backend/sdl/MixerAudio.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Object.h"
 
 using eng::AudioEvent;
 using eng::SoundPart;

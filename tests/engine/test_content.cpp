@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/Audio.h"
-#include "platform/Camera.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Renderer.h"
-#include "platform/UI.h"
+#include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/graphics/Camera.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/ui/UI.h"
 
 using namespace eng;
 namespace fs = std::filesystem;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Renderer.h"
-#include "platform/SdlGraphics.h"
-#include "platform/UI.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/backend/sdl/SdlGraphics.h"
+#include "platform/ui/UI.h"
 
 using namespace eng;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/InputState.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
 
 using eng::InputState;
 using eng::ScriptEvent;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Graphics.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Renderer.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Graphics.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/graphics/Renderer.h"
 
 using namespace eng;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/World.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/World.h"
 
 using namespace eng;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Script.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Script.h"
 
 using namespace eng;
 

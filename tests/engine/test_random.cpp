@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/Rng.h"
+#include "platform/core/Rng.h"
 
 using eng::Rng;
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Engine.h"
-#include "platform/InputRecorder.h"
-#include "platform/InputState.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputRecorder.h"
+#include "platform/input/InputState.h"
 
 using eng::InputState;
 using eng::PointerEvent;
@@ -122,8 +122,6 @@ TEST(RecordedVerbs, MalformedLinesNameTheFileAndLine) {
         {"# zundo recording: seed 1 screen 0x10 scene A\n", "r.txt:1: screen '0x10' is not WxH"},
         {"# zundo recording: seed 1 screen 1x1 scene A\n# zundo recording: seed 1 screen 1x1 scene A\n",
          "r.txt:2: a second recording header"},
-        {"# zundo recording: seed 1 screen 1x1 scene A\n# store {\"version\": 2}\n1 tap\n", "r.txt:2: store: "},
-        {"# zundo recording: seed 1 screen 1x1 scene A\n# store not json\n", "r.txt:2: store: not JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

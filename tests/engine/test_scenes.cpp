@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Animator.h"
-#include "platform/Engine.h"
-#include "platform/PersistentStore.h"
-#include "platform/Registry.h"
-#include "platform/Scenes.h"
-#include "platform/UI.h"
-#include "platform/World.h"
+#include "platform/animation/Animator.h"
+#include "platform/engine/Engine.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/core/Registry.h"
+#include "platform/engine/Scenes.h"
+#include "platform/ui/UI.h"
+#include "platform/engine/World.h"
 
 using namespace eng;
 

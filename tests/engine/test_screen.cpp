@@ -1,8 +1,8 @@
 // The main camera's view in world units and the game screen.
 #include <gtest/gtest.h>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
 
 using namespace eng;
 

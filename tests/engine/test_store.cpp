@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/PersistentStore.h"
-#include "platform/Registry.h"
-#include "platform/Store.h"
+#include "platform/engine/Engine.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/core/Registry.h"
+#include "platform/store/Store.h"
 
 namespace fs = std::filesystem;
 using eng::PersistentStore;

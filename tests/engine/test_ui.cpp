@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/Registry.h"
-#include "platform/Script.h"
-#include "platform/UI.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Script.h"
+#include "platform/ui/UI.h"
 
 using namespace eng;
 
@@ -208,7 +208,7 @@ struct ButtonWorld : UiWorld {
     // Delivers one frame with the given touches (pixels, bottom-left origin).
     void frame(std::vector<Touch> touches) {
         e.input().touches = std::move(touches);
-        deliverUiInput(e);
+        deliverUiInput(e, e.input().touches);
     }
 };
 

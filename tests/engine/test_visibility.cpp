@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/Renderer.h"
-#include "platform/Script.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/core/Script.h"
 
 using namespace eng;
 

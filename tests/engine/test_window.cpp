@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Audio.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Renderer.h"
-#include "platform/UI.h"
-#include "platform/Window.h"
+#include "platform/audio/Audio.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/ui/UI.h"
+#include "platform/backend/sdl/Window.h"
 #include "tests/support/VirtualDisplay.h"
 
 extern char** environ;

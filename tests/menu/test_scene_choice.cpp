@@ -25,7 +25,12 @@ TEST_P(SceneChoice, PressLoadsTheChosenSceneAndMarksThePlayer) {
     EXPECT_EQ(loader->operation, nullptr);
 
     pressStart();
-    ASSERT_TRUE(until([&] { return loader->operation != nullptr; }, 5));
+    // The press has landed (the button is spent), and the choice waits one frame after it.
+    ASSERT_FALSE(startButton()->interactable);
+    EXPECT_EQ(loader->operation, nullptr);
+    EXPECT_EQ(e->store().getInt(storekeys::HasPlayed), c.hasPlayed < 0 ? 0 : c.hasPlayed);
+    frames(1);
+    ASSERT_NE(loader->operation, nullptr);
     EXPECT_EQ(loader->operation->scene, c.scene);
     EXPECT_FALSE(loader->operation->allowSceneActivation);  // held back for the intro
     // Only a first press writes the marker; a stored value other than 0 is left alone.

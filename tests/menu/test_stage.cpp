@@ -3,7 +3,7 @@
 #include "MenuFixture.h"
 
 #include "core/Tags.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 
@@ -27,10 +27,15 @@ TEST_F(Stage, WallsStandStillEvenAfterAGameplayScene) {
     ASSERT_FALSE(walls.empty());
     std::vector<eng::Vec3> before;
     for (auto* w : walls) before.push_back(w->worldPosition());
+    const float smallMax = SmallObstacleScriptState::obstacleRandomSpeedMax;
+    const float bigMin = BigObstacleScriptState::obstacleRandomSpeedMin;
     frames(180);
     for (size_t i = 0; i < walls.size(); ++i) EXPECT_EQ(walls[i]->worldPosition(), before[i]) << walls[i]->path();
-    EXPECT_TRUE(eng::World::findWithTag(tags::SmallObstacle) == nullptr);
-    EXPECT_TRUE(eng::World::findWithTag(tags::BigObstacle) == nullptr);
+    // Nothing recycled: the difficulty ramps never moved.
+    EXPECT_EQ(eng::Time::scale(), 1.0f);
+    EXPECT_EQ(MountainsMoverState::timeScale, 1.0f);
+    EXPECT_EQ(SmallObstacleScriptState::obstacleRandomSpeedMax, smallMax);
+    EXPECT_EQ(BigObstacleScriptState::obstacleRandomSpeedMin, bigMin);
 }
 
 // A pool full of rocks and a scroller with spawn points beside the menu controller: the

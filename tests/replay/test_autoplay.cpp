@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/Autoplayer.h"
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/Renderer.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/graphics/Renderer.h"
 #include "tests/replay/RunnerFixture.h"
 
 namespace {

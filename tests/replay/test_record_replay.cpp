@@ -161,6 +161,9 @@ TEST_F(RecordAndReplay, ARecordingOutlivesAGameKilledHalfWay) {
 TEST_F(RecordAndReplay, BadRecordingArgumentsExitTwoWithOneLine) {
     writeFile(path("in.txt"), "5 tap\n");
     writeFile(path("nodt.txt"), "5 tap\n");
+    const std::string header = "# zundo recording: seed 1 screen 450x800 scene GamePlay\n";
+    writeFile(path("store-version.txt"), header + "# store {\"version\": 2}\n1 dt 0.1\n");
+    writeFile(path("store-text.txt"), header + "# store not json\n1 dt 0.1\n");
     std::filesystem::create_directories(path("folder"));
     struct Case {
         std::vector<std::string> args;
@@ -172,6 +175,8 @@ TEST_F(RecordAndReplay, BadRecordingArgumentsExitTwoWithOneLine) {
         {{"--headless", "--frames", "5", "--record", ""}, "--record"},
         {{"--headless", "--frames", "5", "--input", path("in.txt"), "--record", path("in.txt")}, "input script"},
         {{"--headless", "--input", path("nodt.txt")}, "--frames"},
+        {{"--headless", "--input", path("store-version.txt")}, "store-version.txt:2: store: "},
+        {{"--headless", "--input", path("store-text.txt")}, "store-text.txt:2: store: not JSON"},
         {{"--headless", "--frames", "5", "--autoplay", "0"}, "skill"},
         {{"--headless", "--frames", "5", "--autoplay", "6"}, "skill"},
         {{"--headless", "--frames", "5", "--frame-dt", "0.06:0.008"}, "MIN:MAX"},

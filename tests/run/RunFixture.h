@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/SharedState.h"
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/InputState.h"
-#include "platform/PersistentStore.h"
-#include "platform/UI.h"
-#include "platform/World.h"
+#include "platform/audio/Audio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/ui/UI.h"
+#include "platform/engine/World.h"
 #include "run/LevelSystem.h"
 
 class RunFixture : public ::testing::Test {

@@ -5,8 +5,8 @@
 
 #include "RunFixture.h"
 #include "core/StoreKeys.h"
-#include "platform/Animator.h"
-#include "platform/Time.h"
+#include "platform/animation/Animator.h"
+#include "platform/engine/Time.h"
 #include "run/AudioController.h"
 #include "run/GamePlayController.h"
 
@@ -316,15 +316,26 @@ TEST_F(ControllerTest, PlayAgainShowsTheStartFaderOnce) {
     EXPECT_FALSE(active("/Canvas/StartFader"));
 }
 
+// A real power jump: the music drops to 0.05 while the world rushes, whatever it was before,
+// and comes back to 0.3 as the world slows down, at any frame step.
 TEST_F(ControllerTest, MusicVolumeAroundAPowerJump) {
-    play();
-    AudioController& a = *AudioControllerState::istance.get();
-    for (float start : {0.3f, 0.9f, 0.0f}) {
-        a.audioSource->setVolume(start);
-        a.HalveVolume();
-        EXPECT_FLOAT_EQ(a.audioSource->volume, 0.05f);
-        a.NormalizeVolume();
-        EXPECT_FLOAT_EQ(a.audioSource->volume, 0.3f);
+    for (float dt : {1 / 30.f, 1 / 60.f, 1 / 120.f}) {
+        SCOPED_TRACE("dt " + std::to_string(dt));
+        makeEngine(1080, 1920);
+        ZundoState::addEnvironmentSpeed = false;
+        play();
+        eng::AudioPlayer& music = *AudioControllerState::istance->audioSource;
+        music.setVolume(0.9f);
+        ZundoState::touchobst = 3;  // the next small jump fires the first power jump
+        input("1 tap");
+        ASSERT_TRUE(until([] { return ZundoState::addEnvironmentSpeed; }, static_cast<int>(1 / dt), dt));
+        int fast = 0;
+        for (; ZundoState::addEnvironmentSpeed && fast < static_cast<int>(5 / dt); ++fast) {
+            ASSERT_FLOAT_EQ(music.volume, 0.05f) << "frame " << fast << " of the rush";
+            frames(1, dt);
+        }
+        EXPECT_FALSE(ZundoState::addEnvironmentSpeed);
+        EXPECT_FLOAT_EQ(music.volume, 0.3f);
     }
 }
 

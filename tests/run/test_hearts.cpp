@@ -1,11 +1,13 @@
 // Lives and hearts in a small scene: the spawner, the hero stand-in that catches, the lives
 // label and the beating icon.
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "RunFixture.h"
-#include "platform/Animator.h"
-#include "platform/Physics.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Rng.h"
+#include "platform/physics/Physics.h"
 #include "run/HeartScript.h"
 #include "run/HeartSpawnerScript.h"
 
@@ -53,6 +55,19 @@ TEST_F(HeartTest, FirstHeartAfterTenToFiftySecondsThenEveryTwoHundredOfGameTime)
 
     ASSERT_TRUE(until([&] { return cues() == 2; }, 2100, dt));
     EXPECT_NEAR(e->gameTime() - first, 200.0, dt + 0.03);
+
+    // The delay is drawn afresh with each scene: other seeds give other delays, all in 10-50 s.
+    std::set<float> delays = {spawner->heartStartTime};
+    for (uint64_t seed : {2u, 3u, 4u, 5u}) {
+        e->random().reseed(seed);
+        e->loadScene("HeartLab");
+        frames(1);
+        const float d = obj("/HeartSpawner")->script<HeartSpawnerScript>()->heartStartTime;
+        EXPECT_GE(d, 10.0f) << "seed " << seed;
+        EXPECT_LE(d, 50.0f) << "seed " << seed;
+        delays.insert(d);
+    }
+    EXPECT_EQ(delays.size(), 5u);
 }
 
 TEST_F(HeartTest, CaughtByTheHeroOrItsPushCollidersButNothingElse) {

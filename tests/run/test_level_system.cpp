@@ -4,7 +4,7 @@
 
 #include "RunFixture.h"
 #include "core/StoreKeys.h"
-#include "platform/Store.h"
+#include "platform/store/Store.h"
 
 namespace {
 

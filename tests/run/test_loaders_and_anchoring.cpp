@@ -8,8 +8,8 @@
 #include "backdrop/UiPanelsEntry.h"
 #include "menu/LevelLoader.h"
 #include "menu/LevelLoaderGamePlay.h"
-#include "platform/Camera.h"
-#include "platform/Scenes.h"
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Scenes.h"
 
 namespace {
 

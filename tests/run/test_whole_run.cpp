@@ -12,8 +12,8 @@
 #include "RunFixture.h"
 #include "core/StoreKeys.h"
 #include "core/Tags.h"
-#include "platform/Animator.h"
-#include "platform/Time.h"
+#include "platform/animation/Animator.h"
+#include "platform/engine/Time.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "app/Autoplayer.h"
 #include "app/FrameSteps.h"
 #include "core/SharedState.h"
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/World.h"
+#include "platform/audio/Audio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/World.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Audio.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
+#include "platform/audio/Audio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
 
 namespace {
 

@@ -52,10 +52,12 @@ TEST_F(TutorialTest, TryingAgainFadesInAndStartsOverAtPhaseOne) {
     swipeToLeftWall();
     ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 900));
     ASSERT_TRUE(until([&] { return hero() == nullptr; }, 200));
+    GamePlayLoaderState::startFromMenu = true;  // the menu's start button brought us here
     input("1 press TryAgainButton");
     ASSERT_TRUE(until([&] { return hero() != nullptr && phase() == 1; }, 10));
     frames(1);
     EXPECT_EQ(e->sceneName(), "Tutorial");
+    EXPECT_FALSE(GamePlayLoaderState::startFromMenu) << "a retry is not a start from the menu";
     EXPECT_EQ(command(), "Swipe to change mountain");
     EXPECT_TRUE(TutorialZundoState::canChangeWall);
     EXPECT_TRUE(shown("/Canvas/StartFader"));

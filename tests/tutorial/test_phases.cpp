@@ -16,6 +16,7 @@ eng::GameObject* dropSmall(float x, float y) {
 }  // namespace
 
 TEST_F(TutorialTest, FirstWallChangeTicksAndLocksSwipesUntilPhaseThree) {
+    quietWalls();
     swipeToLeftWall();
     EXPECT_EQ(phase(), 2);
     EXPECT_EQ(command(), "Tap to overcome the rock");
@@ -37,6 +38,12 @@ TEST_F(TutorialTest, FirstWallChangeTicksAndLocksSwipesUntilPhaseThree) {
     EXPECT_NEAR(hero()->worldPosition().x, -1.3f, 1e-3f);
     EXPECT_FALSE(TutorialZundoState::tutorialTapRequested);
     EXPECT_EQ(phase(), 2);
+
+    // A rock passing on the other wall brings phase 3, and the same swipe now changes wall.
+    dropSmall(1.3f, 4.0f);
+    ASSERT_TRUE(until([&] { return phase() == 3; }, 300));
+    input("1 swipe right");
+    EXPECT_TRUE(until([&] { return heroState() == "Climbing Right"; }, 120)) << heroState();
 }
 
 TEST_F(TutorialTest, SmallRockLeavingTheViewRaisesPhaseTwoToThreeOnly) {

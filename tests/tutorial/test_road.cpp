@@ -2,7 +2,24 @@
 // 4), three pushes in a row, the power jump and the closing sequence back to the menu.
 #include <set>
 
+#include "platform/core/Registry.h"
 #include "tests/tutorial/TutorialFixture.h"
+
+// Watches the command prompt as the player sees it: every text it shows at the end of a frame,
+// and whether the label is still enabled when the scene is left.
+class PromptWitness : public eng::Script {
+public:
+    static constexpr const char* kClassName = "PromptWitness";
+    static inline std::set<std::string> shown;
+    static inline bool enabledWhenLeft = true;
+    void onLateFrame() override {
+        if (const eng::Text* t = gameObject().text(); t && t->enabled) shown.insert(t->text);
+    }
+    void onDestroy() override {
+        if (const eng::Text* t = gameObject().text()) enabledWhenLeft = t->enabled;
+    }
+};
+ZUNDO_SCRIPT(PromptWitness) {}
 
 TEST_F(TutorialTest, FirstStartShowsTheSwipePrompt) {
     EXPECT_EQ(phase(), 1);
@@ -18,8 +35,9 @@ TEST_F(TutorialTest, FirstStartShowsTheSwipePrompt) {
 }
 
 TEST_F(TutorialTest, PlayedThroughItStoresTutorialDoneAndReturnsToTheMenu) {
-    std::set<std::string> texts;
-    auto watch = [&] { texts.insert(command()); };
+    PromptWitness::shown = {command()};
+    PromptWitness::enabledWhenLeft = true;
+    eng::World::find("/Canvas/Commands/CommandText")->addScript<PromptWitness>();
 
     swipeToLeftWall();
     EXPECT_EQ(phase(), 2);
@@ -28,22 +46,22 @@ TEST_F(TutorialTest, PlayedThroughItStoresTutorialDoneAndReturnsToTheMenu) {
 
     // The first push, made in phase 2, goes straight to phase 4.
     ASSERT_TRUE(tapIntoNextRock());
-    ASSERT_TRUE(until([&] { watch(); return phase() == 4; }, 60));
+    ASSERT_TRUE(until([&] { return phase() == 4; }, 60));
     EXPECT_EQ(command(), "Push the rock away three times consecutively");
     EXPECT_TRUE(TutorialZundoState::canChangeWall);
     EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 1);
 
     for (int push = 2; push <= 3; ++push) {
         ASSERT_TRUE(tapIntoNextRock()) << "push " << push;
-        ASSERT_TRUE(until([&] { watch(); return TutorialZundoState::tutorialTouchobst == push; }, 60)) << push;
+        ASSERT_TRUE(until([&] { return TutorialZundoState::tutorialTouchobst == push; }, 60)) << push;
     }
     // The frame the power jump fires: "You are ready!", the cursor hidden, the trigger set.
-    ASSERT_TRUE(until([&] { watch(); return hero()->animator()->isTriggerSet("leftPowerJump"); }, 30));
+    ASSERT_TRUE(until([&] { return hero()->animator()->isTriggerSet("leftPowerJump"); }, 30));
     EXPECT_EQ(command(), "You are ready!");
     EXPECT_FALSE(shown("/Canvas/Cursor"));
     EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "3");
 
-    ASSERT_TRUE(until([&] { watch(); return phase() == 5; }, 200));
+    ASSERT_TRUE(until([&] { return phase() == 5; }, 200));
     // Stored at once, while the closing sequence is still to play.
     EXPECT_EQ(e->store().getInt(storekeys::TutorialDone), 1);
     EXPECT_EQ(e->sceneName(), "Tutorial");
@@ -57,5 +75,8 @@ TEST_F(TutorialTest, PlayedThroughItStoresTutorialDoneAndReturnsToTheMenu) {
 
     ASSERT_TRUE(until([&] { return e->sceneName() != "Tutorial"; }, 600));
     EXPECT_EQ(e->sceneName(), "LevelLoaderMenu");
-    EXPECT_EQ(texts.count("Overcome the rock by pushing it away"), 0u);
+    // Every frame from the first: the phase-3 prompt never showed, the closing one did.
+    EXPECT_EQ(PromptWitness::shown.count("Overcome the rock by pushing it away"), 0u);
+    EXPECT_EQ(PromptWitness::shown.count("You are ready!"), 1u);
+    EXPECT_FALSE(PromptWitness::enabledWhenLeft) << "the closing step disables the prompt";
 }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/SharedState.h"
-#include "platform/Camera.h"
-#include "platform/Content.h"
-#include "platform/Engine.h"
-#include "platform/Physics.h"
-#include "platform/Renderer.h"
-#include "platform/World.h"
+#include "platform/graphics/Camera.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/engine/World.h"
 
 namespace wt {
 

@@ -13,7 +13,7 @@
 #include "backdrop/TutorialFourthBackMountain.h"
 #include "backdrop/TutorialSecondBackMountain.h"
 #include "backdrop/TutorialThirdBackMountain.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 
 using namespace eng;
 

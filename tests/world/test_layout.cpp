@@ -8,8 +8,8 @@
 
 #include "WorldFixture.h"
 #include "core/Tags.h"
-#include "platform/Animator.h"
-#include "platform/Time.h"
+#include "platform/animation/Animator.h"
+#include "platform/engine/Time.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 #include "world/ObstaclePatterns.h"
@@ -96,9 +96,16 @@ TEST(WallLayout, NoGapAtAnyWallSpeedAndEachRecycleRaisesTheTimeScale) {
 TEST(WallLayout, RocksAppearOnceTheScorePassesSixAndNotDuringAPowerJump) {
     Gameplay g;
     auto rocksActive = [] { return wt::active(tags::SmallObstacle).size() + wt::active(tags::BigObstacle).size(); };
-    // Before the first recycle (two seconds of walls) nothing falls.
-    for (int f = 0; f < 100; ++f) g.e->runFrame(1 / 60.f);
-    EXPECT_EQ(rocksActive(), 0u);
+    // The first recycles come while the score is still below 6: the walls move on, nothing falls.
+    const float start = Time::scale();
+    size_t most = 0;
+    for (int f = 0; f < 400; ++f) {
+        GamePlayControllerState::score = 5;
+        g.e->runFrame(1 / 60.f);
+        most = std::max(most, rocksActive());
+    }
+    EXPECT_GT(Time::scale(), start) << "no recycle yet";
+    EXPECT_EQ(most, 0u);
     GamePlayControllerState::score = 500;
     ZundoState::spawnAfterPowerJump = true;
     float before = SmallObstacleScriptState::obstacleRandomSpeedMax;

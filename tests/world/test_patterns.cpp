@@ -1,13 +1,15 @@
-// The pattern table and the spawner: bands by score, the table against the designers' per-band
-// summary, the special rows, random-speed runs and failure handling.
+// The pattern table and the spawner: bands by score, the table row by row as the designers write
+// it and against their per-band summary, the special rows, random-speed runs and failure handling.
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string>
 
 #include "WorldFixture.h"
 #include "core/Tags.h"
-#include "platform/Random.h"
-#include "platform/Rng.h"
+#include "platform/engine/Random.h"
+#include "platform/core/Rng.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 #include "world/ObstaclePatterns.h"
@@ -134,7 +136,119 @@ TEST(PatternTable, MatchesTheDesignersPerBandSummary) {
     }
 }
 
-TEST(PatternTable, Holds68DistinctPatterns) {
+// Every pattern number against the designers' table, row by row as they write it: the numbers
+// that share a content, then coin 0 and coin 1 (Sn / Bn small / big rock at point n, r random
+// speed, {X / Y} a second coin, none nothing). The lookup is written back in that notation, so a
+// single rock at the wrong point, of the wrong kind or speed, in the wrong order fails its row.
+TEST(PatternTable, Holds68DistinctPatternsAsTheDesignersWroteThem) {
+    struct Row { const char* numbers; const char* coin0; const char* coin1; };
+    const Row rows[] = {
+        {"1", "{S1 / S0}", "{S1 / S0}"},
+        {"2", "{B1 / B0}", "{B1 / B0}"},
+        {"3", "S2 S0", "S1 S3"},
+        {"4", "B0", "B1"},
+        {"5", "S2 S3 B3", "S2 S3 B2"},
+        {"6", "S0 S5", "S1 S4"},
+        {"7", "S1 S2", "S0 S3"},
+        {"8", "B0 S1", "B1 S0"},
+        {"9", "B0 S5", "B1 S4"},
+        {"10", "B2 B1", "B3 B0"},
+        {"11, 41, 70", "S3 B3", "S2 B2"},
+        {"12, 32, 61", "S1", "S0"},
+        {"13, 42, 71, 105", "S2 S5", "S3 S4"},
+        {"14", "B3 S2", "B2 S3"},
+        {"15, 35, 64", "S3 S5", "S2 S4"},
+        {"16", "S0", "S1"},
+        {"17, 37, 66", "S3", "S2"},
+        {"18, 34, 63", "B3", "B2"},
+        {"19, 33, 62", "B1", "B0"},
+        {"20", "S3 S2", "S3 S2"},
+        {"21", "S5 S4", "S5 S4"},
+        {"22, 51, 106, 158, 215", "S5 S0 S3", "S4 S1 S2"},
+        {"23, 52, 101", "B3 B0", "B2 B1"},
+        {"24, 53, 107, 159, 216", "B1 S0 S5", "B0 S1 S4"},
+        {"25, 54, 108, 160", "S3 S2 S5", "S3 S2 S4"},
+        {"26, 55, 109, 161", "S0 S1 B0", "S0 S1 B1"},
+        {"27, 56, 104", "B0 S4", "B1 S5"},
+        {"28, 57, 102", "S2 B3", "S3 B2"},
+        {"29, 58", "S2 S1", "S3 S0"},
+        {"30, 59, 110, 162, 217", "B1 {S4 S1 / S5 S0}", "B0 {S4 S1 / S5 S0}"},
+        {"31, 60, 111, 163, 218", "S2 S3 B2", "S2 S3 B3"},
+        {"36, 65", "S4", "S5"},
+        {"38, 67", "S3 S1", "S0 S2"},
+        {"39, 68, 103", "S0 B1", "S1 B0"},
+        {"40, 69", "S5 B1", "S4 B0"},
+        {"43, 72, 112, 164", "S4 S5 S3", "S4 S5 S2"},
+        {"44, 73, 113, 165", "S0 S5", "S4 S1"},
+        {"45, 74, 114, 166", "S0 S1 S3", "S0 S1 S2"},
+        {"46, 75, 115, 167, 219, 275", "S2 S3 S1", "S2 S3 S0"},
+        {"47, 76, 116, 168", "S2 S3", "S2 S3"},
+        {"48, 77, 117, 169", "S0 S1", "S0 S1"},
+        {"49, 78, 118, 170", "S4 B3", "S5 B2"},
+        {"50, 79, 119, 171, 224, 225, 280, 281", "S0 B3", "S1 B2"},
+        {"80", "none", "none"},
+        {"81, 120, 172, 226, 282", "S3 B0", "S2 B1"},
+        {"82, 121, 173, 227, 283", "S3 B0 {S1 / S0}", "S2 B1 {S1 / S0}"},
+        {"83, 122, 174, 228, 284", "S3 B0 {S5 / S4}", "S2 B1 {S5 / S4}"},
+        {"84, 123, 175, 229, 285", "S3 B0 {S1 S4 / S0 S5}", "S2 B1 {S1 S4 / S0 S5}"},
+        {"85, 124, 176, 230, 286", "S1 B2 {S3 / S2}", "S0 B3 {S3 / S2}"},
+        {"86, 125, 177, 231, 287", "S5 B2 {S3 / S2}", "S4 B3 {S3 / S2}"},
+        {"87, 126, 178, 232, 271, 288", "S3 B0 S5 S4", "S2 B1 S5 S4"},
+        {"88, 127, 179", "S2 B1 {B2 / B1}", "S2 B1 {B2 / B1}"},
+        {"89, 92, 95, 98, 135, 138, 141, 145, 148, 187, 190, 193, 199, 202, 241, 244, 247, "
+         "250, 256, 267, 297, 300, 303, 306, 312, 323", "S4r", "S5r"},
+        {"90, 93, 96, 99, 136, 139, 140, 146, 149, 188, 191, 194, 200, 203, 242, 245, 248, "
+         "251, 257, 265, 266, 298, 301, 304, 307, 313, 321, 322", "B2r", "B3r"},
+        {"91, 94, 97, 100, 137, 142, 144, 147, 150, 189, 192, 195, 198, 201, 204, 211, 243, "
+         "246, 249, 252, 255, 258, 263, 264, 299, 302, 305, 308, 311, 314, 319, 320, 324, 325", "S4r S5r", "S4r S5r"},
+        {"128, 180, 222, 234, 278, 290", "S0 S1 S2 B1", "S0 S1 S2 B1"},
+        {"129, 181, 220, 235, 276, 291", "S0 B3 S3 B0", "S1 B2 S2 B1"},
+        {"130, 182, 236, 292", "S4 B3 S3 B0", "S5 B2 S2 B1"},
+        {"131, 183, 237, 273, 293", "S3 S2 S5 S4", "S3 S2 S5 S4"},
+        {"132, 184, 238, 272, 294", "S3 S2 S0 S1", "S3 S2 S0 S1"},
+        {"133, 185, 223, 239, 279, 295", "S4 B3 S2 B1", "S5 B2 S3 B0"},
+        {"134, 186, 221, 240, 274, 277, 296", "S0 B3 S2 B1", "S1 B2 S3 B0"},
+        {"143, 151, 152, 153, 154, 196, 197, 205, 206, 207, 208, 209, 210", "S4r B3", "S5r B2"},
+        {"155, 212, 268", "B2 {B0 S3 / B1 S2}", "B3 {B0 S3 / B1 S2}"},
+        {"156, 213, 269", "S2 {B2 S1 / B3 S0}", "S3 {B2 S1 / B3 S0}"},
+        {"157, 214, 270", "S1 S4 {B0 S3 / B1 S2}", "S5 S0 {B0 S3 / B1 S2}"},
+        {"233, 289", "B2 S2 B3", "S2 B1 B2"},
+        {"253, 254, 259, 260, 261, 262, 309, 310, 315, 316, 317, 318, 326, 327", "S0r B3", "S1r B2"},
+    };
+    static_assert(std::size(rows) == 68);
+    auto text = [](const patterns::Variant& v) {
+        auto seq = [](const patterns::Sequence& q) {
+            std::string t;
+            for (int i = 0; i < q.count; ++i) {
+                if (i) t += ' ';
+                t += q.steps[i].big ? 'B' : 'S';
+                t += std::to_string(q.steps[i].point);
+                if (q.steps[i].random) t += 'r';
+            }
+            return t;
+        };
+        std::string t = seq(v.head);
+        if (v.secondCoin) t += (t.empty() ? "{" : " {") + seq(v.tail[0]) + " / " + seq(v.tail[1]) + "}";
+        return t.empty() ? std::string("none") : t;
+    };
+    std::set<int> numbers;
+    for (const Row& r : rows) {
+        std::string list = r.numbers;
+        for (size_t at = 0; at < list.size();) {
+            size_t used = 0;
+            const int n = std::stoi(list.substr(at), &used);
+            at += used + (at + used < list.size() ? 2 : 0);  // ", "
+            EXPECT_TRUE(numbers.insert(n).second) << n << " listed twice";
+            const patterns::Pattern* p = patterns::find(n);
+            ASSERT_NE(p, nullptr) << n;
+            EXPECT_EQ(text(p->coin[0]), r.coin0) << "pattern " << n << " coin 0";
+            EXPECT_EQ(text(p->coin[1]), r.coin1) << "pattern " << n << " coin 1";
+        }
+    }
+    ASSERT_EQ(numbers.size(), size_t{patterns::kCount});
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), patterns::kCount);
+
     std::vector<const patterns::Pattern*> distinct;
     for (int n = 1; n <= patterns::kCount; ++n) {
         const patterns::Pattern* p = patterns::find(n);

@@ -1,6 +1,6 @@
 // The object pool: pre-creation, strict rotation, activation before placement, failures.
 #include "WorldFixture.h"
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 #include "world/ObjectPooler.h"
 
 using namespace eng;

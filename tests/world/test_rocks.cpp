@@ -158,15 +158,18 @@ TEST(Rocks, PowerJumpSpeedsUpOnlyRocksOnScreen) {
     RockScene s;
     GameObject* seen = s.spawn(tags::SmallObstacle, {-0.3f, 2, 0});
     GameObject* above = s.spawn(tags::BigObstacle, {0.3f, 9, 0});
+    GameObject* smallAbove = s.spawn(tags::SmallObstacle, {-0.3f, 9, 0});
     s.frames(3);
     ZundoState::addEnvironmentSpeed = true;
     s.frames(3);
     EXPECT_FLOAT_EQ(vy(seen), -15.0f);
     EXPECT_FLOAT_EQ(vy(above), -5.45f) << "not yet on screen";
+    EXPECT_FLOAT_EQ(vy(smallAbove), -5.55f) << "not yet on screen";
     EXPECT_TRUE(above->activeSelf()) << "never seen, so not put away";
-    ASSERT_TRUE(s.until([&] { return above->renderer()->isVisible(); }));
+    ASSERT_TRUE(s.until([&] { return above->renderer()->isVisible() && smallAbove->renderer()->isVisible(); }));
     s.frames(2);
     EXPECT_FLOAT_EQ(vy(above), -15.0f);
+    EXPECT_FLOAT_EQ(vy(smallAbove), -15.0f);
     ZundoState::addEnvironmentSpeed = false;
     ASSERT_TRUE(s.until([&] { return !seen->activeSelf(); })) << "leaving the view puts it away";
 }

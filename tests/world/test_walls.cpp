@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "WorldFixture.h"
-#include "platform/Time.h"
+#include "platform/engine/Time.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 
@@ -11,15 +11,15 @@ using namespace eng;
 
 namespace {
 
-// A camera at the origin, "SideBound" segments at the given heights and one scroller at y.
+// A camera at height cam, "SideBound" segments at the given heights and one scroller at y.
 struct WallScene {
     std::unique_ptr<Engine> e;
     MountainsMover* mover = nullptr;
-    explicit WallScene(std::vector<float> segments, float y = -50) {
+    explicit WallScene(std::vector<float> segments, float y = -50, float cam = 0) {
         wt::resetStatics();
         e = std::make_unique<Engine>(wt::config());
-        e->registerScene("Walls", [&, segments, y](Engine& en) {
-            wt::addCamera(en);
+        e->registerScene("Walls", [&, segments, y, cam](Engine& en) {
+            wt::addCamera(en, {0, cam, 0});
             for (size_t i = 0; i < segments.size(); ++i) {
                 GameObject* s = en.createObject("Segment" + std::to_string(i));
                 s->setTag("SideBound");
@@ -38,9 +38,11 @@ struct WallScene {
 }  // namespace
 
 TEST(WallRecycle, SetUpTakesScreenHeightAndLineElevenScreensBelowTheCamera) {
-    WallScene s({0});
-    EXPECT_FLOAT_EQ(s.mover->boundHeight, 10.0f);
-    EXPECT_FLOAT_EQ(s.mover->cameraY, -110.0f);
+    // A camera raised to y = 3 (orthographic size 5): the screen height reads twice the view's
+    // top, 2 x (3 + 5) = 16, and the line lies eleven of those below the camera's own height.
+    WallScene s({0}, -50, 3);
+    EXPECT_FLOAT_EQ(s.mover->boundHeight, 16.0f);
+    EXPECT_FLOAT_EQ(s.mover->cameraY, 3.0f - 11 * 16.0f);
     EXPECT_FLOAT_EQ(MountainsMoverState::moveSpeed, 0.1f);
     EXPECT_FALSE(MountainsMoverState::obstacleRandomSpeed);
     EXPECT_EQ(s.mover->onePartTwoRandomMax, 2);
@@ -167,7 +169,7 @@ TEST(SingleInstance, AReloadedSceneRegistersItsOwnScrollerAndPoolAndResetsTheSpe
     // Leave the world as a game over would, then play again.
     MountainsMoverState::moveSpeed = 0;
     MountainsMoverState::obstacleRandomSpeed = true;
-    ZundoState::spawnAfterPowerJump = true;  // not reset by a reload
+    ZundoState::spawnAfterPowerJump = true;  // a run that ended inside a power jump
     e->loadScene("GamePlay");
     e->runFrame(1 / 60.f);
     ASSERT_FALSE(MountainsMoverState::istance.empty());
@@ -177,6 +179,5 @@ TEST(SingleInstance, AReloadedSceneRegistersItsOwnScrollerAndPoolAndResetsTheSpe
     EXPECT_EQ(MountainsMoverState::istance.object(), World::find("/Walls/Segment00"));
     EXPECT_EQ(MountainsMoverState::moveSpeed, 0.1f);
     EXPECT_FALSE(MountainsMoverState::obstacleRandomSpeed);
-    EXPECT_TRUE(ZundoState::spawnAfterPowerJump);
-    ZundoState::spawnAfterPowerJump = false;
+    EXPECT_FALSE(ZundoState::spawnAfterPowerJump) << "the new run starts with spawning on";
 }

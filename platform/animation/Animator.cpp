@@ -1,0 +1,298 @@
+// Animation state machines: clip playback, events, transitions and root motion.
+#include "platform/animation/Animator.h"
+
+#include <algorithm>
+
+#include "platform/core/Runtime.h"
+#include "platform/core/Script.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/ui/UI.h"
+
+namespace eng {
+
+namespace {
+// More state changes or loop passes than this in one update means a zero-length cycle (or an
+// absurd frame); the rest of the frame's time is dropped rather than spinning forever.
+constexpr int kMaxStepsPerUpdate = 4096;
+
+void setAxis(GameObject& o, int axis, float v) {
+    if (RectTransform* r = o.rect()) {
+        Vec2 p = r->anchoredPosition();
+        (axis == 0 ? p.x : p.y) = v;
+        r->setAnchoredPosition(p);
+    } else {
+        Vec3 p = o.localPosition();
+        (axis == 0 ? p.x : p.y) = v;
+        o.setLocalPosition(p);
+    }
+}
+
+void moveBy(GameObject& o, Vec2 d) {
+    if (RectTransform* r = o.rect()) {
+        r->setAnchoredPosition(r->anchoredPosition() + d);
+    } else {
+        Vec3 p = o.localPosition();
+        o.setLocalPosition({p.x + d.x, p.y + d.y, p.z});
+    }
+}
+
+// The colour a clip tints: the sprite's, else the label's, else the image's.
+Color* tintOf(GameObject& o) {
+    if (SpriteRenderer* s = o.renderer()) return &s->color;
+    if (Text* t = o.text()) return &t->color;
+    if (Image* i = o.image()) return &i->color;
+    return nullptr;
+}
+}  // namespace
+
+Animator& GameObject::addAnimator() { return addComponent(animator_); }
+
+float Curve::sample(float t) const {
+    if (keys.empty()) return 0;
+    if (t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
+    const Keyframe& b = *it;
+    const Keyframe& a = *(it - 1);
+    const float span = b.time - a.time;
+    if (span <= 0) return b.value;
+    return a.value + (b.value - a.value) * ((t - a.time) / span);
+}
+
+int Controller::findState(std::string_view n) const {
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == n) return static_cast<int>(i);
+    return -1;
+}
+
+int Animator::triggerIndex(std::string_view n) const {
+    if (!ctrl_) return -1;
+    for (size_t i = 0; i < ctrl_->triggers.size(); ++i)
+        if (ctrl_->triggers[i] == n) return static_cast<int>(i);
+    return -1;
+}
+
+void Animator::setTrigger(std::string_view n) {
+    const int i = triggerIndex(n);
+    if (i >= 0) {
+        triggers_[i] = 1;
+    } else if (owner && ctrl_) {
+        owner->runtime().reportError(owner->path(), "no trigger \"" + std::string(n) + "\" in " + ctrl_->name);
+    }
+}
+
+void Animator::resetTrigger(std::string_view n) {
+    const int i = triggerIndex(n);
+    if (i >= 0) triggers_[i] = 0;
+}
+
+bool Animator::isTriggerSet(std::string_view n) const {
+    const int i = triggerIndex(n);
+    return i >= 0 && triggers_[i] != 0;
+}
+
+void Animator::play(std::string_view s) {
+    const int i = ctrl_ ? ctrl_->findState(s) : -1;
+    if (i < 0) {
+        if (owner) owner->runtime().reportError(owner->path(), "no state \"" + std::string(s) + "\" to play");
+        return;
+    }
+    pendingPlay_ = i;
+    ++gen_;
+}
+
+const std::string& Animator::currentStateName() const {
+    static const std::string none;
+    if (!ctrl_ || state_ < 0 || state_ >= static_cast<int>(ctrl_->states.size())) return none;
+    return ctrl_->states[state_].name;
+}
+
+void Animator::setController(std::shared_ptr<const Controller> c) {
+    ctrl_ = std::move(c);
+    ++gen_;
+    bound_ = false;
+    pendingPlay_ = -1;
+    time_ = 0;
+    firstUpdate_ = true;
+    triggers_.assign(ctrl_ ? ctrl_->triggers.size() : 0, 0);
+    transTrigger_.clear();
+    state_ = -1;
+    if (!ctrl_) return;
+    for (const Transition& t : ctrl_->transitions) transTrigger_.push_back(t.trigger.empty() ? -1 : triggerIndex(t.trigger));
+    if (!ctrl_->states.empty())
+        state_ = std::clamp(ctrl_->defaultState, 0, static_cast<int>(ctrl_->states.size()) - 1);
+}
+
+void Animator::bindEvents() { bind(); }
+
+void Animator::bind() {
+    bound_ = true;
+    states_.clear();
+    if (!ctrl_ || !owner) return;
+    states_.resize(ctrl_->states.size());
+    for (size_t s = 0; s < ctrl_->states.size(); ++s) {
+        const Clip* c = ctrl_->states[s].clip.get();
+        if (!c) continue;
+        Bound& b = states_[s];
+        b.targets.resize(c->curves.size());
+        for (size_t i = 0; i < c->curves.size(); ++i) {
+            const Curve& cv = c->curves[i];
+            b.targets[i] = ObjRef(cv.path.empty() ? owner : owner->findChild(cv.path));
+            if (cv.path.empty() && cv.property == AnimProperty::PositionX) b.rootX = static_cast<int>(i);
+            if (cv.path.empty() && cv.property == AnimProperty::PositionY) b.rootY = static_cast<int>(i);
+        }
+    }
+}
+
+void Animator::startState(int s) {
+    state_ = s;
+    time_ = 0;
+    firstUpdate_ = true;
+}
+
+bool Animator::interrupted(unsigned gen) const {
+    return gen != gen_ || pendingPlay_ >= 0 || !enabled || !owner->activeInHierarchy();
+}
+
+void Animator::applyCurves(const Bound& b, const Clip& c, float t) {
+    for (size_t i = 0; i < c.curves.size() && i < b.targets.size(); ++i) {
+        if (static_cast<int>(i) == b.rootX || static_cast<int>(i) == b.rootY) continue;
+        GameObject* o = b.targets[i].get();
+        if (!o) continue;
+        const Curve& cv = c.curves[i];
+        const float v = cv.sample(t);
+        switch (cv.property) {
+            case AnimProperty::PositionX: setAxis(*o, 0, v); break;
+            case AnimProperty::PositionY: setAxis(*o, 1, v); break;
+            case AnimProperty::Rotation: o->setLocalRotation(v); break;
+            case AnimProperty::ScaleX: { Vec3 s = o->localScale(); s.x = v; o->setLocalScale(s); break; }
+            case AnimProperty::ScaleY: { Vec3 s = o->localScale(); s.y = v; o->setLocalScale(s); break; }
+            case AnimProperty::Active: {
+                const bool on = v >= 0.5f;
+                if (o->activeSelf() != on) o->setActive(on);
+                break;
+            }
+            case AnimProperty::ColorR: if (Color* col = tintOf(*o)) col->r = v; break;
+            case AnimProperty::ColorG: if (Color* col = tintOf(*o)) col->g = v; break;
+            case AnimProperty::ColorB: if (Color* col = tintOf(*o)) col->b = v; break;
+            case AnimProperty::Alpha: if (Color* col = tintOf(*o)) col->a = v; break;
+            case AnimProperty::Fill: if (Image* im = o->image()) im->fill = v; break;
+        }
+    }
+}
+
+void Animator::moveRoot(const Bound& b, const Clip& c, float t) {
+    const Vec2 cur{b.rootX >= 0 ? c.curves[b.rootX].sample(t) : 0.f, b.rootY >= 0 ? c.curves[b.rootY].sample(t) : 0.f};
+    const Vec2 d = cur - lastRoot_;
+    lastRoot_ = cur;
+    if (applyRootMotion && (d.x != 0 || d.y != 0)) moveBy(*owner, d);
+}
+
+// Fires the events in (from, to] (or [from, to] with includeFrom), each after the curves have
+// been brought to its time. False when an event (or a curve's activation hook) interrupted the update.
+bool Animator::fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b) {
+    const unsigned gen = gen_;
+    for (const AnimEvent& ev : c.events) {
+        if (ev.time > to) break;
+        if (includeFrom ? ev.time < from : ev.time <= from) continue;
+        time_ = ev.time;
+        applyCurves(b, c, ev.time);
+        moveRoot(b, c, ev.time);
+        if (interrupted(gen)) return false;
+        Runtime& e = owner->runtime();
+        const auto& scripts = owner->scripts();
+        for (size_t i = 0; i < scripts.size(); ++i) {
+            Script* s = scripts[i].get();
+            e.safeCall(s, "animation event", [&] { s->callMethod(ev.method); });
+        }
+        if (interrupted(gen)) return false;
+    }
+    return true;
+}
+
+bool Animator::takeTransition(bool atEnd) {
+    const auto& ts = ctrl_->transitions;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < ts.size(); ++i) {
+            const Transition& t = ts[i];
+            if (pass == 0 ? t.from != state_ : t.from != -1) continue;
+            const int ti = i < transTrigger_.size() ? transTrigger_[i] : -1;
+            if (t.atEnd && !atEnd) continue;
+            if (ti >= 0 && !triggers_[ti]) continue;
+            if (ti < 0 && !t.atEnd) continue;  // no condition at all: never taken
+            if (t.to < 0 || t.to >= static_cast<int>(ctrl_->states.size())) continue;
+            if (ti >= 0) triggers_[ti] = 0;
+            startState(t.to);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Animator::update(float dt) {
+    if (!ctrl_ || !enabled || !owner || state_ < 0) return;
+    const std::shared_ptr<const Controller> keep = ctrl_;  // an event may swap the controller
+    if (!bound_) bind();
+    if (pendingPlay_ >= 0) {
+        const int s = pendingPlay_;
+        pendingPlay_ = -1;
+        startState(s);
+    }
+    if (!(dt > 0)) dt = 0;
+    const unsigned gen = gen_;
+    float rem = dt;  // seconds of this update not yet played
+    for (int step = 0; step < kMaxStepsPerUpdate; ++step) {
+        const AnimState& st = keep->states[state_];
+        const Bound& b = states_[state_];
+        const Clip* c = st.clip.get();
+        if (firstUpdate_) {
+            firstUpdate_ = false;
+            time_ = 0;
+            if (c) {
+                lastRoot_ = Vec2{b.rootX >= 0 ? c->curves[b.rootX].sample(0) : 0.f,
+                                 b.rootY >= 0 ? c->curves[b.rootY].sample(0) : 0.f};
+                applyCurves(b, *c, 0);
+                if (interrupted(gen)) return;
+                if (!fireEvents(*c, 0, 0, true, b)) return;
+            }
+        }
+        // A state without a clip (or with an empty one) holds and counts as ended at once.
+        if (!c || !(c->length > 0)) {
+            if (takeTransition(true)) continue;
+            return;
+        }
+        const float len = c->length;
+        const float speed = st.speed > 0 ? st.speed : 0;
+        const bool sitting = !st.loop && time_ >= len;  // a finished one-shot clip stays at its end
+        const float target = time_ + rem * speed;
+        if (speed == 0 || sitting || target < len) {
+            if (!sitting && speed > 0) {
+                if (!fireEvents(*c, time_, target, false, b)) return;
+                time_ = target;
+                applyCurves(b, *c, time_);
+                moveRoot(b, *c, time_);
+                if (interrupted(gen)) return;
+            }
+            if (takeTransition(sitting)) {
+                if (!sitting) rem = 0;  // a trigger cut the clip short: the new state starts now
+                continue;
+            }
+            return;
+        }
+        // The pass reaches its end within this update.
+        rem = std::max(0.f, rem - (len - time_) / speed);
+        if (!fireEvents(*c, time_, len, false, b)) return;
+        time_ = len;
+        applyCurves(b, *c, len);
+        moveRoot(b, *c, len);
+        if (interrupted(gen)) return;
+        if (takeTransition(true)) continue;  // the leftover time goes into the new state
+        if (!st.loop) return;
+        // Next pass: the root baseline restarts at the clip's start, time-0 events fire again.
+        time_ = 0;
+        lastRoot_ = Vec2{b.rootX >= 0 ? c->curves[b.rootX].sample(0) : 0.f, b.rootY >= 0 ? c->curves[b.rootY].sample(0) : 0.f};
+        if (!fireEvents(*c, 0, 0, true, b)) return;
+    }
+}
+
+}  // namespace eng

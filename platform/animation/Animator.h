@@ -1,0 +1,125 @@
+#pragma once
+// Animation state machines: states playing clips, triggers, transitions, events calling script
+// methods by name, and root motion.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Object.h"
+
+namespace eng {
+
+class GameObject;
+class Script;
+
+// What a curve animates on its target object (the state machine's object or a child).
+enum class AnimProperty {
+    PositionX, PositionY, Rotation, ScaleX, ScaleY,  // local transform (UI: anchored position)
+    Active,                                          // the target's active flag (step curve, >= 0.5 is on)
+    ColorR, ColorG, ColorB, Alpha,                   // renderer tint, or the UI text/image colour
+    Fill,                                            // UI image fill fraction
+};
+
+struct Keyframe {
+    float time = 0;                    // seconds into the clip
+    float value = 0;                   // the property's value there
+};
+
+struct Curve {
+    std::string path;                  // "" for the object itself, else a child path "Eyes" or "Body/Mouth"
+    AnimProperty property = AnimProperty::PositionX;  // what it animates on the target
+    std::vector<Keyframe> keys;        // ascending times; linear in between, held outside
+    float sample(float t) const;       // value at time t
+};
+
+struct AnimEvent {
+    float time = 0;                    // seconds into the clip (0..length)
+    std::string method;                // called on every script of the object that has it
+};
+
+struct Clip {
+    std::string name;                  // the state it belongs to, for messages
+    float length = 0;                  // seconds
+    std::vector<Curve> curves;         // what the clip animates
+    std::vector<AnimEvent> events;     // ascending times
+};
+
+struct AnimState {
+    std::string name;                  // the state's name (play, currentStateName)
+    std::shared_ptr<const Clip> clip;  // null: an empty state that holds
+    bool loop = false;                 // repeats the clip; events fire every pass
+    float speed = 1;                   // playback rate; 0 holds
+};
+
+struct Transition {
+    int from = -1;                     // state index; -1 is "any state"
+    int to = 0;                        // state index entered
+    std::string trigger;               // "" for none
+    bool atEnd = false;                // fires when the clip of `from` has played to its end
+};
+
+// The shared definition of a state machine (content/anims/*.json).
+struct Controller {
+    std::string name;                     // file name in content/anims
+    std::vector<AnimState> states;        // in file order
+    std::vector<Transition> transitions;  // tested in order
+    std::vector<std::string> triggers;    // declared trigger names
+    int defaultState = 0;                 // the state a machine starts in
+    int findState(std::string_view name) const;  // -1 when absent
+};
+
+class Animator {
+public:
+    enum class UpdateMode { Scaled, Unscaled };  // game time, or real time (runs at time scale 0)
+    GameObject* owner = nullptr;                 // the object whose scripts get the events
+
+    void setTrigger(std::string_view name);      // stays set until a transition consumes it or reset
+    void resetTrigger(std::string_view name);    // clears a trigger
+    bool isTriggerSet(std::string_view name) const;  // set and not yet used
+    void play(std::string_view state);           // replaces what plays, from the start, at the next update
+    const std::string& currentStateName() const; // the base layer's current state
+    float stateTime() const { return time_; }    // seconds into the current state
+    bool applyRootMotion = false;                // on: the clip's movement of the object is applied relative
+    UpdateMode updateMode = UpdateMode::Scaled;  // which delta the engine passes
+    bool enabled = true;                         // a disabled machine is not updated
+
+    void setController(std::shared_ptr<const Controller> c);  // starts in the default state
+    const Controller* controller() const { return ctrl_.get(); }  // null before setController
+
+    // Engine side: advances by dt seconds (already scaled or not), applies curves and root
+    // motion, fires events in time order, takes transitions.
+    void update(float dt);                        // one update of dt seconds
+    void bindEvents();                            // resolves curve targets (once the children exist; else at the first update)
+
+private:
+    struct Bound {                                // per state: curve targets, root curves
+        std::vector<ObjRef> targets;              // per curve; empty when the path finds nothing
+        int rootX = -1, rootY = -1;               // curves that are the object's root motion
+    };
+    void bind();
+    void startState(int s);
+    void applyCurves(const Bound& b, const Clip& c, float t);
+    void moveRoot(const Bound& b, const Clip& c, float t);
+    bool fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b);
+    bool takeTransition(bool atEnd);
+    bool interrupted(unsigned gen) const;
+    int triggerIndex(std::string_view name) const;
+
+    std::shared_ptr<const Controller> ctrl_;
+    int state_ = -1;
+    int pendingPlay_ = -1;
+    float time_ = 0;
+    bool firstUpdate_ = true;                    // the state has not started yet (time-0 events pending)
+    bool bound_ = false;
+    unsigned gen_ = 0;                           // bumped when the state is replaced from outside
+    std::vector<char> triggers_;                 // one flag per declared trigger
+    std::vector<int> transTrigger_;              // per transition: trigger index, -1 none
+    // root motion: the clip's position of the object at the previous sample
+    Vec2 lastRoot_{};
+    std::vector<Bound> states_;                  // per state
+};
+
+}  // namespace eng

@@ -1,0 +1,584 @@
+// Drawing with SDL2: SVG art rasterized by librsvg + cairo into cached textures, labels by
+// SDL2_ttf, UI widgets, and PNG screenshots written by cairo.
+#include "platform/backend/sdl/SdlGraphics.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/graphics/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/ui/UI.h"
+
+namespace eng {
+
+namespace {
+
+// A raster is reused while the wanted size stays within this fraction of it (the renderer
+// scales the small difference); past it the art is rasterized again at the new size.
+constexpr float kRasterSlack = 0.04f;
+constexpr size_t kRastersPerArt = 8;   // sizes kept per art (animated scales), least recent dropped
+constexpr int kMaxRaster = 4096;
+constexpr long kEvictEvery = 300;      // frames between sweeps of unused label textures
+
+constexpr float kPressedShade = 0.75f; // a pressed button's colour factor
+constexpr float kDimmedAlpha = 0.5f;   // a button that is not interactable
+
+std::string locateFont(const char* pattern, const char* fallback) {
+    std::string path;
+    if (FcConfig* cfg = FcInitLoadConfigAndFonts()) {
+        if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+            FcConfigSubstitute(cfg, pat, FcMatchPattern);
+            FcDefaultSubstitute(pat);
+            FcResult res;
+            if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
+                FcChar8* file = nullptr;
+                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                    path = reinterpret_cast<const char*>(file);
+                FcPatternDestroy(match);
+            }
+            FcPatternDestroy(pat);
+        }
+        FcConfigDestroy(cfg);
+    }
+    return path.empty() ? std::string(fallback) : path;
+}
+
+Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// cairo's premultiplied ARGB to the straight alpha SDL blends with, in place.
+void unpremultiply(unsigned char* data, int w, int h, int stride) {
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24;
+            if (a == 0 || a == 255) continue;
+            uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height) {
+    return SdlGraphics::offscreen(contentDir, width, height);
+}
+
+std::unique_ptr<SdlGraphics> SdlGraphics::offscreen(const std::string& contentDir, int w, int h) {
+    if (w <= 0 || h <= 0) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        std::fprintf(stderr, "zundo: cannot create a %dx%d offscreen surface (%s)\n", w, h, SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+        std::fprintf(stderr, "zundo: cannot create a software renderer (%s)\n", SDL_GetError());
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return std::unique_ptr<SdlGraphics>(new SdlGraphics(contentDir, r, s, w, h));
+}
+
+SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, int w, int h)
+    : SdlGraphics(contentDir, renderer, nullptr, w, h) {}
+
+SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, SDL_Surface* surface, int w, int h)
+    : contentDir_(contentDir), renderer_(renderer), surface_(surface), w_(w), h_(h) {
+    ttfReady_ = TTF_Init() == 0;
+    boldFontPath_ = locateFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    fontPath_ = locateFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    sprites_.reserve(512);
+    canvases_.reserve(16);
+    childScratch_.resize(16);
+    for (auto& v : childScratch_) v.reserve(32);
+    texts_.reserve(64);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlGraphics::~SdlGraphics() {
+    dropTextures();
+    for (Art& a : arts_)
+        if (a.handle) g_object_unref(a.handle);
+    for (auto* m : {&fonts_, &boldFonts_})
+        for (auto& [px, f] : *m) TTF_CloseFont(f);
+    if (ttfReady_) TTF_Quit();
+    if (surface_) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+    }
+}
+
+void SdlGraphics::dropTextures() {
+    for (Art& a : arts_) {
+        for (Raster& r : a.rasters) SDL_DestroyTexture(r.tex);
+        a.rasters.clear();
+    }
+    for (auto& [t, e] : texts_) SDL_DestroyTexture(e.tex);
+    texts_.clear();
+    copiesLog_.clear();
+}
+
+void SdlGraphics::resize(int pixelWidth, int pixelHeight) {
+    if (pixelWidth <= 0 || pixelHeight <= 0 || (pixelWidth == w_ && pixelHeight == h_)) return;
+    if (surface_) {
+        // Offscreen: a new surface and renderer; textures belong to the old renderer.
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pixelWidth, pixelHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
+        if (!r) {
+            if (s) SDL_FreeSurface(s);
+            std::fprintf(stderr, "zundo: cannot resize the offscreen target to %dx%d (%s)\n", pixelWidth, pixelHeight,
+                         SDL_GetError());
+            return;
+        }
+        dropTextures();
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+        surface_ = s;
+        renderer_ = r;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    // Art rasters that no longer fit are replaced as they are drawn.
+    w_ = pixelWidth;
+    h_ = pixelHeight;
+}
+
+void SdlGraphics::setViewportOrigin(int x, int y) {
+    vx_ = x;
+    vy_ = y;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Art
+
+int SdlGraphics::artIndex(std::string_view name) {
+    auto it = artByName_.find(name);
+    if (it != artByName_.end()) return it->second;
+    Art a;
+    a.name = std::string(name);
+    std::string file = contentDir_ + "/art/" + a.name;
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
+    GError* err = nullptr;
+    a.handle = rsvg_handle_new_from_file(file.c_str(), &err);
+    if (!a.handle) {
+        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", file.c_str(), err ? err->message : "unknown error");
+        if (err) g_error_free(err);
+        a.failed = true;
+    } else {
+        double iw = 0, ih = 0;
+        if (!rsvg_handle_get_intrinsic_size_in_pixels(a.handle, &iw, &ih) || iw <= 0 || ih <= 0) {
+            gboolean hw, hh, hv;
+            RsvgLength lw, lh;
+            RsvgRectangle vb{};
+            rsvg_handle_get_intrinsic_dimensions(a.handle, &hw, &lw, &hh, &lh, &hv, &vb);
+            iw = hv ? vb.width : 100;
+            ih = hv ? vb.height : 100;
+        }
+        a.iw = iw > 0 ? iw : 100;
+        a.ih = ih > 0 ? ih : 100;
+    }
+    arts_.push_back(std::move(a));
+    int id = int(arts_.size()) - 1;
+    artByName_.emplace(arts_.back().name, id);
+    return id;
+}
+
+// The art is stretched to fill the whole w x h raster: a sprite's size decides its shape.
+SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
+    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(cs);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(cs);
+    cairo_scale(cr, double(w) / a.iw, double(h) / a.ih);
+    RsvgRectangle vp{0, 0, a.iw, a.ih};
+    GError* err = nullptr;
+    bool ok = rsvg_handle_render_document(a.handle, cr, &vp, &err);
+    cairo_destroy(cr);
+    cairo_surface_flush(cs);
+    SDL_Texture* tex = nullptr;
+    if (!ok) {
+        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", contentDir_.c_str(), a.name.c_str(),
+                     err ? err->message : "unknown error");
+        if (err) g_error_free(err);
+        a.failed = true;
+    } else {
+        unsigned char* data = cairo_image_surface_get_data(cs);
+        int stride = cairo_image_surface_get_stride(cs);
+        unpremultiply(data, w, h, stride);
+        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (tex) {
+            SDL_UpdateTexture(tex, nullptr, data, stride);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            ++stats_.artRasterized;
+        }
+    }
+    cairo_surface_destroy(cs);
+    return tex;
+}
+
+SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
+    Art& a = arts_[size_t(id)];
+    if (a.failed) return nullptr;
+    w = std::clamp(w, 1, kMaxRaster);
+    h = std::clamp(h, 1, kMaxRaster);
+    Raster* best = nullptr;
+    float bestErr = 0;
+    for (Raster& r : a.rasters) {
+        float ew = std::fabs(float(r.w - w)) / float(w), eh = std::fabs(float(r.h - h)) / float(h);
+        float e = std::max(ew, eh);
+        bool close = (ew <= kRasterSlack || std::abs(r.w - w) <= 1) && (eh <= kRasterSlack || std::abs(r.h - h) <= 1);
+        if (close && (!best || e < bestErr)) {
+            best = &r;
+            bestErr = e;
+        }
+    }
+    if (!best) {
+        SDL_Texture* t = rasterize(a, w, h);
+        if (!t) return nullptr;
+        if (a.rasters.size() >= kRastersPerArt) {
+            auto old = std::min_element(a.rasters.begin(), a.rasters.end(),
+                                        [](const Raster& x, const Raster& y) { return x.lastUse < y.lastUse; });
+            SDL_DestroyTexture(old->tex);
+            *old = Raster{w, h, t, 0};
+            best = &*old;
+        } else {
+            a.rasters.push_back(Raster{w, h, t, 0});
+            best = &a.rasters.back();
+        }
+    }
+    best->lastUse = stats_.frames;
+    return best->tex;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+TTF_Font* SdlGraphics::font(int px, bool bold) {
+    auto& cache = bold ? boldFonts_ : fonts_;
+    auto it = cache.find(px);
+    if (it != cache.end()) return it->second;
+    if (!ttfReady_) return nullptr;
+    const std::string& path = bold ? boldFontPath_ : fontPath_;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    if (!f && !fontReported_) {
+        std::fprintf(stderr, "zundo: %s: cannot open font (%s)\n", path.c_str(), TTF_GetError());
+        fontReported_ = true;
+    }
+    if (f) cache.emplace(px, f);
+    return f;
+}
+
+// The label's texture: white glyphs with a black outline, so its colour and alpha are applied
+// when it is copied and changing them costs no rasterization.
+const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px) {
+    TextEntry& e = texts_[&t];
+    e.lastUse = stats_.frames;
+    if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text)
+        return &e;
+    if (e.tex) SDL_DestroyTexture(e.tex);
+    e.tex = nullptr;
+    e.text = t.text;
+    e.px = px;
+    e.align = t.align;
+    e.bold = t.bold;
+    e.outline = t.outline;
+    TTF_Font* f = font(px, t.bold);
+    if (!f) return nullptr;
+    bool multiline = t.text.find('\n') != std::string::npos;
+    TTF_SetFontWrappedAlign(f, t.align < 0 ? TTF_WRAPPED_ALIGN_LEFT
+                               : t.align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
+                                             : TTF_WRAPPED_ALIGN_CENTER);
+    auto render = [&](SDL_Color c) {
+        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, 0)
+                         : TTF_RenderUTF8_Blended(f, t.text.c_str(), c);
+    };
+    SDL_Surface* fill = render(SDL_Color{255, 255, 255, 255});
+    if (!fill) return nullptr;
+    SDL_Surface* out = fill;
+    if (t.outline) {
+        int width = std::max(1, px / 14);
+        TTF_SetFontOutline(f, width);
+        SDL_Surface* rim = render(SDL_Color{20, 20, 30, 255});
+        TTF_SetFontOutline(f, 0);
+        if (rim) {
+            SDL_Surface* conv = SDL_ConvertSurfaceFormat(rim, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(rim);
+            if (conv) {
+                SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
+                SDL_Rect at{width, width, fill->w, fill->h};
+                SDL_BlitSurface(fill, nullptr, conv, &at);
+                SDL_FreeSurface(fill);
+                out = conv;
+            }
+        }
+    }
+    e.tex = SDL_CreateTextureFromSurface(renderer_, out);
+    e.w = out->w;
+    e.h = out->h;
+    SDL_FreeSurface(out);
+    if (!e.tex) return nullptr;
+    SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+    ++stats_.textRasterized;
+    return &e;
+}
+
+void SdlGraphics::evictStale() {
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (stats_.frames - it->second.lastUse > kEvictEvery) {
+            SDL_DestroyTexture(it->second.tex);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void SdlGraphics::copy(SDL_Texture* t, float sx, float sy, float sw, float sh, float dx, float dy, float dw,
+                       float dh, double angle, int flip, Color c) {
+    Uint8 r = byte(c.r), g = byte(c.g), b = byte(c.b), a = byte(c.a);
+    if (a == 0 || dw <= 0 || dh <= 0) return;
+    SDL_SetTextureColorMod(t, r, g, b);
+    SDL_SetTextureAlphaMod(t, a);
+    SDL_Rect src{int(sx), int(sy), std::max(1, int(std::lround(sw))), std::max(1, int(std::lround(sh)))};
+    SDL_FRect dst{dx, dy, dw, dh};
+    // The plain copy is much cheaper than the rotating one on the software renderer.
+    if (angle == 0 && flip == 0) SDL_RenderCopyF(renderer_, t, &src, &dst);
+    else SDL_RenderCopyExF(renderer_, t, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    ++stats_.copies;
+    if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a});
+}
+
+void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c) {
+    if (x1 <= x0 || y1 <= y0 || c.a <= 0) return;
+    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void SdlGraphics::drawFrame(Engine& engine) {
+    ++stats_.frames;
+    if (stats_.frames % kEvictEvery == 0) evictStale();
+
+    View v;
+    Camera* cam = Camera::main();
+    if (cam && cam->owner) {
+        Vec3 p = cam->owner->worldPosition();
+        v.cx = p.x;
+        v.cy = p.y;
+        v.viewH = cam->viewHeight();
+    }
+    if (v.viewH <= 0) v.viewH = 10;
+    v.viewW = v.viewH * float(w_) / float(h_);
+    v.ppu = float(h_) / v.viewH;
+
+    SDL_Rect vp{vx_, vy_, w_, h_};
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);  // the bars around the game screen
+    SDL_RenderSetViewport(renderer_, &vp);
+    Color bg = cam ? cam->background : Color{0.55f, 0.78f, 0.95f, 1};
+    bg.a = 1;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    fillRect(0, 0, float(w_), float(h_), bg);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    drawSprites(engine, v);
+
+    canvases_.clear();
+    for (auto& o : engine.objects())
+        if (o->canvas() && o->activeInHierarchy()) canvases_.push_back(o.get());
+    std::sort(canvases_.begin(), canvases_.end(), [](GameObject* a, GameObject* b) {
+        if (a->canvas()->order != b->canvas()->order) return a->canvas()->order < b->canvas()->order;
+        return a->sequence() < b->sequence();
+    });
+    for (GameObject* c : canvases_) {
+        depth_ = 0;
+        drawUiTree(*c, v, Color{1, 1, 1, 1});
+    }
+}
+
+void SdlGraphics::drawSprites(Engine& e, const View& v) {
+    sprites_.clear();
+    for (auto& o : e.objects()) {
+        SpriteRenderer* r = o->renderer();
+        if (r && r->enabled && !r->art.empty() && o->activeInHierarchy())
+            sprites_.push_back({r->order, (unsigned long long)o->sequence(), o.get()});
+    }
+    std::sort(sprites_.begin(), sprites_.end(), [](const SpriteItem& a, const SpriteItem& b) {
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
+    for (const SpriteItem& s : sprites_) {
+        GameObject& o = *s.obj;
+        SpriteRenderer& r = *o.renderer();
+        if (r.artId < 0 || size_t(r.artId) >= arts_.size() || arts_[size_t(r.artId)].name != r.art)
+            r.artId = artIndex(r.art);
+        if (arts_[size_t(r.artId)].failed) continue;
+        const Engine::Pose pose = e.drawnPose(o);  // part-way along the last physics step
+        const Vec3 p = pose.position;
+        Vec3 sc = o.lossyScale();
+        float ww = r.size.x * sc.x, wh = r.size.y * sc.y;
+        float pw = std::fabs(ww) * v.ppu, ph = std::fabs(wh) * v.ppu;
+        if (pw < 0.5f || ph < 0.5f) continue;
+        float cx = (p.x - v.cx) * v.ppu + float(w_) * 0.5f;
+        float cy = float(h_) * 0.5f - (p.y - v.cy) * v.ppu;
+        float reach = 0.75f * (pw + ph);  // covers any rotation
+        if (cx + reach < 0 || cx - reach > float(w_) || cy + reach < 0 || cy - reach > float(h_)) continue;
+        SDL_Texture* t = artTexture(r.artId, int(std::lround(pw)), int(std::lround(ph)));
+        if (!t) continue;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        int flip = (ww < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wh < 0 ? SDL_FLIP_VERTICAL : 0);
+        // World rotation is counter-clockwise with y up; SDL turns clockwise with y down.
+        copy(t, 0, 0, float(tw), float(th), cx - pw * 0.5f, cy - ph * 0.5f, pw, ph, -double(pose.rotation), flip,
+             r.color);
+    }
+}
+
+bool SdlGraphics::pixelRect(GameObject& o, const View& v, float& x0, float& y0, float& x1, float& y1) const {
+    RectTransform* rt = o.rect();
+    if (!rt) return false;
+    Vec3 a = o.transformPoint({-rt->pivot.x * rt->size.x, -rt->pivot.y * rt->size.y, 0});
+    Vec3 b = o.transformPoint({(1 - rt->pivot.x) * rt->size.x, (1 - rt->pivot.y) * rt->size.y, 0});
+    float ax = (a.x - v.cx) * v.ppu + float(w_) * 0.5f, bx = (b.x - v.cx) * v.ppu + float(w_) * 0.5f;
+    float ay = float(h_) * 0.5f - (a.y - v.cy) * v.ppu, by = float(h_) * 0.5f - (b.y - v.cy) * v.ppu;
+    x0 = std::min(ax, bx);
+    x1 = std::max(ax, bx);
+    y0 = std::min(ay, by);
+    y1 = std::max(ay, by);
+    return true;
+}
+
+void SdlGraphics::drawUiTree(GameObject& o, const View& v, Color mod) {
+    if (!o.activeInHierarchy()) return;
+    if (Button* b = o.button()) {
+        if (!b->interactable) mod.a *= kDimmedAlpha;
+        else if (b->pressed) mod = {mod.r * kPressedShade, mod.g * kPressedShade, mod.b * kPressedShade, mod.a};
+    }
+    if (!o.canvas()) drawUiElement(o, v, mod);
+    const auto& kids = o.children();
+    if (kids.empty()) return;
+    // Siblings draw in order, images by their order among them (stable insertion sort into a
+    // per-depth scratch list, so nothing is allocated once the lists have grown).
+    if (depth_ >= childScratch_.size()) childScratch_.resize(depth_ + 1);
+    std::vector<GameObject*>& list = childScratch_[depth_];
+    list.clear();
+    auto key = [](GameObject* g) { return g->image() ? g->image()->order : 0; };
+    for (GameObject* c : kids) {
+        list.push_back(c);
+        for (size_t i = list.size() - 1; i > 0 && key(list[i - 1]) > key(list[i]); --i) std::swap(list[i - 1], list[i]);
+    }
+    ++depth_;
+    for (size_t i = 0; i < childScratch_[depth_ - 1].size(); ++i) drawUiTree(*childScratch_[depth_ - 1][i], v, mod);
+    --depth_;
+}
+
+void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
+    float x0, y0, x1, y1;
+    if (!pixelRect(o, v, x0, y0, x1, y1)) return;
+    if (Image* img = o.image(); img && img->enabled) {
+        float fill = std::clamp(img->fill, 0.0f, 1.0f);
+        Color c = times(img->color, mod);
+        float fx1 = x0 + (x1 - x0) * fill;
+        if (img->art.empty()) {
+            fillRect(x0, y0, fx1, y1, c);
+        } else {
+            int id = artIndex(img->art);
+            int pw = int(std::lround(x1 - x0)), ph = int(std::lround(y1 - y0));
+            if (pw > 0 && ph > 0 && fill > 0)
+                if (SDL_Texture* t = artTexture(id, pw, ph)) {
+                    int tw = 0, th = 0;
+                    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+                    copy(t, 0, 0, float(tw) * fill, float(th), x0, y0, fx1 - x0, y1 - y0, 0, 0, c);
+                }
+        }
+    }
+    if (Slider* s = o.slider()) {
+        float value = std::clamp(s->value, 0.0f, 1.0f);
+        fillRect(x0, y0, x1, y1, times(s->backColor, mod));
+        fillRect(x0, y0, x0 + (x1 - x0) * value, y1, times(s->fillColor, mod));
+    }
+    if (Text* t = o.text(); t && t->enabled && !t->text.empty()) {
+        float unitPx = std::fabs(o.lossyScale().y) * v.ppu;  // pixels per canvas unit at this element
+        int px = std::clamp(int(std::lround(t->fontSize * unitPx)), 1, 512);
+        if (px >= 2)
+            if (const TextEntry* e = textTexture(*t, px)) {
+                float tx = t->align < 0 ? x0 : t->align > 0 ? x1 - float(e->w) : (x0 + x1 - float(e->w)) * 0.5f;
+                float ty = (y0 + y1 - float(e->h)) * 0.5f;
+                copy(e->tex, 0, 0, float(e->w), float(e->h), tx, ty, float(e->w), float(e->h), 0, 0,
+                     times(t->color, mod));
+            }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenshots and benchmarks
+
+bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
+    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
+    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(cs);
+        return false;
+    }
+    cairo_surface_flush(cs);
+    unsigned char* data = cairo_image_surface_get_data(cs);
+    int stride = cairo_image_surface_get_stride(cs);
+    bool ok = true;
+    if (surface_) {
+        SDL_LockSurface(surface_);
+        for (int y = 0; y < h_; ++y)
+            std::memcpy(data + size_t(y) * size_t(stride),
+                        static_cast<unsigned char*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch),
+                        size_t(w_) * 4);
+        SDL_UnlockSurface(surface_);
+    } else {
+        // The window's back buffer still holds the frame until it is presented.
+        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, data, stride) == 0;
+    }
+    cairo_surface_mark_dirty(cs);
+    if (ok) ok = cairo_surface_write_to_png(cs, pngPath.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(cs);
+    if (!ok) std::fprintf(stderr, "zundo: %s: cannot write the screenshot\n", pngPath.c_str());
+    return ok;
+}
+
+void SdlGraphics::setRecordCopies(bool on) {
+    record_ = on;
+    if (on) {
+        copiesLog_.clear();
+        copiesLog_.reserve(1024);
+    }
+}
+
+void SdlGraphics::replayRecordedCopies() {
+    for (const Copy& c : copiesLog_) {
+        SDL_SetTextureColorMod(c.tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(c.tex, c.a);
+        SDL_Rect src{int(c.sx), int(c.sy), std::max(1, int(std::lround(c.sw))), std::max(1, int(std::lround(c.sh)))};
+        SDL_FRect dst{c.dx, c.dy, c.dw, c.dh};
+        if (c.angle == 0 && c.flip == 0) SDL_RenderCopyF(renderer_, c.tex, &src, &dst);
+        else SDL_RenderCopyExF(renderer_, c.tex, &src, &dst, c.angle, nullptr, SDL_RendererFlip(c.flip));
+    }
+}
+
+}  // namespace eng

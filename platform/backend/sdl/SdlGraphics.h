@@ -1,0 +1,122 @@
+#pragma once
+// The SDL drawing backend behind Graphics: the same code draws into the window's renderer and
+// into an offscreen software surface. The window, tests and benchmarks use this class
+// directly; game scripts never see it.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Graphics.h"
+#include "platform/core/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct _RsvgHandle;
+struct _TTF_Font;
+
+namespace eng {
+
+class GameObject;
+struct Text;
+struct Camera;
+
+// An offscreen target of the given pixel size (headless screenshots, benchmarks).
+std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height);
+
+class SdlGraphics : public Graphics {
+public:
+    // Counters that show what drawing cost (tests and benchmarks read them).
+    struct Stats {
+        long frames = 0;              // drawFrame calls
+        long artRasterized = 0;       // SVG rasterizations
+        long textRasterized = 0;      // label rasterizations
+        long copies = 0;              // textures copied to the target
+    };
+
+    // An offscreen target of w x h pixels on a software renderer (no display needed); null on failure.
+    static std::unique_ptr<SdlGraphics> offscreen(const std::string& contentDir, int w, int h);
+    // Draws through a window's renderer (not owned) into a game-screen viewport of w x h pixels.
+    SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, int w, int h);
+    ~SdlGraphics() override;  // frees textures, fonts (and the offscreen target)
+
+    void drawFrame(Engine& engine) override;                     // background, sprites, then canvases
+    bool saveScreenshot(const std::string& pngPath) override;    // window: call before presenting
+    void resize(int pixelWidth, int pixelHeight) override;       // new game-screen size in pixels
+    void setViewportOrigin(int x, int y);                        // window: where the game screen starts
+
+    const Stats& stats() const { return stats_; }                // what drawing has cost so far
+    int width() const { return w_; }                             // target width in pixels
+    int height() const { return h_; }                            // target height in pixels
+    // Benchmarks: record the texture copies of the following frames (turning it on forgets the
+    // old record), and replay the recorded
+    // copies with bare SDL calls (the floor that drawing cannot beat).
+    void setRecordCopies(bool on);  // see above
+    void replayRecordedCopies();  // see above
+    size_t recordedCopies() const { return copiesLog_.size(); }  // copies recorded so far
+
+private:
+    struct Raster { int w = 0, h = 0; SDL_Texture* tex = nullptr; long lastUse = 0; };
+    struct Art {
+        std::string name;
+        _RsvgHandle* handle = nullptr;
+        double iw = 0, ih = 0;           // intrinsic size in SVG user units
+        bool failed = false;             // reported once; draws nothing
+        std::vector<Raster> rasters;     // one per pixel size in use
+    };
+    struct TextEntry {
+        std::string text;
+        int px = 0, align = 0;
+        bool bold = true, outline = true;
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        long lastUse = 0;
+    };
+    struct Copy {
+        SDL_Texture* tex; float sx, sy, sw, sh; float dx, dy, dw, dh; double angle; int flip;
+        unsigned char r, g, b, a;
+    };
+    struct View { float cx = 0, cy = 0, viewH = 10, viewW = 10, ppu = 1; };
+    struct SpriteItem { int order; unsigned long long seq; GameObject* obj; };
+
+    SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, SDL_Surface* surface, int w, int h);
+    int artIndex(std::string_view name);
+    SDL_Texture* artTexture(int art, int w, int h);
+    SDL_Texture* rasterize(Art& a, int w, int h);
+    _TTF_Font* font(int px, bool bold);
+    const TextEntry* textTexture(const Text& t, int px);
+    void drawSprites(Engine& e, const View& v);
+    void drawUiTree(GameObject& o, const View& v, Color mod);
+    void drawUiElement(GameObject& o, const View& v, Color mod);
+    bool pixelRect(GameObject& o, const View& v, float& x0, float& y0, float& x1, float& y1) const;
+    void fillRect(float x0, float y0, float x1, float y1, Color c);
+    void copy(SDL_Texture* t, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,
+              double angle, int flip, Color c);
+    void dropTextures();
+    void evictStale();
+
+    std::string contentDir_;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;   // offscreen only (owned, as is the renderer then)
+    int w_ = 0, h_ = 0;
+    int vx_ = 0, vy_ = 0;              // viewport origin in the window's drawable
+    std::vector<Art> arts_;
+    std::map<std::string, int, std::less<>> artByName_;
+    std::unordered_map<const Text*, TextEntry> texts_;
+    std::map<int, _TTF_Font*> fonts_, boldFonts_;
+    std::string fontPath_, boldFontPath_;
+    bool fontReported_ = false;
+    bool ttfReady_ = false;
+    std::vector<SpriteItem> sprites_;
+    std::vector<GameObject*> canvases_;
+    std::vector<std::vector<GameObject*>> childScratch_;  // per tree depth, sorted siblings
+    size_t depth_ = 0;
+    bool record_ = false;
+    std::vector<Copy> copiesLog_;
+    Stats stats_;
+};
+
+}  // namespace eng

@@ -1,0 +1,63 @@
+// The main camera's view and the game screen.
+#include "platform/graphics/Camera.h"
+
+#include "platform/core/Runtime.h"
+
+namespace eng {
+
+Camera* Camera::main() {
+    Runtime* e = Runtime::current();
+    if (!e) return nullptr;
+    Camera* first = nullptr;
+    for (auto& o : e->objects()) {
+        if (!o->camera() || !o->activeInHierarchy() || o->destroyed()) continue;
+        if (o->tag() == "MainCamera") return o->camera();
+        if (!first) first = o->camera();
+    }
+    return first;
+}
+
+float Camera::viewWidth() const {
+    const int w = Screen::width(), h = Screen::height();
+    return h > 0 ? viewHeight() * static_cast<float>(w) / static_cast<float>(h) : viewHeight() * 9.0f / 16.0f;
+}
+
+// The view is axis-aligned: the camera's rotation and scale do not matter.
+Vec3 Camera::viewportToWorld(Vec3 viewport) const {
+    const Vec3 c = owner ? owner->worldPosition() : Vec3{};
+    return {c.x + (viewport.x - 0.5f) * viewWidth(), c.y + (viewport.y - 0.5f) * viewHeight(), c.z + viewport.z};
+}
+
+Vec3 Camera::worldToViewport(Vec3 world) const {
+    const Vec3 c = owner ? owner->worldPosition() : Vec3{};
+    const float w = viewWidth(), h = viewHeight();
+    return {w != 0 ? (world.x - c.x) / w + 0.5f : 0.5f, h != 0 ? (world.y - c.y) / h + 0.5f : 0.5f, world.z - c.z};
+}
+
+// Screen points land on the z = 0 plane where the game's objects live.
+Vec3 Camera::screenToWorld(Vec2 pixels) const {
+    const int w = Screen::width(), h = Screen::height();
+    const Vec3 p = viewportToWorld({w > 0 ? pixels.x / static_cast<float>(w) : 0.5f,
+                                    h > 0 ? pixels.y / static_cast<float>(h) : 0.5f, 0});
+    return {p.x, p.y, 0};
+}
+
+Vec2 Camera::worldToScreen(Vec3 world) const {
+    const Vec3 v = worldToViewport(world);
+    return {v.x * static_cast<float>(Screen::width()), v.y * static_cast<float>(Screen::height())};
+}
+
+Camera& GameObject::addCamera() { return addComponent(camera_); }
+
+namespace Screen {
+int width() {
+    Runtime* e = Runtime::current();
+    return e ? e->config().screenWidth : 1080;
+}
+int height() {
+    Runtime* e = Runtime::current();
+    return e ? e->config().screenHeight : 1920;
+}
+}  // namespace Screen
+
+}  // namespace eng
