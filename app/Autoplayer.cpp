@@ -1,9 +1,9 @@
-// The built-in player. How it plays a climb, in short: every few hundredths of a second it
-// takes what it saw a reaction time ago, guesses where each rock will be (from how far it fell
-// since the look before), and weighs every way of making up to two moves (a tap, a leap) over
-// the next two seconds: a big rock on the hero is the end, a small one costs a life unless a tap
-// pushes it, a push is worth a little, a heart caught in a leap a lot. If the best way starts
-// with a move now, it makes it, a little late (a thumb is not exact).
+// The built-in player (docs/autoplay.md). How it plays a climb, in short: every few hundredths
+// of a second it takes what it saw a reaction time ago, guesses where each rock will be (from
+// how it fell in the looks before), and weighs every way of making up to two moves (a tap, a
+// leap) over the next two seconds: a big rock on the hero is the end, a small one costs a life
+// unless a tap pushes it, a push is worth a little, a heart caught in a leap a lot. If the best
+// way starts with a move now, it makes it, a little late (a thumb is not exact).
 //
 // The numbers below are what a player learns of the game's feel: where the rocks fall, how
 // long the moves take, where the hop meets a rock. They are not read from the game.
@@ -29,7 +29,7 @@ constexpr float kWallX = 1.1f;            // the hero is on a wall beyond this |
 constexpr float kBodyTop = 0.36f;         // the hero's body above and below its centre
 constexpr float kBodyBottom = 0.40f;
 constexpr float kSmallR = 0.23f, kBigR = 0.45f;
-constexpr float kPushLow = 0.31f, kPushHigh = 1.46f;  // a hop meets a small rock whose centre is this far above
+constexpr float kPushHigh = 1.46f;        // a hop reaches a small rock whose centre is this far above
 constexpr float kMargin = 0.08f;          // room kept around every rock
 // How long the moves take, in seconds.
 constexpr float kTapLength = 0.45f;       // the hop, from the release of the finger
@@ -38,7 +38,6 @@ constexpr float kPushSure = 0.03f;        // a push needs the rock that long in 
 constexpr float kLeapLength = 0.43f;
 constexpr float kLeapLeaves = 0.10f;      // the hero is out of its column after this much of a leap
 constexpr float kLeapArrives = 0.26f;     // and in the other one from here
-constexpr float kPowerJumpLongest = 2.7f; // a power jump of nine pushes, landing included
 // Costs of what may happen.
 constexpr float kDeath = 1000, kHit = 150, kPush = 4, kHeart = 60, kTapCost = 1, kIdleTapCost = 3, kLeapCost = 5;
 constexpr float kHorizon = 2.0f;
@@ -181,6 +180,19 @@ bool Autoplayer::fallSpeed(const Look& l, const void* id, float& vy) const {
     if (!(v < -0.5)) return false;
     vy = static_cast<float>(v);
     return true;
+}
+
+// A small rock that has just been knocked away drops at 15 units a second: the last two looks
+// show it, before a line through the older ones would.
+bool Autoplayer::knockedAway(const Look& l, const Seen& s) const {
+    for (int k = 0; k < count_; ++k) {
+        const Look& c = looks_[(newest_ - k + kLooks) % kLooks];
+        if (c.time >= l.time - 0.05) continue;
+        for (int i = 0; i < c.seen; ++i)
+            if (c.items[i].id == s.id) return (s.y - c.items[i].y) / (l.time - c.time) < -11;
+        return false;
+    }
+    return false;
 }
 
 void Autoplayer::touch(eng::Engine& e, int kind, float x, float y) {
@@ -339,7 +351,7 @@ void Autoplayer::play(eng::Engine& e, const Look& seen, double now, float frameD
         float fitted = 0;
         if (fallSpeed(seen, s.id, fitted)) vy = fitted;
         if (misjudge_ > 0) vy *= 1 + rng_.range(-misjudge_, misjudge_);
-        if (s.kind == Small && vy < -11) continue;  // knocked away: it falls past harmlessly
+        if (s.kind == Small && (vy < -11 || knockedAway(seen, s))) continue;  // pushed: it falls past harmlessly
         if (vy >= 0) continue;
         const float y0 = s.y + vy * float(effect - seen.time);
         if (y0 < seen.heroY - 1.5f) continue;  // gone past

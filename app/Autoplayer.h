@@ -87,6 +87,7 @@ private:
     void look(eng::Engine& e, Look& out);
     const Look* delayedLook(double now) const;
     bool fallSpeed(const Look& l, const void* id, float& vy) const;
+    bool knockedAway(const Look& l, const Seen& s) const;
     void play(eng::Engine& e, const Look& seen, double now, float frameDt);
     void watchControls(const Look& seen);
     bool ready(const Look& seen, Control c, double now) const;

@@ -151,7 +151,8 @@ TEST_F(Cli, HelpListsTheOptions) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
     for (const char* opt : {"--scene", "--seed", "--save", "--content", "--screen", "--input", "--headless", "--frames",
-                            "--frame-dt", "--dump", "--dump-every", "--screenshot", "--check-content"})
+                            "--frame-dt", "--dump", "--dump-every", "--screenshot", "--check-content", "--record",
+                            "--autoplay"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -113,6 +113,8 @@ struct SoakCase {
     bool jittery;
 };
 
+void PrintTo(const SoakCase& c, std::ostream* os) { *os << "seed " << c.seed << (c.jittery ? ", 8-60 ms frames" : ", 1/60 s frames"); }
+
 std::string caseName(const testing::TestParamInfo<SoakCase>& i) {
     return "seed" + std::to_string(i.param.seed) + (i.param.jittery ? "_jittery" : "_60fps");
 }
