@@ -72,21 +72,33 @@ int gRunningDepth = 0;
 
 }  // namespace
 
+namespace {
+// Keys and pad buttons reach a shown panel's controls and the engine's switches through this.
+class EngineInputHost final : public InputHost {
+public:
+    explicit EngineInputHost(Engine& e) : e_(e) {}
+    bool panelButtonCenter(bool confirm, Vec2& at) override {
+        return uiRoleButtonCenter(e_, confirm ? ButtonRole::Confirm : ButtonRole::Back, at);
+    }
+    void setFocused(bool focused) override { e_.setFocused(focused); }
+    void toggleMuted() override { e_.setMuted(!e_.muted()); }
+    bool focused() const override { return e_.focused(); }
+    void setScreen(int w, int h) override { e_.setScreenSize(w, h); }
+    float frameStep() const override { return e_.unscaledDelta(); }
+
+private:
+    Engine& e_;
+};
+}  // namespace
+
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     current_ = this;
     store_ = cfg_.savePath.empty() ? std::make_unique<PersistentStore>() : std::make_unique<PersistentStore>(cfg_.savePath);
     rng_ = std::make_unique<Rng>(cfg_.seed);
     input_ = std::make_unique<InputState>();
-    // What input scripts and recordings ask of the engine beyond touches.
-    InputHooks hooks;
-    hooks.setScreen = [](Runtime& r, int w, int h) { static_cast<Engine&>(r).setScreenSize(w, h); };
-    hooks.toggleMute = [](Runtime& r) {
-        AudioBackend& a = static_cast<Engine&>(r).audio();
-        a.setMuted(!a.muted());
-    };
-    hooks.frameStep = [](const Runtime& r) { return static_cast<const Engine&>(r).unscaledDelta(); };
-    input_->setHooks(hooks);
+    inputHost_ = std::make_unique<EngineInputHost>(*this);
     audio_ = makeRecordingAudio();
+    audio_->setMuted(store_->getInt(kSoundMutedKey) != 0);
     setAudioBackend(this, audio_.get());
     physics_ = std::make_unique<PhysicsWorld>();
     // Room for steady play without growing.
@@ -171,8 +183,21 @@ std::shared_ptr<const Controller> Engine::findController(std::string_view name) 
 
 void Engine::setAudio(std::unique_ptr<AudioBackend> a) {
     audio_ = a ? std::move(a) : makeRecordingAudio();
+    audio_->setMuted(!audio_->hasDevice() || store_->getInt(kSoundMutedKey) != 0);
     setAudioBackend(this, audio_.get());
 }
+
+// The store is written only when the choice changes, so a player who never touches the sound
+// has no "soundMuted" key; without a device nothing changes and the stored choice is kept.
+void Engine::setMuted(bool m) {
+    if (!audio_->hasDevice() || audio_->muted() == m) return;
+    audio_->setMuted(m);
+    store_->setInt(kSoundMutedKey, m ? 1 : 0);
+}
+
+bool Engine::muted() const { return !audio_->hasDevice() || audio_->muted(); }
+
+bool Engine::soundAvailable() const { return audio_->hasDevice(); }
 
 void Engine::setScreenSize(int w, int h) {
     if (w <= 0 || h <= 0) return;
@@ -603,7 +628,7 @@ void Engine::runFrame(float dt) {
     }
 
     // 1. Input.
-    input_->beginFrame(*this, frame_, &uiElementCenter);
+    input_->beginFrame(*this, frame_, &uiElementCenter, inputHost_.get());
     deliverUiInput(*this, input_->touches);
 
     // 2. Physics steps.

@@ -36,6 +36,7 @@ bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int 
     failed_ = false;
     width_ = width;
     height_ = height;
+    focused_ = true;
     frameText_.reserve(8192);
     std::string head = "# zundo recording: seed " + std::to_string(seed) + " screen " + std::to_string(width) + "x" +
                        std::to_string(height) + " scene " + scene + "\n# store " + storeJson + "\n";
@@ -47,7 +48,7 @@ bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int 
     return true;
 }
 
-void InputRecorder::beginFrame(long frame, float dt, int width, int height) {
+void InputRecorder::beginFrame(long frame, float dt, int width, int height, bool focused) {
     frame_ = frame;
     frameText_.clear();
     ScriptEvent e;
@@ -60,6 +61,12 @@ void InputRecorder::beginFrame(long frame, float dt, int width, int height) {
         e.verb = ScriptEvent::Screen;
         e.x = static_cast<float>(width);
         e.y = static_cast<float>(height);
+        event(e);
+    }
+    if (focused != focused_) {
+        focused_ = focused;
+        e.verb = ScriptEvent::Focus;
+        e.code = focused ? 1 : 0;
         event(e);
     }
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "platform/core/Runtime.h"
 #include "platform/input/InputRecorder.h"
@@ -174,12 +176,11 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             if (!parseNumber(words[v + 1], ev.x)) return fail("X is not a number: '" + std::string(words[v + 1]) + "'");
             if (!parseNumber(words[v + 2], ev.y)) return fail("Y is not a number: '" + std::string(words[v + 2]) + "'");
             ev.verb = verb == "down" ? ScriptEvent::Down : ScriptEvent::Move;
-        } else if (verb == "up" || verb == "cancel" || verb == "tap" || verb == "quit" || verb == "mute") {
+        } else if (verb == "up" || verb == "cancel" || verb == "tap" || verb == "quit") {
             if (!wantArgs(0, prefix + std::string(verb))) return false;
             ev.verb = verb == "up" ? ScriptEvent::Up
                     : verb == "cancel" ? ScriptEvent::Cancel
                     : verb == "tap" ? ScriptEvent::Tap
-                    : verb == "mute" ? ScriptEvent::Mute
                                     : ScriptEvent::Quit;
         } else if (verb == "swipe") {
             if (!wantArgs(1, "FRAME swipe left|right")) return false;
@@ -191,6 +192,42 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             if (args == 0) return fail("missing arguments, expected 'FRAME press NAME'");
             ev.verb = ScriptEvent::Press;
             ev.name = std::string(rest[2]);
+        } else if (verb == "focus") {
+            if (!wantArgs(1, "FRAME focus lost|gained")) return false;
+            if (words[2] == "lost") ev.code = 0;
+            else if (words[2] == "gained") ev.code = 1;
+            else return fail("focus must be 'lost' or 'gained', got '" + std::string(words[2]) + "'");
+            ev.verb = ScriptEvent::Focus;
+        } else if (verb == "key") {
+            if (!wantArgs(1, "FRAME key space|left|right|escape|enter|m")) return false;
+            static constexpr std::pair<const char*, Key> kKeys[] = {{"space", Key::Space}, {"left", Key::Left},
+                                                                    {"right", Key::Right}, {"escape", Key::Escape},
+                                                                    {"enter", Key::Enter}, {"m", Key::M}};
+            bool found = false;
+            for (const auto& [n, k] : kKeys)
+                if (words[2] == n) {
+                    ev.code = static_cast<int>(k);
+                    found = true;
+                }
+            if (!found)
+                return fail("unknown key '" + std::string(words[2]) + "' (space, left, right, escape, enter or m)");
+            ev.verb = ScriptEvent::KeyDown;
+        } else if (verb == "pad") {
+            if (!wantArgs(1, "FRAME pad a|b|start|left|right")) return false;
+            static constexpr std::pair<const char*, PadButton> kPad[] = {{"a", PadButton::A},
+                                                                         {"b", PadButton::B},
+                                                                         {"start", PadButton::Start},
+                                                                         {"left", PadButton::Left},
+                                                                         {"right", PadButton::Right}};
+            bool found = false;
+            for (const auto& [n, b] : kPad)
+                if (words[2] == n) {
+                    ev.code = static_cast<int>(b);
+                    found = true;
+                }
+            if (!found)
+                return fail("unknown pad button '" + std::string(words[2]) + "' (a, b, start, left or right)");
+            ev.verb = ScriptEvent::PadDown;
         } else if (verb == "dt") {
             if (!wantArgs(1, "FRAME dt S")) return false;
             if (!parseNumber(words[2], ev.x) || ev.x < 0 || ev.x > 1)
@@ -209,7 +246,7 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             ev.verb = ScriptEvent::Screen;
         } else {
             return fail("unknown verb '" + std::string(verb) +
-                        "' (expected down, move, up, cancel, touch, tap, swipe, press, mute, dt, screen or quit)");
+                        "' (expected down, move, up, cancel, touch, tap, swipe, press, focus, key, pad, dt, screen or quit)");
         }
         out.push_back(std::move(ev));
     }
@@ -258,7 +295,19 @@ void appendVerbText(const ScriptEvent& e, std::string& out) {
             out += e.name;
             break;
         case ScriptEvent::Quit: out += "quit"; break;
-        case ScriptEvent::Mute: out += "mute"; break;
+        case ScriptEvent::Focus: out += e.code ? "focus gained" : "focus lost"; break;
+        case ScriptEvent::KeyDown: {
+            static constexpr const char* kKeys[] = {"space", "left", "right", "escape", "enter", "m"};
+            out += "key ";
+            out += e.code >= 0 && e.code < static_cast<int>(std::size(kKeys)) ? kKeys[e.code] : "space";
+            break;
+        }
+        case ScriptEvent::PadDown: {
+            static constexpr const char* kPad[] = {"a", "b", "start", "left", "right"};
+            out += "pad ";
+            out += e.code >= 0 && e.code < static_cast<int>(std::size(kPad)) ? kPad[e.code] : "a";
+            break;
+        }
         case ScriptEvent::Dt:
             out += "dt ";
             appendFloat(e.x, out);
@@ -280,8 +329,6 @@ void InputState::setScript(std::vector<ScriptEvent> events) {
     dtPos_ = 0;
 }
 
-void InputState::pushVerb(const ScriptEvent& e) { pushed_.push_back(e); }
-
 float InputState::frameDt(long frame, float fallback) {
     while (dtPos_ < script_.size() && script_[dtPos_].frame < frame) ++dtPos_;
     for (size_t i = dtPos_; i < script_.size() && script_[i].frame == frame; ++i)
@@ -293,6 +340,76 @@ long InputState::lastScriptedDtFrame() const {
     for (size_t i = script_.size(); i-- > 0;)
         if (script_[i].verb == ScriptEvent::Dt) return script_[i].frame;
     return 0;
+}
+
+void InputState::pushVerb(const ScriptEvent& e) { pushed_.push_back(e); }
+
+void InputState::keyDown(Key k) {
+    ScriptEvent e;
+    e.verb = ScriptEvent::KeyDown;
+    e.code = static_cast<int>(k);
+    pushed_.push_back(e);
+}
+
+void InputState::padButtonDown(PadButton b) {
+    ScriptEvent e;
+    e.verb = ScriptEvent::PadDown;
+    e.code = static_cast<int>(b);
+    pushed_.push_back(e);
+}
+
+void InputState::padStickX(float x) {
+    constexpr float kPushed = 0.6f, kRearm = 0.3f;  // of the full throw
+    if (!(x == x)) return;                          // NaN
+    if (x >= kPushed && stickSide_ != 1) {
+        stickSide_ = 1;
+        padButtonDown(PadButton::Right);
+    } else if (x <= -kPushed && stickSide_ != -1) {
+        stickSide_ = -1;
+        padButtonDown(PadButton::Left);
+    } else if (std::fabs(x) < kRearm) {
+        stickSide_ = 0;
+    }
+}
+
+void InputState::pressAt(Vec2 p, long frame) {
+    apply({PointerEvent::Down, 0, p.x, p.y});
+    ScriptEvent up;
+    up.frame = frame + 1;
+    up.verb = ScriptEvent::Up;
+    delayed_.push_back(up);
+}
+
+bool InputState::pressPanelButton(InputHost* host, bool confirm, long frame) {
+    Vec2 p;
+    if (!host || !host->panelButtonCenter(confirm, p)) return false;
+    pressAt(p, frame);
+    return true;
+}
+
+// What a key or pad button does. Nothing shown to act on (no pause control, no panel) does nothing.
+void InputState::act(Runtime& engine, Action a, const ScriptEvent& e, long frame, ElementFinder findElement,
+                     InputHost* host) {
+    ScriptEvent v = e;
+    switch (a) {
+        case Action::Tap: v.verb = ScriptEvent::Tap; startVerb(engine, v, frame, findElement, host); break;
+        case Action::SwipeLeft: v.verb = ScriptEvent::SwipeLeft; startVerb(engine, v, frame, findElement, host); break;
+        case Action::SwipeRight: v.verb = ScriptEvent::SwipeRight; startVerb(engine, v, frame, findElement, host); break;
+        case Action::Pause: {
+            Vec2 p;
+            if (findElement && findElement(engine, "PauseButton", p)) pressAt(p, frame);
+            else pressPanelButton(host, false, frame);  // on the pause panel: resume
+            break;
+        }
+        case Action::Back: pressPanelButton(host, false, frame); break;
+        case Action::Confirm: pressPanelButton(host, true, frame); break;
+        case Action::ConfirmOrTap:
+            if (!pressPanelButton(host, true, frame)) act(engine, Action::Tap, e, frame, findElement, host);
+            break;
+        case Action::Mute:
+            if (host) host->toggleMuted();
+            break;
+    }
 }
 
 void InputState::apply(const PointerEvent& e) {
@@ -337,9 +454,8 @@ void InputState::apply(const PointerEvent& e) {
     }
 }
 
-void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement) {
-    if (e.verb == ScriptEvent::Dt || e.verb == ScriptEvent::Screen) return;  // the frame's own, handled apart
-    if (recorder_) recorder_->event(e);
+void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement,
+                           InputHost* host) {
     const float cx = engine.config().screenWidth * 0.5f;
     const float cy = engine.config().screenHeight * 0.5f;
     auto later = [&](long f, ScriptEvent::Verb v, float x, float y) {
@@ -380,15 +496,27 @@ void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, El
             break;
         }
         case ScriptEvent::Quit: quit_ = true; break;
-        case ScriptEvent::Mute:
-            if (hooks_.toggleMute) hooks_.toggleMute(engine);
+        case ScriptEvent::Focus:
+            if (host) host->setFocused(e.code != 0);
             break;
+        case ScriptEvent::KeyDown: {
+            static constexpr Action kByKey[] = {Action::Tap, Action::SwipeLeft, Action::SwipeRight,
+                                                Action::Pause, Action::Confirm, Action::Mute};
+            if (e.code >= 0 && e.code < static_cast<int>(std::size(kByKey))) act(engine, kByKey[e.code], e, frame, findElement, host);
+            break;
+        }
+        case ScriptEvent::PadDown: {
+            static constexpr Action kByButton[] = {Action::ConfirmOrTap, Action::Back, Action::Pause,
+                                                   Action::SwipeLeft, Action::SwipeRight};
+            if (e.code >= 0 && e.code < static_cast<int>(std::size(kByButton))) act(engine, kByButton[e.code], e, frame, findElement, host);
+            break;
+        }
         case ScriptEvent::Dt:
-        case ScriptEvent::Screen: break;
+        case ScriptEvent::Screen: break;  // the frame's own, taken before its events (beginFrame)
     }
 }
 
-void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findElement) {
+void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findElement, InputHost* host) {
     if (!reserved_) {
         // Sized once, so steady play never allocates here.
         touches.reserve(16);
@@ -400,14 +528,17 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
         pushed_.reserve(16);
         reserved_ = true;
     }
-    // The screen this frame is played on comes first: a window resize happens between frames.
-    if (followScreen_)
-        for (size_t i = scriptPos_; i < script_.size() && script_[i].frame <= frame; ++i)
-            if (script_[i].verb == ScriptEvent::Screen && hooks_.setScreen)
-                hooks_.setScreen(engine, static_cast<int>(script_[i].x), static_cast<int>(script_[i].y));
+    // What changed between frames comes first, as in the window, where a resize or the window
+    // leaving the front happens before the frame runs: a script's screen and focus lines.
+    for (size_t i = scriptPos_; i < script_.size() && script_[i].frame <= frame; ++i) {
+        const ScriptEvent& e = script_[i];
+        if (e.verb == ScriptEvent::Screen && followScreen_ && host)
+            host->setScreen(static_cast<int>(e.x), static_cast<int>(e.y));
+        if (e.verb == ScriptEvent::Focus && host) host->setFocused(e.code != 0);
+    }
     if (recorder_)
-        recorder_->beginFrame(frame, hooks_.frameStep ? hooks_.frameStep(engine) : 0.0f, engine.config().screenWidth,
-                              engine.config().screenHeight);
+        recorder_->beginFrame(frame, host ? host->frameStep() : 0.0f, engine.config().screenWidth,
+                              engine.config().screenHeight, host ? host->focused() : true);
 
     // Touches that ended last frame are gone; the rest hold still until an event says otherwise.
     size_t w = 0;
@@ -442,9 +573,9 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
     delayed_.resize(keep);
 
     // This frame's window events (mouse, fingers, a player's own thumb), then the script's
-    // lines, then keys. A recording writes them in this order and replays them as script lines,
-    // which run in file order after the second halves, so a replay applies everything as the
-    // session did.
+    // lines, then keys and pad buttons. A recording writes them in this order and replays them
+    // as script lines, which run in file order after the second halves, so a replay applies
+    // everything as the session did.
     for (const PointerEvent& e : queued_) {
         if (recorder_) {
             ScriptEvent s;
@@ -461,10 +592,19 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
     }
     queued_.clear();
 
-    // Script lines of this frame (and any of earlier frames not yet run, should the run start late).
-    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame) startVerb(engine, script_[scriptPos_++], frame, findElement);
+    // Script lines of this frame (and any of earlier frames not yet run, should the run start
+    // late). Time steps, screen and focus lines are the frame's own: the recorder writes those.
+    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame) {
+        const ScriptEvent& e = script_[scriptPos_++];
+        if (recorder_ && e.verb != ScriptEvent::Dt && e.verb != ScriptEvent::Screen && e.verb != ScriptEvent::Focus)
+            recorder_->event(e);
+        if (e.verb != ScriptEvent::Focus) startVerb(engine, e, frame, findElement, host);
+    }
 
-    for (size_t k = 0; k < pushed_.size(); ++k) startVerb(engine, pushed_[k], frame, findElement);
+    for (size_t k = 0; k < pushed_.size(); ++k) {
+        if (recorder_) recorder_->event(pushed_[k]);
+        startVerb(engine, pushed_[k], frame, findElement, host);
+    }
     pushed_.clear();
 
     const float h = static_cast<float>(engine.config().screenHeight);

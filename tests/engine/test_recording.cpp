@@ -50,7 +50,7 @@ TEST(RecordedVerbs, TheHeaderAndTheNewVerbsParse) {
         "2 touch 3 move 11 21\n"
         "3 touch 10 up\n"
         "3 touch 1 cancel\n"
-        "4 mute\n";
+        "4 key m\n";
     std::vector<ScriptEvent> ev;
     std::string err;
     RecordingHeader h;
@@ -74,7 +74,7 @@ TEST(RecordedVerbs, TheHeaderAndTheNewVerbsParse) {
         {1, ScriptEvent::Dt, 0, 1.0f / 60, 0},       {1, ScriptEvent::Screen, 0, 600, 900},
         {2, ScriptEvent::Down, 3, 10.5f, 20},        {2, ScriptEvent::Move, 3, 11, 21},
         {3, ScriptEvent::Up, 10, 0, 0},              {3, ScriptEvent::Cancel, 1, 0, 0},
-        {4, ScriptEvent::Mute, 0, 0, 0},
+        {4, ScriptEvent::KeyDown, 0, 0, 0},
     };
     ASSERT_EQ(ev.size(), std::size(want));
     for (size_t i = 0; i < ev.size(); ++i) {
@@ -115,7 +115,7 @@ TEST(RecordedVerbs, MalformedLinesNameTheFileAndLine) {
         {"0 screen 0 100\n", "r.txt:1: screen must be two whole numbers"},
         {"0 screen 100 16385\n", "r.txt:1: screen must be two whole numbers"},
         {"0 screen 10.5 100\n", "r.txt:1: screen must be two whole numbers"},
-        {"0 mute now\n", "r.txt:1: too many arguments"},
+        {"0 touch 2 key m\n", "r.txt:1: touch verb must be down, move, up or cancel"},
         {"# zundo recording: seed 1 screen 10x10\n", "r.txt:1: expected '# zundo recording: seed N screen WxH scene NAME'"},
         {"# zundo recording: seed -1 screen 10x10 scene A\n", "r.txt:1: seed '-1' is not a whole number"},
         {"# zundo recording: seed 1 screen 10by10 scene A\n", "r.txt:1: screen '10by10' is not WxH"},
@@ -137,7 +137,7 @@ TEST(RecordedVerbs, MalformedLinesNameTheFileAndLine) {
 }
 
 TEST(RecordedVerbs, EveryVerbReadsBackExactlyAsWritten) {
-    auto make = [](ScriptEvent::Verb v, int finger, float x, float y, const char* name = "") {
+    auto make = [](ScriptEvent::Verb v, int finger, float x, float y, const char* name = "", int code = 0) {
         ScriptEvent e;
         e.frame = 7;
         e.verb = v;
@@ -145,6 +145,7 @@ TEST(RecordedVerbs, EveryVerbReadsBackExactlyAsWritten) {
         e.x = x;
         e.y = y;
         e.name = name;
+        e.code = code;
         return e;
     };
     // Values that a short or fixed-point printing would round.
@@ -162,7 +163,13 @@ TEST(RecordedVerbs, EveryVerbReadsBackExactlyAsWritten) {
         make(ScriptEvent::SwipeRight, 0, 0, 0),
         make(ScriptEvent::Press, 0, 0, 0, "Play Again Button"),
         make(ScriptEvent::Quit, 0, 0, 0),
-        make(ScriptEvent::Mute, 0, 0, 0),
+        make(ScriptEvent::Focus, 0, 0, 0),
+        make(ScriptEvent::Focus, 0, 0, 0, "", 1),
+        make(ScriptEvent::KeyDown, 0, 0, 0, "", static_cast<int>(eng::Key::Space)),
+        make(ScriptEvent::KeyDown, 0, 0, 0, "", static_cast<int>(eng::Key::M)),
+        make(ScriptEvent::KeyDown, 0, 0, 0, "", static_cast<int>(eng::Key::Enter)),
+        make(ScriptEvent::PadDown, 0, 0, 0, "", static_cast<int>(eng::PadButton::A)),
+        make(ScriptEvent::PadDown, 0, 0, 0, "", static_cast<int>(eng::PadButton::Right)),
         make(ScriptEvent::Dt, 0, 1.0f / 60, 0),
         make(ScriptEvent::Dt, 0, 0.0086574f, 0),
         make(ScriptEvent::Dt, 0, 0, 0),
@@ -179,6 +186,7 @@ TEST(RecordedVerbs, EveryVerbReadsBackExactlyAsWritten) {
         EXPECT_EQ(ev[0].verb, c.verb);
         EXPECT_EQ(ev[0].finger, c.finger);
         EXPECT_EQ(ev[0].name, c.name);
+        EXPECT_EQ(ev[0].code, c.code);
         if (c.verb == ScriptEvent::Down || c.verb == ScriptEvent::Move || c.verb == ScriptEvent::Dt ||
             c.verb == ScriptEvent::Screen) {
             EXPECT_EQ(ev[0].x, c.x);  // bit for bit
@@ -236,12 +244,7 @@ Session playLive(const std::vector<float>& dts, eng::InputRecorder* rec) {
     EXPECT_TRUE(eng::parseInputScript("3 tap\n9 swipe right\n14 down 5 6\n15 up\n", "s", script, err)) << err;
     e.input().setScript(script);
     e.input().setRecorder(rec);
-    auto key = [&](ScriptEvent::Verb v, const char* name = "") {
-        ScriptEvent k;
-        k.verb = v;
-        k.name = name;
-        e.input().pushVerb(k);
-    };
+
     Session s;
     for (size_t i = 0; i < dts.size(); ++i) {
         const long next = static_cast<long>(i) + 1;
@@ -253,7 +256,7 @@ Session playLive(const std::vector<float>& dts, eng::InputRecorder* rec) {
             // tap's second half lifts the finger.
             case 4:
                 e.input().queue({PointerEvent::Up, 0, 130.25f, 205});
-                key(ScriptEvent::Tap);
+                e.input().keyDown(eng::Key::Space);
                 break;
             case 5: e.input().queue({PointerEvent::Down, 0, 300, 400}); break;
             case 6:
@@ -262,15 +265,18 @@ Session playLive(const std::vector<float>& dts, eng::InputRecorder* rec) {
                 break;
             case 7:
                 e.input().queue({PointerEvent::Move, 2, 70, 60});
-                key(ScriptEvent::Mute);
+                e.input().keyDown(eng::Key::M);
                 break;
             case 8: e.setScreenSize(600, 900); break;
+            case 9: e.setFocused(false); break;  // the window left the front
             case 10: e.input().queue({PointerEvent::Cancel, 2, 0, 0}); break;
-            case 12: key(ScriptEvent::SwipeLeft); break;
+            case 11: e.setFocused(true); break;
+            case 12: e.input().keyDown(eng::Key::Left); break;
+            case 16: e.input().padButtonDown(eng::PadButton::A); break;
             default: break;
         }
         e.runFrame(dts[i]);
-        s.touches.push_back(describe(e.input()));
+        s.touches.push_back(describe(e.input()) + (e.focused() ? "" : " (away)"));
         s.steps.push_back(e.unscaledDelta());
     }
     e.input().setRecorder(nullptr);
@@ -295,7 +301,7 @@ Session replay(const std::string& text) {
     const long frames = e.input().lastScriptedDtFrame();
     for (long f = 1; f <= frames; ++f) {
         e.runFrame(e.input().frameDt(f, 99.0f));
-        s.touches.push_back(describe(e.input()));
+        s.touches.push_back(describe(e.input()) + (e.focused() ? "" : " (away)"));
         s.steps.push_back(e.unscaledDelta());
     }
     s.muted = e.audio().muted();
@@ -330,6 +336,9 @@ TEST(InputRecording, ARecordingReplaysTheSameTouchesStepsAndScreenAtEveryFrameRa
         EXPECT_EQ(text.rfind("# zundo recording: seed 42 screen 1080x1920 scene GamePlay\n# store {", 0), 0u) << text;
         EXPECT_NE(text.find("\n8 screen 600 900\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\n6 touch 2 down 50 60\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n9 focus lost\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n4 key space\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n16 pad a\n"), std::string::npos) << text;
         const Session again = replay(text);
         EXPECT_EQ(again.touches, live.touches);
         EXPECT_EQ(again.steps, live.steps);
@@ -356,7 +365,7 @@ TEST(InputRecording, AFullDiskStopsTheRecordingWithOneLine) {
     testing::internal::CaptureStderr();
     const bool opened = rec.open("/dev/full", 1, 10, 10, "A", "{}", err);
     for (long f = 1; f <= 3; ++f) {
-        rec.beginFrame(f, 0.01f, 10, 10);
+        rec.beginFrame(f, 0.01f, 10, 10, true);
         rec.endFrame();
     }
     const std::string out = testing::internal::GetCapturedStderr();

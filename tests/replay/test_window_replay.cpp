@@ -113,8 +113,8 @@ TEST_F(WindowReplay, AWindowSessionReplaysHeadlessToTheSameDump) {
     std::string events;  // the recording without its frame steps
     for (const std::string& l : splitLines(rec))
         if (l.find(" dt ") == std::string::npos) events += l + "\n";
-    for (const char* what : {" down ", " move ", " up\n", " tap\n", " swipe right\n", " mute\n", " screen 400 800\n",
-                             " press PauseButton\n"})
+    for (const char* what : {" down ", " move ", " up\n", " key space\n", " key right\n", " key m\n",
+                             " screen 400 800\n", " key escape\n"})
         EXPECT_NE(events.find(what), std::string::npos) << what << " is missing from\n" << events;
 
     auto replay = run({"--headless", "--input", path("rec.txt"), "--dump", path("replay.json")});
