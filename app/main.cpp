@@ -1,4 +1,8 @@
 // zundo: the game's runner. Opens the window, or runs headless frames for tests and tools.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -7,10 +11,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
 #include "platform/content/Content.h"
+#include "platform/core/Printable.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Graphics.h"
 #include "platform/input/InputRecorder.h"
@@ -46,7 +49,7 @@ constexpr const char* kUsage =
     "  --autoplay [SKILL]   a built-in player plays by itself; SKILL 1 (slow) to 5 (sharp), default 3\n"
     "  --headless           no window and no audio device; needs --frames (or a recording to replay)\n"
     "  --frames N           run N frames (window: quit after N frames)\n"
-    "  --frame-dt S         seconds per headless frame, 0 < S <= 1 (default 1/60);\n"
+    "  --frame-dt S         seconds per headless frame, 0.0001 <= S <= 1 (default 1/60);\n"
     "                       MIN:MAX draws each frame's step from that range (a jittery phone)\n"
     "  --dump FILE|-        write state dumps, one JSON line each ('-' is stdout);\n"
     "                       headless: every K frames and after the last; window: after the last\n"
@@ -56,6 +59,7 @@ constexpr const char* kUsage =
     "  --help               this text\n";
 
 constexpr int kDefaultSkill = Autoplayer::kDefaultSkill;
+constexpr double kMinFrameDt = 1e-4;  // smallest --frame-dt
 
 struct Options {
     std::optional<std::string> scene;
@@ -157,13 +161,16 @@ Options parseArgs(int argc, char** argv) {
             if (!parseWhole(v, o.frames) || o.frames < 0) throw bad(v, "a frame count (0 or more)");
         } else if (a == "--frame-dt") {
             std::string_view v = value();
-            auto seconds = [](std::string_view t, double& d) { return parseWhole(t, d) && std::isfinite(d) && d > 0 && d <= 1; };
+            // Below 0.1 ms a frame's time is lost in the float sums of game time: time would stand still.
+            auto seconds = [](std::string_view t, double& d) {
+                return parseWhole(t, d) && std::isfinite(d) && d >= kMinFrameDt && d <= 1;
+            };
             double d = 0, hi = 0;
             if (const size_t colon = v.find(':'); colon != std::string_view::npos) {
                 if (!seconds(v.substr(0, colon), d) || !seconds(v.substr(colon + 1), hi) || hi < d)
-                    throw bad(v, "MIN:MAX seconds above 0 and at most 1, MIN <= MAX");
+                    throw bad(v, "MIN:MAX seconds from 0.0001 to 1, MIN <= MAX");
             } else if (!seconds(v, d)) {
-                throw bad(v, "seconds above 0 and at most 1");
+                throw bad(v, "seconds from 0.0001 to 1");
             }
             o.frameDt = d;
             o.frameDtMax = hi;
@@ -192,13 +199,37 @@ Options parseArgs(int argc, char** argv) {
     return o;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
+// Reads a file given on the command line: a regular file, or a pipe (`--input <(...)`); a
+// folder or a device is refused. On failure `why` says what is wrong.
+bool readInputFile(const std::string& path, std::string& out, std::string& why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buf[65536];
+    out.clear();
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
     return true;
 }
 
@@ -230,8 +261,12 @@ private:
 };
 
 int fail(const std::string& line) {
-    std::fprintf(stderr, "zundo: %s\n", line.c_str());
+    std::fprintf(stderr, "zundo: %s\n", eng::printable(line).c_str());
     return 2;
+}
+
+void printErrors(const std::vector<std::string>& errors) {
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", eng::printable(e).c_str());
 }
 
 int run(int argc, char** argv) {
@@ -256,7 +291,7 @@ int run(int argc, char** argv) {
         eng::Engine engine(cfg);
         std::vector<std::string> errors;
         const bool ok = eng::loadContent(engine, o.content, errors);
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        printErrors(errors);
         if (!ok && errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
         return ok ? 0 : 2;
     }
@@ -265,7 +300,8 @@ int run(int argc, char** argv) {
     eng::RecordingHeader recorded;
     if (o.input) {
         std::string text, error;
-        if (!readFile(*o.input, text)) return fail("cannot read input script " + *o.input + ": " + std::strerror(errno));
+        std::string why;
+        if (!readInputFile(*o.input, text, why)) return fail("cannot read input script " + *o.input + ": " + why);
         if (!eng::parseInputScript(text, *o.input, script, error, &recorded)) return fail(error);
     }
     // A recording replays the session it was made in; options given here still win.
@@ -314,6 +350,8 @@ int run(int argc, char** argv) {
     const bool replayStore = recorded.hasStore && !o.save;
     cfg.savePath = replayStore ? "" : o.save ? *o.save : eng::defaultSavePath();
     eng::Engine engine(cfg);
+    if (!engine.store().refusal().empty())
+        return fail("save file " + cfg.savePath + " " + engine.store().refusal() + "; it is left as it is (see --save)");
     if (replayStore) {
         std::string problem;
         if (!engine.store().loadJson(recorded.store, problem))
@@ -341,7 +379,7 @@ int run(int argc, char** argv) {
 
     std::vector<std::string> errors;
     if (!eng::loadContent(engine, o.content, errors)) {
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        printErrors(errors);
         if (errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
         return 2;
     }
