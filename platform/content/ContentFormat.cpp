@@ -52,7 +52,7 @@ const std::vector<Field>& fieldsOf(Rec r) {
         /* kCanvas */ {{"order"}},
         /* kRect */ {{"anchor"}, {"pivot"}, {"size"}, {"position"}, {"blocksInput"}},
         /* kText */ {{"text"}, {"size"}, {"color"}, {"align"}, {"bold"}, {"outline"}, {"enabled"}},
-        /* kImage */ {{"art"}, {"color"}, {"fill"}, {"order"}, {"enabled"}},
+        /* kImage */ {{"art"}, {"color"}, {"fill"}, {"enabled"}, {"order"}},
         /* kButton */ {{"interactable"}, {"onClick", kListener}},
         /* kListener */ {{"target"}, {"method"}},
         /* kSlider */ {{"value"}},

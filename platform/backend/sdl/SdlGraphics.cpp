@@ -366,7 +366,7 @@ void SdlGraphics::copy(SDL_Texture* t, float sx, float sy, float sw, float sh, f
     if (angle == 0 && flip == 0) SDL_RenderCopyF(renderer_, t, &src, &dst);
     else SDL_RenderCopyExF(renderer_, t, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
     ++stats_.copies;
-    if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a});
+    if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a, drawing_});
 }
 
 void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c) {
@@ -467,17 +467,19 @@ void SdlGraphics::drawSprites(Engine& e, const View& v) {
                      angle, flip, r.color);
             }
         };
+        drawing_ = &r;
         if (r.repeat.axis == SpriteRepeat::None) {
             drawTile(pose.position, 1);
-            continue;
+        } else {
+            // Only the tiles the view can see.
+            const TileSpan span = tilesIn(r, pose.position, pose.rotation, sc, v.cx - v.viewW * 0.5f,
+                                          v.cy - v.viewH * 0.5f, v.cx + v.viewW * 0.5f, v.cy + v.viewH * 0.5f);
+            for (long k = span.first; k <= span.last; ++k) {
+                const Tile tile = tileAt(r, k, pose.position, pose.rotation, sc);
+                drawTile(tile.center, tile.share);
+            }
         }
-        // Only the tiles the view can see.
-        const TileSpan span = tilesIn(r, pose.position, pose.rotation, sc, v.cx - v.viewW * 0.5f,
-                                      v.cy - v.viewH * 0.5f, v.cx + v.viewW * 0.5f, v.cy + v.viewH * 0.5f);
-        for (long k = span.first; k <= span.last; ++k) {
-            const Tile tile = tileAt(r, k, pose.position, pose.rotation, sc);
-            drawTile(tile.center, tile.share);
-        }
+        drawing_ = nullptr;
     }
 }
 
