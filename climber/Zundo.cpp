@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/core/Registry.h"
+#include "platform/graphics/Renderer.h"
 #include "platform/store/Store.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/UI.h"
@@ -97,6 +98,7 @@ ZUNDO_SCRIPT(Zundo) {
         .method("ContinueNormalMoveSpeedMountains", &Zundo::ContinueNormalMoveSpeedMountains)
         .method("FalseSpawnAfterPowerJump", &Zundo::FalseSpawnAfterPowerJump)
         .method("TrueSpawnAfterPowerJump", &Zundo::TrueSpawnAfterPowerJump)
+        .method("ClearRocksAboveView", &Zundo::ClearRocksAboveView)
         .method("ResetPowerJumpTextColor", &Zundo::ResetPowerJumpTextColor)
         .method("InstantiateFaderBlack", &Zundo::InstantiateFaderBlack)
         .method("InstantiateFader", &Zundo::InstantiateFader)
@@ -150,6 +152,13 @@ void Zundo::onSetUp() {
     xZundoPos = 1.0f;
     faderPos = eng::Vec3(0, ScreenSize::GetScreenToWorldWidth() * 0.5f, 0);
     xpGainedLevel = 0;
+    // A run never starts inside a power jump. A run that ended in one (a fall, or MENU on the
+    // pause panel) never reached the clip's TrueSpawnAfterPowerJump or FalseEnvironmentSpeed,
+    // and these flags outlive the scene: the next run would spawn no rock at all, or rush every
+    // rock on screen down at 15.
+    spawnAfterPowerJump = false;
+    addEnvironmentSpeed = false;
+    TutorialZundoState::tutorialAddEnvironmentSpeed = false;
 }
 
 // The hit box goes with the hero; the shared reference must not outlive it.
@@ -402,6 +411,23 @@ void Zundo::FalseEnvironmentSpeed() {
 void Zundo::ContinueNormalMoveSpeedMountains() { MountainsMoverState::moveSpeed = moveMountainsSpeed; }
 void Zundo::FalseSpawnAfterPowerJump() { spawnAfterPowerJump = true; }
 void Zundo::TrueSpawnAfterPowerJump() { spawnAfterPowerJump = false; }
+
+// Nothing the player does is read during a power jump, and the clip brings the hero back into
+// its rock column on the way down. Rocks already on screen rush away at 15 while the world is
+// sped up; a rock still above the view when the jump begins could only come down on the
+// returning hero unseen, a death nobody could avoid. The power-jump clips call this at their
+// start, with FalseSpawnAfterPowerJump: every rock not yet shown goes back to the pool, so the
+// wall the hero returns to holds only rocks the player saw coming.
+void Zundo::ClearRocksAboveView() {
+    std::vector<eng::GameObject*>& found = tagBuffer();
+    for (const char* tag : {tags::SmallObstacle, tags::BigObstacle}) {
+        eng::World::findAllWithTag(tag, found);
+        for (eng::GameObject* o : found) {
+            const eng::SpriteRenderer* r = o->renderer();
+            if (r && !r->isVisible()) o->setActive(false);
+        }
+    }
+}
 
 void Zundo::ResetPowerJumpTextColor() {
     SmallJumpingFalse();

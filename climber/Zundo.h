@@ -86,6 +86,7 @@ public:
     void ContinueNormalMoveSpeedMountains();
     void FalseSpawnAfterPowerJump();
     void TrueSpawnAfterPowerJump();
+    void ClearRocksAboveView();
     void ResetPowerJumpTextColor();
 
     // Hits and the fall.

@@ -440,6 +440,7 @@ void TutorialZundo::ResetPowerJumpTextColor() {
 void TutorialZundo::onContactBegin(const eng::Contact& c) {
     if (!c.other) return;
     const char* side = xZundoPosition > 0 ? kStateGameOverRight : kStateGameOverLeft;
+    if (c.tag() == tags::TutorialSmallObstacle || c.tag() == tags::TutorialBigObstacle) hit_ = true;
     if (c.tag() == tags::TutorialSmallObstacle) {
         tutorialOvercomed = false;
         TutorialSmallObstacleScriptState::tutorialGiveXP = false;

@@ -100,6 +100,7 @@ public:
     void HurtSound();
     void GameOverAudioSound();
     void GameOverDisableKinematic();
+    bool HasBeenHit() const { return hit_; }  // a rock ended this attempt
 
     // Scene data.
     eng::ObjRef obstacleCollider1, obstacleCollider2;   // the two push colliders
@@ -125,4 +126,5 @@ private:
     void powerJumpHandler();
     void destroyAllWithTag(const char* tag);
     std::vector<eng::GameObject*> found_;  // reused by the destroy-by-tag steps
+    bool hit_ = false;                     // set by the rock contact that ends the attempt
 };

@@ -72,12 +72,30 @@ int gRunningDepth = 0;
 
 }  // namespace
 
+namespace {
+// Keys and pad buttons reach a shown panel's controls and the engine's switches through this.
+class EngineInputHost final : public InputHost {
+public:
+    explicit EngineInputHost(Engine& e) : e_(e) {}
+    bool panelButtonCenter(bool confirm, Vec2& at) override {
+        return uiRoleButtonCenter(e_, confirm ? ButtonRole::Confirm : ButtonRole::Back, at);
+    }
+    void setFocused(bool focused) override { e_.setFocused(focused); }
+    void toggleMuted() override { e_.setMuted(!e_.muted()); }
+
+private:
+    Engine& e_;
+};
+}  // namespace
+
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     current_ = this;
     store_ = cfg_.savePath.empty() ? std::make_unique<PersistentStore>() : std::make_unique<PersistentStore>(cfg_.savePath);
     rng_ = std::make_unique<Rng>(cfg_.seed);
     input_ = std::make_unique<InputState>();
+    inputHost_ = std::make_unique<EngineInputHost>(*this);
     audio_ = makeRecordingAudio();
+    audio_->setMuted(store_->getInt(kSoundMutedKey) != 0);
     setAudioBackend(this, audio_.get());
     physics_ = std::make_unique<PhysicsWorld>();
     // Room for steady play without growing.
@@ -162,8 +180,21 @@ std::shared_ptr<const Controller> Engine::findController(std::string_view name) 
 
 void Engine::setAudio(std::unique_ptr<AudioBackend> a) {
     audio_ = a ? std::move(a) : makeRecordingAudio();
+    audio_->setMuted(!audio_->hasDevice() || store_->getInt(kSoundMutedKey) != 0);
     setAudioBackend(this, audio_.get());
 }
+
+// The store is written only when the choice changes, so a player who never touches the sound
+// has no "soundMuted" key; without a device nothing changes and the stored choice is kept.
+void Engine::setMuted(bool m) {
+    if (!audio_->hasDevice() || audio_->muted() == m) return;
+    audio_->setMuted(m);
+    store_->setInt(kSoundMutedKey, m ? 1 : 0);
+}
+
+bool Engine::muted() const { return !audio_->hasDevice() || audio_->muted(); }
+
+bool Engine::soundAvailable() const { return audio_->hasDevice(); }
 
 void Engine::setScreenSize(int w, int h) {
     if (w <= 0 || h <= 0) return;
@@ -589,7 +620,7 @@ void Engine::runFrame(float dt) {
     }
 
     // 1. Input.
-    input_->beginFrame(*this, frame_, &uiElementCenter);
+    input_->beginFrame(*this, frame_, &uiElementCenter, inputHost_.get());
     deliverUiInput(*this, input_->touches);
 
     // 2. Physics steps.
@@ -683,12 +714,24 @@ Engine::Pose Engine::drawnPose(const GameObject& o) const {
     return now;
 }
 
+// A state machine advances only once every script of its object has been set up: an object
+// switched on for the first time in the middle of a frame (by an animation event, a routine, a
+// scheduled call) waits, its set-ups run at the start of the next frame, and its clips start on
+// the animation pass after that, whatever the frame's length. So no clip event reaches a script
+// before its onSetUp has taken what the event needs.
+bool Engine::setUpPending(const GameObject* o) {
+    for (const auto& s : o->scripts_)
+        if (s->setUpQueued_) return true;
+    return false;
+}
+
 void Engine::updateAnimators() {
     const size_t n = objects_.size();
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = objects_[i].get();
         Animator* a = o->animator_.get();
         if (!a || !a->enabled || !o->activeInHierarchy_ || o->destroyed_) continue;
+        if (setUpPending(o)) continue;
         try {
             a->update(a->updateMode == Animator::UpdateMode::Unscaled ? unscaledDelta_ : delta_);
         } catch (const MissingReference& e) {

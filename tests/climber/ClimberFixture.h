@@ -24,6 +24,19 @@
 #include "platform/engine/World.h"
 #include "world/ObjectPooler.h"
 
+// Frame lengths the game meets: steady 30, 60 and 120 Hz and a jittery phone.
+struct FrameSteps {
+    const char* name;
+    std::vector<float> dts;
+    float at(long i) const { return dts[static_cast<size_t>(i) % dts.size()]; }
+};
+inline const FrameSteps kFrameSteps[] = {
+    {"30 Hz", {1 / 30.f}},
+    {"60 Hz", {1 / 60.f}},
+    {"120 Hz", {1 / 120.f}},
+    {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 1 / 90.f, 0.04f, 1 / 120.f}},
+};
+
 class ClimberTest : public ::testing::Test {
 protected:
     static constexpr float kDt = 1.0f / 60;
@@ -79,6 +92,16 @@ protected:
         for (int i = 0; i < limit; ++i) {
             if (pred()) return true;
             e->runFrame(dt);
+        }
+        return pred();
+    }
+
+    // One frame of the given frame steps, and frames of them until pred holds (at most limit).
+    void step(const FrameSteps& fs) { e->runFrame(fs.at(e->frameCount())); }
+    template <class P> bool stepUntil(const FrameSteps& fs, P pred, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (pred()) return true;
+            step(fs);
         }
         return pred();
     }

@@ -389,6 +389,69 @@ TEST_F(AnimatorTest, UnscaledMachinesRunAtTimeScaleZeroScaledOnesDoNot) {
     EXPECT_NEAR(unscaled->animator()->stateTime(), 0.6f, 1e-4f);
 }
 
+// A panel's script takes its state machine in its set-up; the panel's opening clip calls it at
+// 0 and 0.03 s. Another object's clip switches the panel on in the middle of the animation pass.
+class PanelProbe : public Script {
+public:
+    static constexpr const char* kClassName = "PanelProbe";
+    Animator* anim = nullptr;
+    void onSetUp() override {
+        anim = gameObject().animator();
+        gEvents.push_back("setup");
+    }
+    void Opened() { gEvents.push_back(anim ? "Opened" : "Opened before its set-up"); }
+    void Pulse() { gEvents.push_back(anim ? "Pulse" : "Pulse before its set-up"); }
+};
+ZUNDO_SCRIPT(PanelProbe) { r.method("Opened", &PanelProbe::Opened).method("Pulse", &PanelProbe::Pulse); }
+class PanelOpener : public Script {
+public:
+    static constexpr const char* kClassName = "PanelOpener";
+    ObjRef panel;
+    void Show() {
+        gEvents.push_back("Show");
+        panel->setActive(true);
+    }
+};
+ZUNDO_SCRIPT(PanelOpener) { r.method("Show", &PanelOpener::Show); }
+
+// Whatever the frame's length and wherever the panel sits in the scene, its clip starts on the
+// pass after the frame that switched it on, once its set-up has run.
+TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp) {
+    for (float dt : {1 / 60.f, 1 / 30.f, 0.05f, 0.1f})
+        for (bool panelFirst : {false, true}) {
+            SCOPED_TRACE("dt " + std::to_string(dt) + (panelFirst ? ", panel first" : ", panel after"));
+            gEvents.clear();
+            Engine engine{EngineConfig{}};
+            GameObject* panel = nullptr;
+            engine.registerScene("S", [&](Engine& e) {
+                auto makePanel = [&] {
+                    panel = e.createObject("Panel");
+                    panel->addScript<PanelProbe>();
+                    Animator& a = panel->addAnimator();
+                    a.owner = panel;
+                    a.setController(machine({{"Open", clip(1.5f, {{0, "Opened"}, {0.03f, "Pulse"}})}}, {}));
+                    panel->setActive(false);
+                };
+                if (panelFirst) makePanel();
+                GameObject* hero = e.createObject("Hero");
+                auto* opener = hero->addScript<PanelOpener>();
+                Animator& a = hero->addAnimator();
+                a.owner = hero;
+                a.setController(machine({{"Fall", clip(2, {{0.01f, "Show"}})}}, {}));
+                if (!panelFirst) makePanel();
+                opener->panel = panel;
+            });
+            engine.loadScene("S");
+            engine.runFrame(dt);  // the hero's clip switches the panel on
+            ASSERT_EQ(gEvents, (Log{"Show"}));
+            EXPECT_EQ(panel->animator()->stateTime(), 0.0f) << "advanced before its set-up";
+            engine.runFrame(dt);
+            EXPECT_NEAR(panel->animator()->stateTime(), dt, 1e-5f);
+            engine.runFrame(dt);
+            EXPECT_EQ(gEvents, (Log{"Show", "setup", "Opened", "Pulse"}));
+        }
+}
+
 TEST(CurveTest, SamplesLinearlyAndHoldsOutside) {
     const Curve c = curve("", AnimProperty::PositionX, {{0.5f, 1}, {1, 3}, {1, 5}, {2, 5}});
     struct Case { float t, v; };

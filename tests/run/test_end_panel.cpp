@@ -8,6 +8,8 @@
 #include "platform/animation/Animator.h"
 #include "run/EndPanelScript.h"
 #include "run/GamePlayController.h"
+#include "core/Tags.h"
+#include "world/ObjectPooler.h"
 
 namespace {
 
@@ -164,6 +166,34 @@ TEST_F(EndPanelTest, PanelWithoutALevelSystemNeverCounts) {
     EXPECT_THROW(p->PlayAgainAnimStart(), eng::MissingReference);  // it has no gained-xp label either
     frames(10);
     EXPECT_TRUE(writes.empty()) << "the count request reached no level system and stored nothing";
+}
+
+
+// The hero's fall clip opens the panel from inside the animation pass. At any frame rate the
+// panel's opening must still find its set-up done: the run's experience shows and the
+// play-again pulse starts, with no error.
+TEST_F(EndPanelTest, TheRealFallOpensThePanelAtEveryFrameRate) {
+    for (float dt : {1 / 60.f, 1 / 30.f, 0.05f, 0.1f}) {
+        SCOPED_TRACE("frame " + std::to_string(dt) + " s");
+        makeEngine(1080, 1920);
+        e->loadScene("GamePlay");
+        frames(2, dt);
+        ZundoState::xpGainedLevel = 9;  // three pushes
+        eng::GameObject* hero = obj("/Hero");
+        ASSERT_NE(hero, nullptr);
+        const eng::Vec3 h = hero->worldPosition();
+        ObjectPoolerState::Istance->SpawnFromPool(tags::BigObstacle, {h.x, h.y + 2.0f, 0}, 0);
+        eng::GameObject* panel = obj("/Canvas/EndPanel");
+        testing::internal::CaptureStderr();
+        const bool opened = until([&] { return panel->activeInHierarchy(); }, int(5 / dt), dt);
+        const bool pulsing =
+            until([&] { return panel->animator()->currentStateName() == "PlayAgainAnim"; }, int(3 / dt), dt);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(opened) << "the fall never ended";
+        EXPECT_TRUE(pulsing) << panel->animator()->currentStateName();
+        EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "+ 9 xp");
+        EXPECT_EQ(errors.find("error:"), std::string::npos) << errors;
+    }
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST(SingleInstance, AReloadedSceneRegistersItsOwnScrollerAndPoolAndResetsTheSpe
     // Leave the world as a game over would, then play again.
     MountainsMoverState::moveSpeed = 0;
     MountainsMoverState::obstacleRandomSpeed = true;
-    ZundoState::spawnAfterPowerJump = true;  // not reset by a reload
+    ZundoState::spawnAfterPowerJump = true;  // a run that ended inside a power jump
     e->loadScene("GamePlay");
     e->runFrame(1 / 60.f);
     ASSERT_FALSE(MountainsMoverState::istance.empty());
@@ -179,6 +179,5 @@ TEST(SingleInstance, AReloadedSceneRegistersItsOwnScrollerAndPoolAndResetsTheSpe
     EXPECT_EQ(MountainsMoverState::istance.object(), World::find("/Walls/Segment00"));
     EXPECT_EQ(MountainsMoverState::moveSpeed, 0.1f);
     EXPECT_FALSE(MountainsMoverState::obstacleRandomSpeed);
-    EXPECT_TRUE(ZundoState::spawnAfterPowerJump);
-    ZundoState::spawnAfterPowerJump = false;
+    EXPECT_FALSE(ZundoState::spawnAfterPowerJump) << "the new run starts with spawning on";
 }
