@@ -466,6 +466,30 @@ bool writeAtomically(const fs::path& p, const std::string& text) {
     return !ec;
 }
 
+// How deeply brackets nest (outside strings and comments); the tree is walked recursively, so a
+// file nested deeper than any content needs is refused rather than overflowing the stack.
+constexpr int kMaxDepth = 200;
+int nesting(std::string_view t) {
+    int depth = 0, most = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '"') {
+            for (++i; i < t.size() && t[i] != '"'; ++i)
+                if (t[i] == '\\') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+            while (i < t.size() && t[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            const size_t e = t.find("*/", i + 2);
+            i = e == std::string_view::npos ? t.size() : e + 1;
+        } else if (c == '[' || c == '{') {
+            most = std::max(most, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return most;
+}
+
 }  // namespace
 
 FileKind fileKindOf(std::string_view path) {
@@ -486,6 +510,10 @@ bool formatContent(std::string_view text, FileKind kind, std::string& out, std::
         before = json::parse(text, nullptr, true, true);
     } catch (const json::parse_error& ex) {
         error = malformed(text, ex);
+        return false;
+    }
+    if (nesting(text) > kMaxDepth) {
+        error = "nested deeper than " + std::to_string(kMaxDepth) + " levels (left as it is)";
         return false;
     }
     Parser p(text);

@@ -174,6 +174,12 @@ TEST(ContentForm, MalformedFilesAreNamedByLineAndLeftAlone) {
     EXPECT_EQ(out, "untouched");
     EXPECT_FALSE(formatContent("{\"a\": 1,}", FileKind::Plain, out, err)) << "no trailing commas, as the loader";
     EXPECT_FALSE(formatContent("", FileKind::Plain, out, err));
+    // Nested far deeper than content ever is: refused, not a crash.
+    const std::string deep = "{\"a\": " + std::string(100000, '[') + "1" + std::string(100000, ']') + "}";
+    EXPECT_FALSE(formatContent(deep, FileKind::Plain, out, err));
+    EXPECT_EQ(err, "nested deeper than 200 levels (left as it is)");
+    const std::string fine = std::string(150, '[') + "\"[{//\"" + std::string(150, ']');  // brackets in a string count not
+    EXPECT_TRUE(formatContent(fine, FileKind::Plain, out, err)) << err;
 
     // A folder: the good files are laid out, the broken one is named and keeps its bytes.
     const fs::path dir = fs::temp_directory_path() / ("zundo_form_" + std::to_string(::getpid()));
