@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,28 +38,51 @@ void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-// The text with every string replaced by "" and every comment removed (what a line "holds").
-std::string bare(const std::string& line) {
-    std::string s = std::regex_replace(line, std::regex(R"("(\\.|[^"\\])*")"), "\"\"");
-    const size_t c = s.find("//");
-    return c == std::string::npos ? s : s.substr(0, c);
-}
-
-// Every word of every comment, in order: what a reader of the comments gets.
-std::vector<std::string> commentWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::string noStrings = std::regex_replace(text, std::regex(R"("(\\.|[^"\\])*")"), "\"\"");
-    std::smatch m;
-    std::string rest = noStrings;
-    const std::regex comment(R"(//[^\n]*|/\*[\s\S]*?\*/)");
-    while (std::regex_search(rest, m, comment)) {
-        std::string body = m.str();
-        body = body.rfind("//", 0) == 0 ? body.substr(2) : body.substr(2, body.size() - 4);
-        std::istringstream ws(body);
-        for (std::string w; ws >> w;) words.push_back(w);
-        rest = m.suffix();
+// What a text holds outside its strings and comments (strings read as ""), and the words of its
+// comments in order. A plain scan (std::regex is far too slow for whole files in a debug build).
+struct Split {
+    std::string code;
+    std::vector<std::string> commentWords;
+};
+Split split(const std::string& t) {
+    Split out;
+    std::string comment;
+    auto words = [&] {
+        std::istringstream ws(comment);
+        for (std::string w; ws >> w;) out.commentWords.push_back(w);
+        comment.clear();
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '"') {
+            for (++i; i < t.size() && t[i] != '"'; ++i)
+                if (t[i] == '\\') ++i;
+            out.code += "\"\"";
+        } else if (t.compare(i, 2, "//") == 0) {
+            const size_t e = std::min(t.find('\n', i), t.size());
+            comment = t.substr(i + 2, e - i - 2);
+            words();
+            i = e - 1;
+        } else if (t.compare(i, 2, "/*") == 0) {
+            const size_t e = std::min(t.find("*/", i + 2), t.size());
+            comment = t.substr(i + 2, e - i - 2);
+            words();
+            i = e + 1;
+        } else {
+            out.code += t[i];
+        }
     }
-    return words;
+    return out;
+}
+std::vector<std::string> commentWords(const std::string& text) { return split(text).commentWords; }
+
+// A line that is one string value (a key and a string, an array element): the one thing that may
+// pass the width.
+bool oneString(const std::string& line) {
+    const std::string c = split(line).code;
+    const size_t a = c.find_first_not_of(' ');
+    std::string rest = a == std::string::npos ? "" : c.substr(a);
+    if (rest.rfind("\"\": ", 0) == 0) rest = rest.substr(4);
+    return rest == "\"\"" || rest == "\"\",";
 }
 
 std::vector<fs::path> contentFiles() {
@@ -235,10 +257,11 @@ TEST(ContentForm, EveryContentFileKeepsItsMeaningAndCommentsInTheForm) {
         int n = 0;
         for (std::string line; std::getline(lines, line);) {
             ++n;
-            const std::string b = bare(line);
+            const std::string b = split(line).code;
             EXPECT_LE(std::count(b.begin(), b.end(), '{'), 1) << "line " << n << ": " << line;
-            const bool oneString = std::regex_match(line, std::regex(R"(\s*("[^"]*": )?"(\\.|[^"\\])*",?)"));
-            if (!oneString) EXPECT_LE(line.size(), size_t(kFormWidth)) << "line " << n << ": " << line;
+            if (!oneString(line)) {
+                EXPECT_LE(line.size(), size_t(kFormWidth)) << "line " << n << ": " << line;
+            }
         }
     }
 }
