@@ -1,4 +1,8 @@
 // zundo: the game's runner. Opens the window, or runs headless frames for tests and tools.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -7,10 +11,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/graphics/Camera.h"
 #include "platform/content/Content.h"
 #include "platform/content/ContentFormat.h"
+#include "platform/core/Printable.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Graphics.h"
 #include "platform/input/InputState.h"
@@ -41,7 +44,7 @@ constexpr const char* kUsage =
     "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line\n"
     "  --headless           no window and no audio device; needs --frames\n"
     "  --frames N           run N frames (window: quit after N frames)\n"
-    "  --frame-dt S         seconds per headless frame, 0 < S <= 1 (default 1/60)\n"
+    "  --frame-dt S         seconds per headless frame, 0.0001 <= S <= 1 (default 1/60)\n"
     "  --dump FILE|-        write state dumps, one JSON line each ('-' is stdout);\n"
     "                       headless: every K frames and after the last; window: after the last\n"
     "  --dump-every K       dump every K frames (headless)\n"
@@ -50,6 +53,8 @@ constexpr const char* kUsage =
     "  --format-content     lay every content JSON file out in the readable form (docs/content-format.md)\n"
     "  --check-format       print one line per content file not in that form, exit 0 or 2\n"
     "  --help               this text\n";
+
+constexpr double kMinFrameDt = 1e-4;  // smallest --frame-dt
 
 struct Options {
     std::optional<std::string> scene;
@@ -133,7 +138,9 @@ Options parseArgs(int argc, char** argv) {
         } else if (a == "--frame-dt") {
             std::string_view v = value();
             double d = 0;
-            if (!parseWhole(v, d) || !std::isfinite(d) || d <= 0 || d > 1) throw bad(v, "seconds above 0 and at most 1");
+            // Below 0.1 ms a frame's time is lost in the float sums of game time: time would stand still.
+            if (!parseWhole(v, d) || !std::isfinite(d) || d < kMinFrameDt || d > 1)
+                throw bad(v, "seconds from 0.0001 to 1");
             o.frameDt = d;
         } else if (a == "--dump") {
             std::string_view v = value();
@@ -165,13 +172,37 @@ Options parseArgs(int argc, char** argv) {
     return o;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
+// Reads a file given on the command line: a regular file, or a pipe (`--input <(...)`); a
+// folder or a device is refused. On failure `why` says what is wrong.
+bool readInputFile(const std::string& path, std::string& out, std::string& why) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buf[65536];
+    out.clear();
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
     return true;
 }
 
@@ -203,8 +234,12 @@ private:
 };
 
 int fail(const std::string& line) {
-    std::fprintf(stderr, "zundo: %s\n", line.c_str());
+    std::fprintf(stderr, "zundo: %s\n", eng::printable(line).c_str());
     return 2;
+}
+
+void printErrors(const std::vector<std::string>& errors) {
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", eng::printable(e).c_str());
 }
 
 int run(int argc, char** argv) {
@@ -223,9 +258,9 @@ int run(int argc, char** argv) {
         std::error_code ec;
         if (!std::filesystem::is_directory(o.content, ec)) return fail("no content folder " + o.content);
         const eng::content::FormReport r = eng::content::formatContentDir(o.content, o.formatContent);
-        for (const std::string& e : r.problems) std::fprintf(stderr, "%s\n", e.c_str());
+        printErrors(r.problems);
         if (o.checkFormat) {
-            for (const std::string& c : r.changed) std::fprintf(stderr, "%s\n", c.c_str());
+            printErrors(r.changed);
             return r.problems.empty() && r.changed.empty() ? 0 : 2;
         }
         std::printf("zundo: %zu of %d content files laid out again\n", r.changed.size(), r.files);
@@ -242,7 +277,7 @@ int run(int argc, char** argv) {
         eng::Engine engine(cfg);
         std::vector<std::string> errors;
         const bool ok = eng::loadContent(engine, o.content, errors);
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        printErrors(errors);
         if (!ok && errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
         return ok ? 0 : 2;
     }
@@ -250,7 +285,8 @@ int run(int argc, char** argv) {
     std::vector<eng::ScriptEvent> script;
     if (o.input) {
         std::string text, error;
-        if (!readFile(*o.input, text)) return fail("cannot read input script " + *o.input + ": " + std::strerror(errno));
+        std::string why;
+        if (!readInputFile(*o.input, text, why)) return fail("cannot read input script " + *o.input + ": " + why);
         if (!eng::parseInputScript(text, *o.input, script, error)) return fail(error);
     }
 
@@ -267,6 +303,8 @@ int run(int argc, char** argv) {
     cfg.seed = o.seed;
     cfg.savePath = o.save ? *o.save : eng::defaultSavePath();
     eng::Engine engine(cfg);
+    if (!engine.store().refusal().empty())
+        return fail("save file " + cfg.savePath + " " + engine.store().refusal() + "; it is left as it is (see --save)");
 
     // Without a display the window cannot open: say so before the sound device starts up.
     if (!o.headless) {
@@ -289,7 +327,7 @@ int run(int argc, char** argv) {
 
     std::vector<std::string> errors;
     if (!eng::loadContent(engine, o.content, errors)) {
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        printErrors(errors);
         if (errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
         return 2;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "backdrop/ScreenSize.h"
+#include "core/Saturating.h"
 #include "core/StoreKeys.h"
 #include "core/Tags.h"
 #include "platform/animation/Animator.h"
@@ -316,7 +317,7 @@ void Zundo::DrawXP() {
     const int band = (touchobst - 1) / 3;
     const int xp = 3 * (band + 1);
     ObjectPoolerState::Istance->SpawnFromPool(keys[band], at, 0);
-    xpGainedLevel += xp;
+    xpGainedLevel = sat::add(xpGainedLevel, xp);
 }
 
 // Fires the power jump of the wall and count, with its bonus; repeats every frame until the

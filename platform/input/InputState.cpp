@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/core/Printable.h"
 #include "platform/core/Runtime.h"
 
 namespace eng {
@@ -52,7 +53,8 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
     int lineNo = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& msg) {
-        error = fileName + ":" + std::to_string(lineNo) + ": " + msg;
+        // The words quoted come from the file: control bytes are shown, never sent to the terminal.
+        error = printable(fileName + ":" + std::to_string(lineNo) + ": " + msg);
         out.clear();
         return false;
     };
@@ -309,7 +311,7 @@ void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, El
             Vec2 p;
             if (!findElement || !findElement(engine, e.name, p)) {
                 std::fprintf(stderr, "zundo: input line %d (frame %ld): press %s: no active UI element of that name; skipped\n",
-                             e.line, frame, e.name.c_str());
+                             e.line, frame, printable(e.name).c_str());
                 break;
             }
             apply({PointerEvent::Down, 0, p.x, p.y});
