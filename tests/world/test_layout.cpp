@@ -310,85 +310,93 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
     EXPECT_GT(checked, 654);
 }
 
+// One run per frame step, each its own test so that they run side by side.
+struct LongRunStep {
+    const char* name;  // the test's suffix
+    float dt;          // seconds a frame; 0: the jittery mix
+};
+void PrintTo(const LongRunStep& s, std::ostream* os) { *os << s.name; }
+class BackdropLongRun : public ::testing::TestWithParam<LongRunStep> {};
+
 // The back mountains never run out: each layer is one endless repeated sprite, so however far
 // a run takes it, its tiles cover the view. A long run (40 minutes of game time, a level-10 power
 // jump every 4 s, walls and everything else running) is drawn now and then at a small size, and
 // the tiles actually copied for each layer must cover the view from top to bottom.
-TEST(BackdropLayout, LayersCoverTheViewThroughALongRunWithManyLevelTenPowerJumps) {
+TEST_P(BackdropLongRun, LayersCoverTheViewThroughALongRunWithManyLevelTenPowerJumps) {
     constexpr int kW = 90, kH = 160;  // 16 pixels a unit
     constexpr double kRun = 40 * 60;  // seconds of game time
     const char* layers[] = {"/Backdrop/Layer1", "/Backdrop/Layer2", "/Backdrop/Layer3", "/Backdrop/Layer4"};
     // How far the old columns of tiles reached above their layer's start, per layer.
     const float oldReach[] = {825, 655, 505, 375};
-    struct Step { const char* name; float dt; bool jitter; };
-    const Step steps[] = {{"1/30 s", 1 / 30.f, false}, {"1/60 s", 1 / 60.f, false}, {"1/120 s", 1 / 120.f, false},
-                          {"jittery", 0, true}};
     const float jitter[] = {1 / 144.f, 1 / 60.f, 1 / 30.f, 1 / 90.f, 0.1f, 1 / 60.f, 1 / 120.f};
-    for (const Step& st : steps) {
-        SCOPED_TRACE(st.name);
-        std::unique_ptr<Engine> e = wt::contentEngine(kW, kH);
-        e->loadScene("GamePlay");
-        e->runFrame(1 / 60.f);
-        Zundo* hero = wt::scriptAt<Zundo>("/Hero");
-        ASSERT_NE(hero, nullptr);
-        hero->powerJumpBonus9 = 34;  // the top level's bonus
-        std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(ZUNDO_SOURCE_DIR "/content", kW, kH);
-        ASSERT_TRUE(g);
-        float startY[4];
-        for (int i = 0; i < 4; ++i) startY[i] = World::find(layers[i])->worldPosition().y;
+    const LongRunStep& st = GetParam();
+    std::unique_ptr<Engine> e = wt::contentEngine(kW, kH);
+    e->loadScene("GamePlay");
+    e->runFrame(1 / 60.f);
+    Zundo* hero = wt::scriptAt<Zundo>("/Hero");
+    ASSERT_NE(hero, nullptr);
+    hero->powerJumpBonus9 = 34;  // the top level's bonus
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(ZUNDO_SOURCE_DIR "/content", kW, kH);
+    ASSERT_TRUE(g);
+    float startY[4];
+    for (int i = 0; i < 4; ++i) startY[i] = World::find(layers[i])->worldPosition().y;
 
-        int looks = 0, jumps = 0;
-        auto look = [&] {
-            g->setRecordCopies(true);
-            e->setGraphics(g.get());
-            e->runFrame(1 / 60.f);
-            e->setGraphics(nullptr);
-            for (const char* path : layers) {
-                const SpriteRenderer* r = World::find(path)->renderer();
-                ASSERT_NE(r, nullptr) << path;
-                std::vector<std::pair<float, float>> rows;
-                for (const SdlGraphics::Copy& c : g->copiesRecorded())
-                    if (c.sprite == r) rows.push_back({c.dy, c.dy + c.dh});
-                std::sort(rows.begin(), rows.end());
-                float covered = 0;
-                for (auto [top, bottom] : rows) {
-                    if (top > covered + 0.5f) break;
-                    covered = std::max(covered, bottom);
-                }
-                EXPECT_GE(covered, kH - 0.5f) << path << " at y " << World::find(path)->worldPosition().y << ", "
-                                              << Time::time() << " s into the run";
+    int looks = 0, jumps = 0;
+    auto look = [&] {
+        g->setRecordCopies(true);
+        e->setGraphics(g.get());
+        e->runFrame(1 / 60.f);
+        e->setGraphics(nullptr);
+        for (const char* path : layers) {
+            const SpriteRenderer* r = World::find(path)->renderer();
+            ASSERT_NE(r, nullptr) << path;
+            std::vector<std::pair<float, float>> rows;
+            for (const SdlGraphics::Copy& c : g->copiesRecorded())
+                if (c.sprite == r) rows.push_back({c.dy, c.dy + c.dh});
+            std::sort(rows.begin(), rows.end());
+            float covered = 0;
+            for (auto [top, bottom] : rows) {
+                if (top > covered + 0.5f) break;
+                covered = std::max(covered, bottom);
             }
-            g->setRecordCopies(false);
-            ++looks;
-        };
-        double nextJump = 4, jumpEnds = -1, nextLook = 0;
-        for (size_t f = 0; Time::time() < kRun; ++f) {
-            ZundoState::spawnAfterPowerJump = true;  // no rocks: nothing ends the run
-            e->runFrame(st.jitter ? jitter[f % std::size(jitter)] : st.dt);
-            const double now = Time::time();
-            if (jumpEnds < 0 && now >= nextJump) {  // what the power-jump clips call, at their longest
-                hero->TrueEnvironmentSpeed();
-                jumpEnds = now + 1.4;
-                ++jumps;
-            } else if (jumpEnds >= 0 && now >= jumpEnds) {
-                hero->FalseEnvironmentSpeed();
-                hero->ContinueNormalMoveSpeedMountains();
-                jumpEnds = -1;
-                nextJump = now + 2.6;
-            }
-            if (now >= nextLook) {
-                look();
-                nextLook += 30;
-            }
+            EXPECT_GE(covered, kH - 0.5f) << path << " at y " << World::find(path)->worldPosition().y << ", "
+                                          << Time::time() << " s into the run";
         }
-        look();
-        EXPECT_GT(looks, 80);
-        EXPECT_GT(jumps, 590);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_GT(startY[i] - World::find(layers[i])->worldPosition().y, 1.5f * oldReach[i])
-                << layers[i] << " sank far past where its old column of tiles ended";
+        g->setRecordCopies(false);
+        ++looks;
+    };
+    double nextJump = 4, jumpEnds = -1, nextLook = 0;
+    for (size_t f = 0; Time::time() < kRun; ++f) {
+        ZundoState::spawnAfterPowerJump = true;  // no rocks: nothing ends the run
+        e->runFrame(st.dt > 0 ? st.dt : jitter[f % std::size(jitter)]);
+        const double now = Time::time();
+        if (jumpEnds < 0 && now >= nextJump) {  // what the power-jump clips call, at their longest
+            hero->TrueEnvironmentSpeed();
+            jumpEnds = now + 1.4;
+            ++jumps;
+        } else if (jumpEnds >= 0 && now >= jumpEnds) {
+            hero->FalseEnvironmentSpeed();
+            hero->ContinueNormalMoveSpeedMountains();
+            jumpEnds = -1;
+            nextJump = now + 2.6;
+        }
+        if (now >= nextLook) {
+            look();
+            nextLook += 30;
+        }
     }
+    look();
+    EXPECT_GT(looks, 80);
+    EXPECT_GT(jumps, 590);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(startY[i] - World::find(layers[i])->worldPosition().y, 1.5f * oldReach[i])
+            << layers[i] << " sank far past where its old column of tiles ended";
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameSteps, BackdropLongRun,
+                         ::testing::Values(LongRunStep{"Every30th", 1 / 30.f}, LongRunStep{"Every60th", 1 / 60.f},
+                                           LongRunStep{"Every120th", 1 / 120.f}, LongRunStep{"Jittery", 0}),
+                         [](const ::testing::TestParamInfo<LongRunStep>& i) { return std::string(i.param.name); });
 
 // Every scene's back-mountain layers are endless strips, as in the run above.
 TEST(BackdropLayout, EveryScenesLayersWrap) {
