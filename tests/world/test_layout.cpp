@@ -310,6 +310,38 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
     EXPECT_GT(checked, 654);
 }
 
+// Draws one frame of `e` through `g` and says which of the layers' drawn tiles leave part of
+// the view's height uncovered (empty when every layer covers it from top to bottom).
+std::string uncoveredLayers(Engine& e, SdlGraphics& g, const std::vector<const char*>& layers) {
+    g.setRecordCopies(true);
+    e.setGraphics(&g);
+    e.runFrame(1 / 60.f);
+    e.setGraphics(nullptr);
+    std::string out;
+    for (const char* path : layers) {
+        GameObject* layer = World::find(path);
+        const SpriteRenderer* r = layer ? layer->renderer() : nullptr;
+        if (!r) {
+            out += std::string(path) + " draws nothing; ";
+            continue;
+        }
+        std::vector<std::pair<float, float>> rows;
+        for (const SdlGraphics::Copy& c : g.copiesRecorded())
+            if (c.sprite == r) rows.push_back({c.dy, c.dy + c.dh});
+        std::sort(rows.begin(), rows.end());
+        float covered = 0;
+        for (auto [top, bottom] : rows) {
+            if (top > covered + 0.5f) break;
+            covered = std::max(covered, bottom);
+        }
+        if (covered < float(g.height()) - 0.5f)
+            out += std::string(path) + " at y " + std::to_string(layer->worldPosition().y) + " covers the view only down to " +
+                   std::to_string(covered) + " px; ";
+    }
+    g.setRecordCopies(false);
+    return out;
+}
+
 // One run per frame step, each its own test so that they run side by side.
 struct LongRunStep {
     const char* name;  // the test's suffix
@@ -342,27 +374,9 @@ TEST_P(BackdropLongRun, LayersCoverTheViewThroughALongRunWithManyLevelTenPowerJu
     for (int i = 0; i < 4; ++i) startY[i] = World::find(layers[i])->worldPosition().y;
 
     int looks = 0, jumps = 0;
+    const std::vector<const char*> layerList(std::begin(layers), std::end(layers));
     auto look = [&] {
-        g->setRecordCopies(true);
-        e->setGraphics(g.get());
-        e->runFrame(1 / 60.f);
-        e->setGraphics(nullptr);
-        for (const char* path : layers) {
-            const SpriteRenderer* r = World::find(path)->renderer();
-            ASSERT_NE(r, nullptr) << path;
-            std::vector<std::pair<float, float>> rows;
-            for (const SdlGraphics::Copy& c : g->copiesRecorded())
-                if (c.sprite == r) rows.push_back({c.dy, c.dy + c.dh});
-            std::sort(rows.begin(), rows.end());
-            float covered = 0;
-            for (auto [top, bottom] : rows) {
-                if (top > covered + 0.5f) break;
-                covered = std::max(covered, bottom);
-            }
-            EXPECT_GE(covered, kH - 0.5f) << path << " at y " << World::find(path)->worldPosition().y << ", "
-                                          << Time::time() << " s into the run";
-        }
-        g->setRecordCopies(false);
+        EXPECT_EQ(uncoveredLayers(*e, *g, layerList), "") << Time::time() << " s into the run";
         ++looks;
     };
     double nextJump = 4, jumpEnds = -1, nextLook = 0;
@@ -398,7 +412,24 @@ INSTANTIATE_TEST_SUITE_P(FrameSteps, BackdropLongRun,
                                            LongRunStep{"Every120th", 1 / 120.f}, LongRunStep{"Jittery", 0}),
                          [](const ::testing::TestParamInfo<LongRunStep>& i) { return std::string(i.param.name); });
 
-// Every scene's back-mountain layers are endless strips, as in the run above.
+// The menu sinks its layers too while the player looks at it: however long that lasts, they
+// cover the view (the menu's old columns of three tiles ran out after three minutes).
+TEST(BackdropLayout, MenuLayersCoverTheViewHoweverLongThePlayerWaits) {
+    const std::vector<const char*> layers = {"/Backdrop/FirstBackMountain", "/Backdrop/SecondBackMountain",
+                                             "/Backdrop/ThirdBackMountain", "/Backdrop/FourthBackMountain"};
+    std::unique_ptr<Engine> e = wt::contentEngine(90, 160);
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(ZUNDO_SOURCE_DIR "/content", 90, 160);
+    e->loadScene("Menu");
+    e->runFrame(1 / 60.f);
+    const float y0 = World::find(layers[0])->worldPosition().y;
+    for (int minute = 1; minute <= 20; ++minute) {
+        for (int f = 0; f < 60 * 30; ++f) e->runFrame(1 / 30.f);
+        EXPECT_EQ(uncoveredLayers(*e, *g, layers), "") << minute << " minutes in";
+    }
+    EXPECT_GT(y0 - World::find(layers[0])->worldPosition().y, 40) << "the nearest layer sank all along";
+}
+
+// Every scene's back-mountain layers are endless strips, as in the runs above.
 TEST(BackdropLayout, EveryScenesLayersWrap) {
     const std::pair<const char*, std::vector<const char*>> scenes[] = {
         {"GamePlay", {"/Backdrop/Layer1", "/Backdrop/Layer2", "/Backdrop/Layer3", "/Backdrop/Layer4"}},
