@@ -308,7 +308,8 @@ public:
         const std::string trail = joinTrail(it.trail);
         const Node& v = *it.value;
         const std::optional<std::string> f = flat(v, rec);
-        if (f && (v.kind == Node::Scalar || head.size() + f->size() + comma.size() <= kWidth)) {  // a scalar cannot break
+        // A scalar cannot break: it stays on its line, however long.
+        if (f && (v.kind == Node::Scalar || head.size() + f->size() + comma.size() <= kWidth)) {
             std::string line = head + *f + comma;
             if (!trail.empty() && !fits(line.size() + 1 + trail.size())) {
                 trailAbove(trail, indent);

@@ -199,9 +199,11 @@ void SceneLoader::readRepeat(const json& j, content::SpritePlan& s, const Where&
     }
     readBool(j, "wrap", r.wrap, w, "sprite.repeat.");
     const bool count = get(j, "count") != nullptr, length = get(j, "length") != nullptr;
-    if (r.wrap && (count || length)) error(w, "sprite.repeat", "a wrapped strip is endless: it takes no count or length");
+    if (r.wrap && (count || length))
+        error(w, "sprite.repeat", "a wrapped strip is endless: it takes no count or length");
     else if (!r.wrap && count == length)
-        error(w, "sprite.repeat", count ? "count and length exclude each other" : "needs count, length or \"wrap\": true");
+        error(w, "sprite.repeat",
+              count ? "count and length exclude each other" : "needs count, length or \"wrap\": true");
     if (readInt(j, "count", r.count, w, "sprite.repeat.") && (r.count < 1 || r.count > kMaxTiles))
         error(w, "sprite.repeat.count", "must be from 1 to " + std::to_string(kMaxTiles));
     const float step = std::fabs(r.axis == SpriteRepeat::X ? s.size.x : s.size.y);

@@ -50,7 +50,7 @@ struct TileSpan {
     bool empty() const { return last < first; }                 // no tile touches the rectangle
     long size() const { return empty() ? 0 : last - first + 1; }  // how many tiles
 };
-constexpr long kMaxTilesSeen = 4096;
+constexpr long kMaxTilesSeen = 4096;  // a strip of tiny tiles cannot stall a frame
 TileSpan tilesIn(const SpriteRenderer& r, Vec3 pos, float degrees, Vec3 scale, float minX, float minY, float maxX,
                  float maxY);
 // Tile k of a repeated sprite: its world centre, and the share of a whole tile it shows along the

@@ -156,7 +156,8 @@ TEST(ContentForm, KeepsEveryComment) {
         const char* what;
         std::string in, out;
     };
-    const std::string longWords = "// " + std::string(70, 'a') + " " + std::string(40, 'b') + " " + std::string(30, 'c');
+    const std::string longWords =
+        "// " + std::string(70, 'a') + " " + std::string(40, 'b') + " " + std::string(30, 'c');
     const Case cases[] = {
         {"file header and footer", "// head\n\n// more\n{\"a\": 1}\n// foot\n",
          "// head\n\n// more\n{\"a\": 1}\n// foot\n"},
@@ -200,7 +201,8 @@ TEST(ContentForm, MalformedFilesAreNamedByLineAndLeftAlone) {
     const std::string deep = "{\"a\": " + std::string(100000, '[') + "1" + std::string(100000, ']') + "}";
     EXPECT_FALSE(formatContent(deep, FileKind::Plain, out, err));
     EXPECT_EQ(err, "nested deeper than 200 levels (left as it is)");
-    const std::string fine = std::string(150, '[') + "\"[{//\"" + std::string(150, ']');  // brackets in a string count not
+    // Brackets inside a string do not count.
+    const std::string fine = std::string(150, '[') + "\"[{//\"" + std::string(150, ']');
     EXPECT_TRUE(formatContent(fine, FileKind::Plain, out, err)) << err;
 
     // A folder: the good files are laid out, the broken one is named and keeps its bytes.
@@ -214,8 +216,8 @@ TEST(ContentForm, MalformedFilesAreNamedByLineAndLeftAlone) {
     FormReport check = formatContentDir(dir.string(), false);
     EXPECT_EQ(check.files, 3);
     ASSERT_EQ(check.problems.size(), 1u);
-    EXPECT_EQ(check.problems[0].rfind((dir / "scenes" / "Broken.json").string() + ": -: -: malformed JSON at line 3", 0),
-              0u)
+    const std::string brokenLine = (dir / "scenes" / "Broken.json").string() + ": -: -: malformed JSON at line 3";
+    EXPECT_EQ(check.problems[0].rfind(brokenLine, 0), 0u)
         << check.problems[0];
     ASSERT_EQ(check.changed.size(), 1u);
     EXPECT_EQ(check.changed[0], (dir / "scenes" / "Good.json").string() +

@@ -335,8 +335,8 @@ std::string uncoveredLayers(Engine& e, SdlGraphics& g, const std::vector<const c
             covered = std::max(covered, bottom);
         }
         if (covered < float(g.height()) - 0.5f)
-            out += std::string(path) + " at y " + std::to_string(layer->worldPosition().y) + " covers the view only down to " +
-                   std::to_string(covered) + " px; ";
+            out += std::string(path) + " at y " + std::to_string(layer->worldPosition().y) +
+                   " covers the view only down to " + std::to_string(covered) + " px; ";
     }
     g.setRecordCopies(false);
     return out;

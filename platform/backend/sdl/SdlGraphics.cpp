@@ -442,11 +442,12 @@ void SdlGraphics::drawSprites(Engine& e, const View& v) {
                 copy(t, 0, 0, float(tw), float(th), cx - pw * 0.5f, cy - ph * 0.5f, pw, ph, angle, flip, r.color);
             } else if (r.repeat.axis == SpriteRepeat::X) {  // keeps the art's left part
                 const float dw = pw * share;
-                copy(t, 0, 0, float(tw) * share, float(th), cx - dw * 0.5f, cy - ph * 0.5f, dw, ph, angle, flip, r.color);
+                copy(t, 0, 0, float(tw) * share, float(th), cx - dw * 0.5f, cy - ph * 0.5f, dw, ph, angle, flip,
+                     r.color);
             } else {  // keeps the art's bottom part
                 const float dh = ph * share;
-                copy(t, 0, float(th) * (1 - share), float(tw), float(th) * share, cx - pw * 0.5f, cy - dh * 0.5f, pw, dh,
-                     angle, flip, r.color);
+                copy(t, 0, float(th) * (1 - share), float(tw), float(th) * share, cx - pw * 0.5f, cy - dh * 0.5f,
+                     pw, dh, angle, flip, r.color);
             }
         };
         drawing_ = &r;
