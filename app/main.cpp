@@ -22,6 +22,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
 #include "platform/content/Content.h"
+#include "platform/content/ContentFormat.h"
 #include "platform/core/Printable.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Graphics.h"
@@ -56,6 +57,8 @@ constexpr const char* kUsage =
     "  --dump-every K       dump every K frames (headless)\n"
     "  --screenshot FILE    save frame N (--frames N) as PNG; offscreen when headless\n"
     "  --check-content      validate every content file, print one line per problem, exit 0 or 2\n"
+    "  --format-content     lay every content JSON file out in the readable form (docs/content-format.md)\n"
+    "  --check-format       print one line per content file not in that form, exit 0 or 2\n"
     "  --help               this text\n";
 
 constexpr int kDefaultSkill = Autoplayer::kDefaultSkill;
@@ -79,6 +82,8 @@ struct Options {
     long dumpEvery = 0;
     std::optional<std::string> screenshot;
     bool checkContent = false;
+    bool formatContent = false;
+    bool checkFormat = false;
     bool help = false;
 };
 
@@ -187,11 +192,16 @@ Options parseArgs(int argc, char** argv) {
             o.screenshot = std::string(v);
         } else if (a == "--check-content") {
             o.checkContent = true;
+        } else if (a == "--format-content") {
+            o.formatContent = true;
+        } else if (a == "--check-format") {
+            o.checkFormat = true;
         } else {
             throw UsageError{"unknown argument '" + std::string(a) + "' (see --help)"};
         }
     }
-    if (o.help || o.checkContent) return o;
+    if (o.formatContent && o.checkFormat) throw UsageError{"--format-content and --check-format exclude each other"};
+    if (o.help || o.checkContent || o.formatContent || o.checkFormat) return o;
     if (o.headless && o.frames < 0 && !o.input) throw UsageError{"--headless needs --frames N"};
     if (o.screenshot && o.frames < 0) throw UsageError{"--screenshot needs --frames N (the frame to save)"};
     if (o.dumpEvery > 0 && !o.dump) throw UsageError{"--dump-every needs --dump FILE|-"};
@@ -279,6 +289,19 @@ int run(int argc, char** argv) {
     if (o.help) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+
+    if (o.formatContent || o.checkFormat) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.content, ec)) return fail("no content folder " + o.content);
+        const eng::content::FormReport r = eng::content::formatContentDir(o.content, o.formatContent);
+        printErrors(r.problems);
+        if (o.checkFormat) {
+            printErrors(r.changed);
+            return r.problems.empty() && r.changed.empty() ? 0 : 2;
+        }
+        std::printf("zundo: %zu of %d content files laid out again\n", r.changed.size(), r.files);
+        return r.problems.empty() ? 0 : 2;
     }
 
     if (o.checkContent) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite (plus the content check).
+# Builds everything and runs the whole test suite (plus the content check and the content form).
 # Usage: scripts/test.sh [build-dir] [extra cmake args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +13,5 @@ case " $* " in *" -DZUNDO_SANITIZE=ON "*) export SDL_RENDER_DRIVER=software SDL_
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 "$BUILD"/zundo --check-content --content content
+"$BUILD"/zundo --check-format --content content
 (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)")
