@@ -57,6 +57,7 @@ std::vector<GameObject*> buildPlan(Engine& e, const Plan& plan, GameObject* pare
             r.order = n.sprite->order;
             r.color = n.sprite->color;
             r.enabled = n.sprite->enabled;
+            r.repeat = n.sprite->repeat;
         }
         if (n.body) {
             Body& b = o->addBody();

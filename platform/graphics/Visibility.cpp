@@ -1,7 +1,8 @@
 // Renderer visibility against the main camera's view (runs headless too: no graphics needed).
 //
 // A renderer is visible when the axis-aligned box around its (possibly rotated) sprite overlaps
-// the camera's view rectangle; touching edges count. A renderer that goes from visible to not
+// the camera's view rectangle; touching edges count. A repeated sprite is visible while any of its
+// tiles is (an endless one whenever its band crosses the view). A renderer that goes from visible to not
 // visible calls onBecameHidden on its object's scripts. Renderers of inactive objects and
 // disabled renderers drop to not visible without a callback, so a rock that the pool puts away
 // while on screen is not told it left the view.
@@ -37,6 +38,13 @@ bool overlaps(const Rect& a, const Rect& b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
+bool seen(const GameObject& o, const SpriteRenderer& r, const Rect& view) {
+    if (r.repeat.axis == SpriteRepeat::None) return overlaps(spriteBounds(o, r), view);
+    return !tilesIn(r, o.worldPosition(), o.worldRotation(), o.lossyScale(), view.minX, view.minY, view.maxX,
+                    view.maxY)
+                .empty();
+}
+
 }  // namespace
 
 void updateVisibility(Runtime& e) {
@@ -58,7 +66,7 @@ void updateVisibility(Runtime& e) {
             r->visible_ = false;  // silently
             continue;
         }
-        bool now = haveView && overlaps(spriteBounds(*o, *r), view);
+        bool now = haveView && seen(*o, *r, view);
         bool was = r->visible_;
         r->visible_ = now;
         if (!was || now) continue;

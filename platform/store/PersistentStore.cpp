@@ -302,6 +302,18 @@ void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
     }
 }
 
+bool PersistentStore::loadJson(const std::string& text, std::string& problem) {
+    SaveData data;
+    const SaveReading r = readSave(text, Store::declaredKeys(), data);
+    if (!r.readable) {
+        problem = r.problem;
+        return false;
+    }
+    data_ = std::move(data);
+    dirty_ = false;
+    return true;
+}
+
 int PersistentStore::getInt(std::string_view key) const {
     auto it = data_.ints.find(key);
     return it == data_.ints.end() ? 0 : it->second;

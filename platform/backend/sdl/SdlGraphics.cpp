@@ -315,7 +315,7 @@ void SdlGraphics::copy(SDL_Texture* t, float sx, float sy, float sw, float sh, f
     if (angle == 0 && flip == 0) SDL_RenderCopyF(renderer_, t, &src, &dst);
     else SDL_RenderCopyExF(renderer_, t, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
     ++stats_.copies;
-    if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a});
+    if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a, drawing_});
 }
 
 void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c) {
@@ -384,23 +384,52 @@ void SdlGraphics::drawSprites(Engine& e, const View& v) {
             r.artId = artIndex(r.art);
         if (arts_[size_t(r.artId)].failed) continue;
         const Engine::Pose pose = e.drawnPose(o);  // part-way along the last physics step
-        const Vec3 p = pose.position;
         Vec3 sc = o.lossyScale();
         float ww = r.size.x * sc.x, wh = r.size.y * sc.y;
         float pw = std::fabs(ww) * v.ppu, ph = std::fabs(wh) * v.ppu;
         if (pw < 0.5f || ph < 0.5f) continue;
-        float cx = (p.x - v.cx) * v.ppu + float(w_) * 0.5f;
-        float cy = float(h_) * 0.5f - (p.y - v.cy) * v.ppu;
-        float reach = 0.75f * (pw + ph);  // covers any rotation
-        if (cx + reach < 0 || cx - reach > float(w_) || cy + reach < 0 || cy - reach > float(h_)) continue;
-        SDL_Texture* t = artTexture(r.artId, int(std::lround(pw)), int(std::lround(ph)));
-        if (!t) continue;
-        int tw = 0, th = 0;
-        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
         int flip = (ww < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wh < 0 ? SDL_FLIP_VERTICAL : 0);
         // World rotation is counter-clockwise with y up; SDL turns clockwise with y down.
-        copy(t, 0, 0, float(tw), float(th), cx - pw * 0.5f, cy - ph * 0.5f, pw, ph, -double(pose.rotation), flip,
-             r.color);
+        const double angle = -double(pose.rotation);
+        SDL_Texture* t = nullptr;
+        int tw = 0, th = 0;
+        // One tile (the sprite itself, or one of a repeated sprite's): its centre in world units
+        // and the share of it drawn along the repeat axis (its near end's side of the art).
+        auto drawTile = [&](Vec3 p, float share) {
+            float cx = (p.x - v.cx) * v.ppu + float(w_) * 0.5f;
+            float cy = float(h_) * 0.5f - (p.y - v.cy) * v.ppu;
+            float reach = 0.75f * (pw + ph);  // covers any rotation
+            if (cx + reach < 0 || cx - reach > float(w_) || cy + reach < 0 || cy - reach > float(h_)) return;
+            if (!t) {
+                t = artTexture(r.artId, int(std::lround(pw)), int(std::lround(ph)));
+                if (!t) return;
+                SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+            }
+            if (share >= 1) {
+                copy(t, 0, 0, float(tw), float(th), cx - pw * 0.5f, cy - ph * 0.5f, pw, ph, angle, flip, r.color);
+            } else if (r.repeat.axis == SpriteRepeat::X) {  // keeps the art's left part
+                const float dw = pw * share;
+                copy(t, 0, 0, float(tw) * share, float(th), cx - dw * 0.5f, cy - ph * 0.5f, dw, ph, angle, flip,
+                     r.color);
+            } else {  // keeps the art's bottom part
+                const float dh = ph * share;
+                copy(t, 0, float(th) * (1 - share), float(tw), float(th) * share, cx - pw * 0.5f, cy - dh * 0.5f,
+                     pw, dh, angle, flip, r.color);
+            }
+        };
+        drawing_ = &r;
+        if (r.repeat.axis == SpriteRepeat::None) {
+            drawTile(pose.position, 1);
+        } else {
+            // Only the tiles the view can see.
+            const TileSpan span = tilesIn(r, pose.position, pose.rotation, sc, v.cx - v.viewW * 0.5f,
+                                          v.cy - v.viewH * 0.5f, v.cx + v.viewW * 0.5f, v.cy + v.viewH * 0.5f);
+            for (long k = span.first; k <= span.last; ++k) {
+                const Tile tile = tileAt(r, k, pose.position, pose.rotation, sc);
+                drawTile(tile.center, tile.share);
+            }
+        }
+        drawing_ = nullptr;
     }
 }
 
