@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/graphics/Camera.h"
 #include "platform/content/Content.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Graphics.h"
@@ -34,7 +35,8 @@ constexpr const char* kUsage =
     "  --save FILE          progress file (default $XDG_DATA_HOME/zundo/progress.json,\n"
     "                       else ~/.local/share/zundo/progress.json)\n"
     "  --content DIR        content folder (default content)\n"
-    "  --screen WxH         game screen in pixels (default 1080x1920)\n"
+    "  --screen WxH         screen in pixels (default 1080x1920); the game is letterboxed\n"
+    "                       to between 9:21 and 9:16 inside it\n"
     "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line\n"
     "  --headless           no window and no audio device; needs --frames\n"
     "  --frames N           run N frames (window: quit after N frames)\n"
@@ -232,10 +234,13 @@ int run(int argc, char** argv) {
     DumpSink dump;
     if (o.dump && !dump.open(*o.dump)) return fail("cannot write dump file " + *o.dump + ": " + std::strerror(errno));
 
+    // --screen is the window (or the headless target): the game screen is letterboxed inside it,
+    // as the window does, so a headless run sees the screen a window of that size would give.
+    const eng::Screen::Rect screen = eng::Screen::fit(o.width, o.height);
     eng::EngineConfig cfg;
     cfg.contentDir = o.content;
-    cfg.screenWidth = o.width;
-    cfg.screenHeight = o.height;
+    cfg.screenWidth = screen.w;
+    cfg.screenHeight = screen.h;
     cfg.seed = o.seed;
     cfg.savePath = o.save ? *o.save : eng::defaultSavePath();
     eng::Engine engine(cfg);
@@ -246,9 +251,18 @@ int run(int argc, char** argv) {
         if (!eng::displayAvailable(why)) return fail("cannot open a window (" + why + "); run with --headless");
     }
     // The mixer must be in place before content loads, since loading synthesizes every clip
-    // into the backend. Without an audio device the silent recorder stays.
-    if (!o.headless)
-        if (auto mixer = eng::makeMixerAudio()) engine.setAudio(std::move(mixer));
+    // into the backend. Without an audio device a silent stand-in takes its place, the game
+    // shows the sound as off, and says so once.
+    if (!o.headless) {
+        std::string why;
+        if (auto mixer = eng::makeMixerAudio(&why)) {
+            engine.setAudio(std::move(mixer));
+        } else {
+            std::fprintf(stderr, "zundo: no sound device (%s); playing without sound\n",
+                         why.empty() ? "unknown reason" : why.c_str());
+            engine.setAudio(eng::makeRecordingAudio(false));
+        }
+    }
 
     std::vector<std::string> errors;
     if (!eng::loadContent(engine, o.content, errors)) {

@@ -57,8 +57,8 @@ float canvasWidth() {
 // "(n)" counter on the left and the heart on the right.
 constexpr float kScoreRowSides = 260;
 constexpr float kBestRowSides = 270;
-// The end panel's height label must stay inside its box (840 wide, with its rim).
-constexpr float kEndScoreRoom = 740;
+// The end panel's height label must stay inside its box (780 wide, with its rim).
+constexpr float kEndScoreRoom = 690;
 
 void setFittedLabel(const eng::ObjRef& r, const char* what, std::string_view prefix, int n, float base, float room,
                     float em) {
@@ -196,16 +196,39 @@ void GamePlayController::Pausegame() {
     const int n = eng::Input::touchCount();
     for (int i = 0; i < n; ++i) {
         if (!eng::Input::isOverUI(eng::Input::touch(i).fingerId)) continue;
-        pausePressed = true;
-        music().stop();
-        ZundoState::tapRequested = false;
-        ZundoState::istance->Reset();
-        playButtonSound();
-        keepPlaying = false;
-        pausePanel->setActive(true);
-        pauseButton->setActive(false);
+        PauseRun();
         return;
     }
+}
+
+void GamePlayController::PauseRun() {
+    pausePressed = true;
+    music().stop();
+    ZundoState::tapRequested = false;
+    ZundoState::istance->Reset();
+    playButtonSound();
+    keepPlaying = false;
+    pausePanel->setActive(true);
+    pauseButton->setActive(false);
+}
+
+bool GamePlayController::CanPause() const {
+    const eng::GameObject* b = pauseButton.get();
+    return b && b->activeInHierarchy() && !pausePressed && LifeHandlerState::health > 0;
+}
+
+// A window hidden, minimized or left for another one (a page hidden) opens the pause panel the
+// pause control opens, once per time away, so the run never goes on unseen and coming back
+// means the usual RESUME. A run that starts while the game is away (the intro ran out behind
+// another window) pauses on its first frame. Never during the fall, the end panel or a pause.
+void GamePlayController::onFrame() {
+    if (eng::Input::hasFocus()) {
+        focusPaused_ = false;
+        return;
+    }
+    if (focusPaused_ || !CanPause()) return;
+    focusPaused_ = true;
+    PauseRun();
 }
 
 void GamePlayController::PlayGame() { keepPlaying = true; }

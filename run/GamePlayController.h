@@ -10,6 +10,7 @@ public:
     static constexpr const char* kClassName = "GamePlayController";
 
     void onSetUp() override;
+    void onFrame() override;  // pauses the climb when the game leaves the front
 
     void PowerJumpScore();
     void PowerJumpHandler();
@@ -37,6 +38,9 @@ private:
     void TrueCanInstantitaeHighScore();
     void CheckIfPlayComesFromPlayAgain();
     void playButtonSound();
+    void PauseRun();        // the pause itself, as the pause control opens it
+    bool CanPause() const;  // the climb is on: the pause control shows, no pause, lives left
+    bool focusPaused_ = false;  // this time away from the front has paused the run already
     void setBestLabel(int best);  // "BEST: " and the number, shrunk to its row when long
     eng::AudioPlayer* buttonsSound = nullptr;
     float scoreSize = 0, highScoreSize = 0, endScoreSize = 0;  // the labels' font sizes in the scene

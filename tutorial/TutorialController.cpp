@@ -7,6 +7,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
+#include "platform/input/Input.h"
 #include "platform/core/Registry.h"
 #include "platform/engine/Scenes.h"
 #include "platform/store/Store.h"
@@ -101,6 +102,11 @@ void TutorialController::CheckIfPlayComesFromPlayAgain() {
 }
 
 void TutorialController::PhaseReached() {
+    // A phase reached while the hero falls from a hit (the rock that hit him leaving the view)
+    // is no step done: no approval tick, and the prompt stays, as the attempt is over and its
+    // game-over panel follows. The phase itself still rises.
+    const bool attemptOver = TutorialZundoState::istance.empty() || TutorialZundoState::istance->HasBeenHit();
+    if (attemptOver) return;
     CursorBackToIdle();
     CommandsScriptState::istance->PlayApprovedAnim();
     CheckPhase();
@@ -196,6 +202,19 @@ void TutorialController::KeepPlaying() {
     CheckPhase();
 }
 
+// As in the climb: away from the front, the tutorial's own pause opens once, while its pause
+// control shows (not after a hit, at the game-over panel or in the closing sequence).
+void TutorialController::onFrame() {
+    if (eng::Input::hasFocus()) {
+        focusPaused_ = false;
+        return;
+    }
+    const eng::GameObject* b = pauseButton.get();
+    if (focusPaused_ || pausePressed || !b || !b->activeInHierarchy()) return;
+    focusPaused_ = true;
+    Pausegame();
+}
+
 void TutorialController::FalsePausePressed() { pausePressed = false; }
 void TutorialController::PlayGame() { keepPlaying = true; }
 
@@ -228,15 +247,17 @@ void TutorialController::playClick() {
 }
 
 void TutorialController::setCommand(const std::string& s) {
-    // The prompt is one line; the long ones ("Push the rock away three times consecutively")
-    // shrink to the screen's width, the short ones keep the size set in the scene. Canvas units:
-    // the canvas is 1920 high and follows the screen's aspect. 0.62 is the average advance of
-    // this bold face's lowercase text per font size; 1.1 leaves room for the prompt's pop.
+    // Every prompt keeps the size set in the scene; the label wraps (content: "wrap"), so the
+    // long ones ("Push the rock away three times consecutively") take two lines, three on the
+    // narrowest phones. Its width is the screen's less a margin on each side, up to the scene's
+    // width; the margin leaves room for the prompt's pop (8 %). The approval tick sits under the
+    // prompt, clear of its third line. Canvas units: 1920 high, as wide as the screen's aspect.
     eng::Text& t = textOf(commandText, "commandText");
-    if (commandSize <= 0) commandSize = t.fontSize;
+    eng::RectTransform* r = commandText->rect();
+    if (!r) throw eng::MissingReference("TutorialController: the command text has no rectangle");
+    if (commandWidth <= 0) commandWidth = r->size.x;
     t.setText(s);
     const int h = eng::Screen::height();
     const float width = h > 0 ? 1920.0f * static_cast<float>(eng::Screen::width()) / static_cast<float>(h) : 1080.0f;
-    const float room = (width - 80.0f) / 1.1f;
-    t.fontSize = s.empty() ? commandSize : std::min(commandSize, room / (0.62f * static_cast<float>(s.size())));
+    r->size.x = std::min(commandWidth, width * 0.92f);
 }

@@ -20,6 +20,7 @@ public:
     static constexpr const char* kClassName = "TutorialController";
 
     void onSetUp() override;
+    void onFrame() override;  // pauses the tutorial when the game leaves the front
 
     void MakeInstance();
     void InitializeBoolAndString();
@@ -60,5 +61,6 @@ private:
     void playClick();
     void setCommand(const std::string& s);
     std::string numBuf_;  // reused by the counter labels
-    float commandSize = 0;  // the prompt's font size in the scene; long prompts shrink below it
+    float commandWidth = 0;  // the prompt's width in the scene; narrower screens narrow it
+    bool focusPaused_ = false;  // this time away from the front has paused the tutorial already
 };

@@ -158,6 +158,7 @@ void TutorialZundo::FalseAfterPowerJump() {}
 // (the panel reads 0 and (3)); a big one leaves the counters as they are.
 void TutorialZundo::onContactBegin(const eng::Contact& c) {
     if (!c.other) return;
+    if (c.tag() == tags::TutorialSmallObstacle || c.tag() == tags::TutorialBigObstacle) hit_ = true;
     if (c.tag() == tags::TutorialSmallObstacle) {
         tutorialOvercomed = false;
         TutorialSmallObstacleScriptState::tutorialGiveXP = false;

@@ -41,6 +41,7 @@ public:
 
     // Rock contacts and the fall.
     void EnvironmentGameOver() override;
+    bool HasBeenHit() const { return hit_; }  // a rock ended this attempt
 
     // Own state.
     float tutorialScreenSwipeDelta = 0;  // swipe threshold, compared with a drag in pixels
@@ -55,4 +56,5 @@ private:
     void speedUpWorld() override;
     void slowDownWorld() override;
     void powerJumpHandler() override;
+    bool hit_ = false;  // set by the rock contact that ends the attempt
 };

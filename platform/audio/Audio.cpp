@@ -171,7 +171,7 @@ class RecordingAudio final : public AudioBackend {
 public:
     static constexpr size_t kCapacity = 4096;  // events recorded before the record has to grow
 
-    RecordingAudio() {
+    explicit RecordingAudio(bool hasDevice) : hasDevice_(hasDevice) {
         events_.reserve(kCapacity);
         spare_.resize(kCapacity);
         for (AudioEvent& e : spare_) {
@@ -228,6 +228,7 @@ public:
     }
     void setMuted(bool m) override { muted_ = m; }
     bool muted() const override { return muted_; }
+    bool hasDevice() const override { return hasDevice_; }
     const std::vector<AudioEvent>* recorded() const override { return &events_; }
     void clearRecorded() override {
         if (spare_.capacity() < spare_.size() + events_.size()) spare_.reserve(spare_.size() + events_.size());
@@ -273,10 +274,11 @@ private:
     std::vector<AudioEvent> spare_;  // cleared records, their string buffers kept for reuse
     std::string path_;               // scratch for the player's path
     bool muted_ = false;
+    bool hasDevice_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> makeRecordingAudio() { return std::make_unique<RecordingAudio>(); }
+std::unique_ptr<AudioBackend> makeRecordingAudio(bool hasDevice) { return std::make_unique<RecordingAudio>(hasDevice); }
 
 }  // namespace eng

@@ -65,13 +65,19 @@ public:
     virtual void oneShot(AudioPlayer& p, const SoundClip& c, float volume) = 0;  // AudioPlayer::playOneShot
     virtual void setVolume(AudioPlayer& p, float v) = 0;                     // AudioPlayer::setVolume
     virtual bool isPlaying(const AudioPlayer& p) const = 0;                  // AudioPlayer::isPlaying
-    virtual void setMuted(bool muted) = 0;                                   // M key
-    virtual bool muted() const = 0;                                          // M has muted the sound
+    virtual void setMuted(bool muted) = 0;                                   // silences everything (Engine::setMuted)
+    virtual bool muted() const = 0;                                          // the sound is silenced
+    virtual bool hasDevice() const { return true; }                          // false: nothing can be heard
     virtual const std::vector<AudioEvent>* recorded() const { return nullptr; }  // headless only
     virtual void clearRecorded() {}                                          // forgets the recorded actions
 };
 
-std::unique_ptr<AudioBackend> makeRecordingAudio();   // silent; records every action (headless)
+// Silent; records every action (headless). With hasDevice false it stands in for a missing
+// sound device: it still records, but the engine treats the sound as off.
+std::unique_ptr<AudioBackend> makeRecordingAudio(bool hasDevice = true);
+
+// The store key of the sound choice (1 muted, 0 on); not one of the game's progress keys.
+inline constexpr const char* kSoundMutedKey = "soundMuted";
 
 // The backend each engine's players play through. An engine names its backend here when it
 // takes one and takes it back before it goes; players use the running engine's.

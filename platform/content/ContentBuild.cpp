@@ -114,6 +114,7 @@ std::vector<GameObject*> buildPlan(Engine& e, const Plan& plan, GameObject* pare
             t.bold = n.text->bold;
             t.outline = n.text->outline;
             t.enabled = n.text->enabled;
+            t.wrap = n.text->wrap;
         }
         if (n.image) {
             Image& im = o->addImage();
@@ -128,6 +129,8 @@ std::vector<GameObject*> buildPlan(Engine& e, const Plan& plan, GameObject* pare
             Button& b = o->addButton();
             b.owner = o;
             b.interactable = n.button->interactable;
+            b.confirm = n.button->confirm;
+            b.back = n.button->back;
         }
         if (n.slider) {
             Slider& s = o->addSlider();

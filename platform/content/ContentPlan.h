@@ -22,10 +22,10 @@ struct AudioPlan { SoundClip clip; float volume = 1; bool loop = false; bool pla
 struct CameraPlan { float size = 5; Color background{0.55f, 0.78f, 0.95f, 1}; };
 struct CanvasPlan { int order = 100; };
 struct RectPlan { Vec2 anchor{0.5f, 0.5f}, pivot{0.5f, 0.5f}, size{100, 100}, position{}; bool blocksInput = false; };
-struct TextPlan { std::string text; float size = 64; Color color{}; int align = 0; bool bold = true, outline = true, enabled = true; };
+struct TextPlan { std::string text; float size = 64; Color color{}; int align = 0; bool bold = true, outline = true, enabled = true, wrap = false; };
 struct ImagePlan { std::string art; Color color{}; float fill = 1; bool enabled = true; int order = 0; };
 struct ListenerPlan { int target = -1; std::string method; };
-struct ButtonPlan { bool interactable = true; std::vector<ListenerPlan> listeners; };
+struct ButtonPlan { bool interactable = true; bool confirm = false, back = false; std::vector<ListenerPlan> listeners; };
 struct SliderPlan { float value = 0; };
 
 // One script field: plain values are ready; references are node indices of the same plan;

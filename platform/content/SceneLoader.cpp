@@ -278,7 +278,7 @@ void SceneLoader::readComponents(Expansion& x, const json& j, int idx, const Whe
         node().rect = r;
     }
     if (const json* c = get(j, "text"); c && checkObject(*c, w, "text")) {
-        checkKeys(*c, {"text", "size", "color", "align", "bold", "outline", "enabled"}, w, "text.");
+        checkKeys(*c, {"text", "size", "color", "align", "bold", "outline", "enabled", "wrap"}, w, "text.");
         content::TextPlan t = node().text.value_or(content::TextPlan{});
         readStr(*c, "text", t.text, w, "text.");
         readNum(*c, "size", t.size, w, "text.");
@@ -293,6 +293,7 @@ void SceneLoader::readComponents(Expansion& x, const json& j, int idx, const Whe
         readBool(*c, "bold", t.bold, w, "text.");
         readBool(*c, "outline", t.outline, w, "text.");
         readBool(*c, "enabled", t.enabled, w, "text.");
+        readBool(*c, "wrap", t.wrap, w, "text.");
         node().text = t;
     }
     if (const json* c = get(j, "image"); c && checkObject(*c, w, "image")) {
@@ -306,9 +307,11 @@ void SceneLoader::readComponents(Expansion& x, const json& j, int idx, const Whe
         node().image = im;
     }
     if (const json* c = get(j, "button"); c && checkObject(*c, w, "button")) {
-        checkKeys(*c, {"interactable", "onClick"}, w, "button.");
+        checkKeys(*c, {"interactable", "confirm", "back", "onClick"}, w, "button.");
         content::ButtonPlan b = node().button.value_or(content::ButtonPlan{});
         readBool(*c, "interactable", b.interactable, w, "button.");
+        readBool(*c, "confirm", b.confirm, w, "button.");
+        readBool(*c, "back", b.back, w, "button.");
         if (const json* oc = get(*c, "onClick")) {
             if (!oc->is_array()) error(w, "button.onClick", "expected an array, got " + typeName(*oc));
             else

@@ -72,12 +72,30 @@ int gRunningDepth = 0;
 
 }  // namespace
 
+namespace {
+// Keys and pad buttons reach a shown panel's controls and the engine's switches through this.
+class EngineInputHost final : public InputHost {
+public:
+    explicit EngineInputHost(Engine& e) : e_(e) {}
+    bool panelButtonCenter(bool confirm, Vec2& at) override {
+        return uiRoleButtonCenter(e_, confirm ? ButtonRole::Confirm : ButtonRole::Back, at);
+    }
+    void setFocused(bool focused) override { e_.setFocused(focused); }
+    void toggleMuted() override { e_.setMuted(!e_.muted()); }
+
+private:
+    Engine& e_;
+};
+}  // namespace
+
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     current_ = this;
     store_ = cfg_.savePath.empty() ? std::make_unique<PersistentStore>() : std::make_unique<PersistentStore>(cfg_.savePath);
     rng_ = std::make_unique<Rng>(cfg_.seed);
     input_ = std::make_unique<InputState>();
+    inputHost_ = std::make_unique<EngineInputHost>(*this);
     audio_ = makeRecordingAudio();
+    audio_->setMuted(store_->getInt(kSoundMutedKey) != 0);
     setAudioBackend(this, audio_.get());
     physics_ = std::make_unique<PhysicsWorld>();
     // Room for steady play without growing.
@@ -162,8 +180,21 @@ std::shared_ptr<const Controller> Engine::findController(std::string_view name) 
 
 void Engine::setAudio(std::unique_ptr<AudioBackend> a) {
     audio_ = a ? std::move(a) : makeRecordingAudio();
+    audio_->setMuted(!audio_->hasDevice() || store_->getInt(kSoundMutedKey) != 0);
     setAudioBackend(this, audio_.get());
 }
+
+// The store is written only when the choice changes, so a player who never touches the sound
+// has no "soundMuted" key; without a device nothing changes and the stored choice is kept.
+void Engine::setMuted(bool m) {
+    if (!audio_->hasDevice() || audio_->muted() == m) return;
+    audio_->setMuted(m);
+    store_->setInt(kSoundMutedKey, m ? 1 : 0);
+}
+
+bool Engine::muted() const { return !audio_->hasDevice() || audio_->muted(); }
+
+bool Engine::soundAvailable() const { return audio_->hasDevice(); }
 
 void Engine::setScreenSize(int w, int h) {
     if (w <= 0 || h <= 0) return;
@@ -589,7 +620,7 @@ void Engine::runFrame(float dt) {
     }
 
     // 1. Input.
-    input_->beginFrame(*this, frame_, &uiElementCenter);
+    input_->beginFrame(*this, frame_, &uiElementCenter, inputHost_.get());
     deliverUiInput(*this, input_->touches);
 
     // 2. Physics steps.

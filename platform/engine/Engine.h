@@ -33,6 +33,7 @@ namespace eng {
 class PersistentStore;
 class Rng;
 class InputState;
+class InputHost;
 class AudioBackend;
 class PhysicsWorld;
 class Graphics;
@@ -83,6 +84,18 @@ public:
     Graphics* graphics() const { return graphics_; }
     const EngineConfig& config() const override { return cfg_; }
     void setScreenSize(int w, int h);                         // game screen pixels (relayouts UI)
+    // Whether the game is in front of the player. A window backend reports false when its window
+    // is hidden, minimized or loses the keyboard focus (a web page when it is hidden), true when
+    // it is back; the input script's "focus lost|gained" does the same. Starts true. Scripts read
+    // it through Input::hasFocus() from the same frame on.
+    void setFocused(bool focused) { focused_ = focused; }
+    bool focused() const { return focused_; }                 // see setFocused
+    // Sound on or off (the M key, the speaker buttons). The choice is kept in the store under
+    // "soundMuted" (kSoundMutedKey) and applied to every audio backend set later; with no sound
+    // device the sound is off and stays so.
+    void setMuted(bool muted);
+    bool muted() const;                                       // also true with no sound device
+    bool soundAvailable() const;                              // a sound device plays the sound
 
     // Drawing between physics steps. Steps come at a fixed 0.02 s of game time, frames at the
     // display's rate; a sprite that only the last step moved is drawn along that step, as far
@@ -168,11 +181,13 @@ private:
     std::unique_ptr<PersistentStore> store_;
     std::unique_ptr<Rng> rng_;
     std::unique_ptr<InputState> input_;
+    std::unique_ptr<InputHost> inputHost_;    // what input reaches of the UI and the switches
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<PhysicsWorld> physics_;
     Graphics* graphics_ = nullptr;
     bool interpolation_ = true;
     bool recordStepMotion_ = false;
+    bool focused_ = true;
 
     float timeScale_ = 1;
     float delta_ = 0, unscaledDelta_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/engine/Random.h"
 #include "platform/core/Rng.h"
 #include "platform/engine/Scenes.h"
+#include "platform/engine/Sound.h"
 #include "platform/store/Store.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/UI.h"
@@ -132,6 +133,14 @@ bool mouseButton(int b) { return b == 0 && E().input().mouseHeld; }
 bool mouseButtonDown(int b) { return b == 0 && E().input().mouseDown; }
 bool mouseButtonUp(int b) { return b == 0 && E().input().mouseUp; }
 Vec2 mousePosition() { return E().input().mousePos; }
+bool hasFocus() { return E().focused(); }
 }  // namespace Input
+
+// ---- Sound ---------------------------------------------------------------------------------
+namespace Sound {
+bool muted() { return E().muted(); }
+void setMuted(bool m) { E().setMuted(m); }
+bool available() { return E().soundAvailable(); }
+}  // namespace Sound
 
 }  // namespace eng

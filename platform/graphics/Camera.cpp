@@ -1,6 +1,9 @@
 // The main camera's view and the game screen.
 #include "platform/graphics/Camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/Runtime.h"
 
 namespace eng {
@@ -57,6 +60,26 @@ int width() {
 int height() {
     Runtime* e = Runtime::current();
     return e ? e->config().screenHeight : 1920;
+}
+
+Rect fit(int dw, int dh) {
+    dw = std::max(1, dw);
+    dh = std::max(1, dh);
+    const float aspect = static_cast<float>(dw) / static_cast<float>(dh);
+    Rect r;
+    if (aspect > kWidestAspect) {  // bars at the sides, the full height shown
+        r.h = dh;
+        r.w = std::clamp(static_cast<int>(std::lround(static_cast<float>(dh) * kWidestAspect)), 1, dw);
+    } else if (aspect < kNarrowestAspect) {  // bars above and below, the full width shown
+        r.w = dw;
+        r.h = std::clamp(static_cast<int>(std::lround(static_cast<float>(dw) / kNarrowestAspect)), 1, dh);
+    } else {
+        r.w = dw;
+        r.h = dh;
+    }
+    r.x = (dw - r.w) / 2;
+    r.y = (dh - r.h) / 2;
+    return r;
 }
 }  // namespace Screen
 

@@ -22,6 +22,14 @@ struct Camera {
 namespace Screen {
 int width();    // game screen width in pixels
 int height();   // game screen height in pixels
+
+// The game screen inside a drawable (a window, an offscreen target): its aspect is held between
+// the narrowest phone, 9:21, and the design's 9:16. A wider drawable gets bars at the sides, a
+// narrower one bars above and below; the screen is centred and as large as fits.
+struct Rect { int x = 0, y = 0, w = 0, h = 0; };  // pixels, origin top-left
+inline constexpr float kWidestAspect = 9.0f / 16.0f;     // width / height
+inline constexpr float kNarrowestAspect = 9.0f / 21.0f;  // width / height
+Rect fit(int drawableWidth, int drawableHeight);          // the letterboxed game screen
 }  // namespace Screen
 
 }  // namespace eng

@@ -21,6 +21,7 @@ bool mouseButton(int b);                // held
 bool mouseButtonDown(int b);            // went down this frame
 bool mouseButtonUp(int b);              // went up this frame
 Vec2 mousePosition();                   // pixels, origin bottom-left
+bool hasFocus();                        // the game is in front of the player (window shown and focused)
 }  // namespace Input
 
 }  // namespace eng

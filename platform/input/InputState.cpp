@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "platform/core/Runtime.h"
 
@@ -108,9 +110,45 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             if (args == 0) return fail("missing arguments, expected 'FRAME press NAME'");
             ev.verb = ScriptEvent::Press;
             ev.name = std::string(rest[2]);
+        } else if (verb == "focus") {
+            if (!wantArgs(1, "FRAME focus lost|gained")) return false;
+            if (words[2] == "lost") ev.code = 0;
+            else if (words[2] == "gained") ev.code = 1;
+            else return fail("focus must be 'lost' or 'gained', got '" + std::string(words[2]) + "'");
+            ev.verb = ScriptEvent::Focus;
+        } else if (verb == "key") {
+            if (!wantArgs(1, "FRAME key space|left|right|escape|enter|m")) return false;
+            static constexpr std::pair<const char*, Key> kKeys[] = {{"space", Key::Space}, {"left", Key::Left},
+                                                                    {"right", Key::Right}, {"escape", Key::Escape},
+                                                                    {"enter", Key::Enter}, {"m", Key::M}};
+            bool found = false;
+            for (const auto& [n, k] : kKeys)
+                if (words[2] == n) {
+                    ev.code = static_cast<int>(k);
+                    found = true;
+                }
+            if (!found)
+                return fail("unknown key '" + std::string(words[2]) + "' (space, left, right, escape, enter or m)");
+            ev.verb = ScriptEvent::KeyDown;
+        } else if (verb == "pad") {
+            if (!wantArgs(1, "FRAME pad a|b|start|left|right")) return false;
+            static constexpr std::pair<const char*, PadButton> kPad[] = {{"a", PadButton::A},
+                                                                         {"b", PadButton::B},
+                                                                         {"start", PadButton::Start},
+                                                                         {"left", PadButton::Left},
+                                                                         {"right", PadButton::Right}};
+            bool found = false;
+            for (const auto& [n, b] : kPad)
+                if (words[2] == n) {
+                    ev.code = static_cast<int>(b);
+                    found = true;
+                }
+            if (!found)
+                return fail("unknown pad button '" + std::string(words[2]) + "' (a, b, start, left or right)");
+            ev.verb = ScriptEvent::PadDown;
         } else {
             return fail("unknown verb '" + std::string(verb) +
-                        "' (expected down, move, up, cancel, tap, swipe, press or quit)");
+                        "' (expected down, move, up, cancel, tap, swipe, press, focus, key, pad or quit)");
         }
         out.push_back(std::move(ev));
     }
@@ -126,6 +164,74 @@ void InputState::setScript(std::vector<ScriptEvent> events) {
 }
 
 void InputState::pushVerb(const ScriptEvent& e) { pushed_.push_back(e); }
+
+void InputState::keyDown(Key k) {
+    ScriptEvent e;
+    e.verb = ScriptEvent::KeyDown;
+    e.code = static_cast<int>(k);
+    pushed_.push_back(e);
+}
+
+void InputState::padButtonDown(PadButton b) {
+    ScriptEvent e;
+    e.verb = ScriptEvent::PadDown;
+    e.code = static_cast<int>(b);
+    pushed_.push_back(e);
+}
+
+void InputState::padStickX(float x) {
+    constexpr float kPushed = 0.6f, kRearm = 0.3f;  // of the full throw
+    if (!(x == x)) return;                          // NaN
+    if (x >= kPushed && stickSide_ != 1) {
+        stickSide_ = 1;
+        padButtonDown(PadButton::Right);
+    } else if (x <= -kPushed && stickSide_ != -1) {
+        stickSide_ = -1;
+        padButtonDown(PadButton::Left);
+    } else if (std::fabs(x) < kRearm) {
+        stickSide_ = 0;
+    }
+}
+
+void InputState::pressAt(Vec2 p, long frame) {
+    apply({PointerEvent::Down, 0, p.x, p.y});
+    ScriptEvent up;
+    up.frame = frame + 1;
+    up.verb = ScriptEvent::Up;
+    delayed_.push_back(up);
+}
+
+bool InputState::pressPanelButton(InputHost* host, bool confirm, long frame) {
+    Vec2 p;
+    if (!host || !host->panelButtonCenter(confirm, p)) return false;
+    pressAt(p, frame);
+    return true;
+}
+
+// What a key or pad button does. Nothing shown to act on (no pause control, no panel) does nothing.
+void InputState::act(Runtime& engine, Action a, const ScriptEvent& e, long frame, ElementFinder findElement,
+                     InputHost* host) {
+    ScriptEvent v = e;
+    switch (a) {
+        case Action::Tap: v.verb = ScriptEvent::Tap; startVerb(engine, v, frame, findElement, host); break;
+        case Action::SwipeLeft: v.verb = ScriptEvent::SwipeLeft; startVerb(engine, v, frame, findElement, host); break;
+        case Action::SwipeRight: v.verb = ScriptEvent::SwipeRight; startVerb(engine, v, frame, findElement, host); break;
+        case Action::Pause: {
+            Vec2 p;
+            if (findElement && findElement(engine, "PauseButton", p)) pressAt(p, frame);
+            else pressPanelButton(host, false, frame);  // on the pause panel: resume
+            break;
+        }
+        case Action::Back: pressPanelButton(host, false, frame); break;
+        case Action::Confirm: pressPanelButton(host, true, frame); break;
+        case Action::ConfirmOrTap:
+            if (!pressPanelButton(host, true, frame)) act(engine, Action::Tap, e, frame, findElement, host);
+            break;
+        case Action::Mute:
+            if (host) host->toggleMuted();
+            break;
+    }
+}
 
 void InputState::apply(const PointerEvent& e) {
     // Once an event of a finger waits for the next frame, the later ones of that finger wait too,
@@ -169,7 +275,8 @@ void InputState::apply(const PointerEvent& e) {
     }
 }
 
-void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement) {
+void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement,
+                           InputHost* host) {
     const float cx = engine.config().screenWidth * 0.5f;
     const float cy = engine.config().screenHeight * 0.5f;
     auto later = [&](long f, ScriptEvent::Verb v, float x, float y) {
@@ -210,10 +317,25 @@ void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, El
             break;
         }
         case ScriptEvent::Quit: quit_ = true; break;
+        case ScriptEvent::Focus:
+            if (host) host->setFocused(e.code != 0);
+            break;
+        case ScriptEvent::KeyDown: {
+            static constexpr Action kByKey[] = {Action::Tap, Action::SwipeLeft, Action::SwipeRight,
+                                                Action::Pause, Action::Confirm, Action::Mute};
+            if (e.code >= 0 && e.code < static_cast<int>(std::size(kByKey))) act(engine, kByKey[e.code], e, frame, findElement, host);
+            break;
+        }
+        case ScriptEvent::PadDown: {
+            static constexpr Action kByButton[] = {Action::ConfirmOrTap, Action::Back, Action::Pause,
+                                                   Action::SwipeLeft, Action::SwipeRight};
+            if (e.code >= 0 && e.code < static_cast<int>(std::size(kByButton))) act(engine, kByButton[e.code], e, frame, findElement, host);
+            break;
+        }
     }
 }
 
-void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findElement) {
+void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findElement, InputHost* host) {
     if (!reserved_) {
         // Sized once, so steady play never allocates here.
         touches.reserve(16);
@@ -261,9 +383,10 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
     delayed_.resize(keep);
 
     // Script lines of this frame (and any of earlier frames not yet run, should the run start late).
-    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame) startVerb(engine, script_[scriptPos_++], frame, findElement);
+    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame)
+        startVerb(engine, script_[scriptPos_++], frame, findElement, host);
 
-    for (size_t k = 0; k < pushed_.size(); ++k) startVerb(engine, pushed_[k], frame, findElement);
+    for (size_t k = 0; k < pushed_.size(); ++k) startVerb(engine, pushed_[k], frame, findElement, host);
     pushed_.clear();
 
     const float h = static_cast<float>(engine.config().screenHeight);

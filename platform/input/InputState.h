@@ -14,6 +14,17 @@ class Runtime;
 // the script verb "press NAME". The engine passes the UI's finder; input does not know the UI.
 using ElementFinder = bool (*)(Runtime& runtime, std::string_view name, Vec2& pixelTopLeft);
 
+// What input asks of the engine that runs it while it turns keys, game-controller buttons and
+// script lines into touches: where a shown panel's controls are, and the switches keys reach.
+// The engine passes itself; input does not know the UI.
+class InputHost {
+public:
+    virtual ~InputHost() = default;
+    virtual bool panelButtonCenter(bool confirm, Vec2& pixelTopLeft) = 0;  // a shown panel's confirm (or back) control
+    virtual void setFocused(bool focused) = 0;                             // "focus lost|gained"
+    virtual void toggleMuted() = 0;                                        // the M key
+};
+
 // Raw pointer events for one frame, in order. Positions: game-screen pixels, origin top-left
 // (as the input script and window events give them); the touch list flips y to bottom-left.
 struct PointerEvent {
@@ -22,12 +33,22 @@ struct PointerEvent {
     float x = 0, y = 0;  // pixels, origin top-left
 };
 
+// Keys the game answers to; the window backend maps its keyboard onto these.
+// Space = tap, Left/Right = swipe, Escape = the pause control (or back on a panel),
+// Enter = the panel's confirm button, M = sound on/off.
+enum class Key { Space, Left, Right, Escape, Enter, M };
+// Game-controller buttons by their place on the pad: A (south) = tap, or the confirm button
+// when a panel shows one; B (east) = back/resume on a panel; Start = the pause control;
+// Left/Right (d-pad, or the left stick pushed over) = swipe.
+enum class PadButton { A, B, Start, Left, Right };
+
 // One line of an input script: `FRAME VERB [ARGS]`.
 struct ScriptEvent {
     long frame = 0;  // the frame the line acts at
-    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit } verb = Down;  // the line's verb
+    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit, Focus, KeyDown, PadDown } verb = Down;  // the line's verb
     float x = 0, y = 0;  // down/move: pixels, origin top-left
     std::string name;   // press NAME
+    int code = 0;       // focus: 1 gained, 0 lost; key: a Key; pad: a PadButton
     int line = 0;       // line number in the file
 };
 
@@ -41,10 +62,18 @@ public:
     void queue(const PointerEvent& e);               // for the coming frame
     void setScript(std::vector<ScriptEvent> events); // headless input: expanded frame by frame
     // Builds the touch list and mouse state for frame `frame` from the queued events and the
-    // script (press NAME is resolved by `findElement`; without one no element is found).
-    void beginFrame(Runtime& engine, long frame, ElementFinder findElement = nullptr);  // frame step 1
+    // script (press NAME is resolved by `findElement`; without one no element is found). Keys,
+    // pad buttons and focus lines reach the UI and the engine's switches through `host`; without
+    // one they make only their touches (tap, swipe).
+    void beginFrame(Runtime& engine, long frame, ElementFinder findElement = nullptr, InputHost* host = nullptr);  // frame step 1
     bool quitRequested() const { return quit_; }
-    void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, ...) starting next frame (keys)
+    void pushVerb(const ScriptEvent& e);             // a verb (tap, swipe, press, ...) starting next frame
+    // Keys and game-controller buttons reach the game through one path: each is turned into
+    // the touches (or the press of a UI control) that a player's finger would make, at the
+    // next frame's input step.
+    void keyDown(Key k);                             // a key went down (repeats excluded)
+    void padButtonDown(PadButton b);                 // a game-controller button went down
+    void padStickX(float x);                         // left stick's x, -1..1: past 0.6 a swipe, re-armed inside 0.3
 
     // Read by eng::Input.
     std::vector<Touch> touches;  // this frame's touch list, sorted by finger
@@ -56,14 +85,19 @@ private:
     std::vector<ScriptEvent> script_;
     size_t scriptPos_ = 0;
     std::vector<ScriptEvent> delayed_;               // second halves of tap/swipe/press
-    std::vector<ScriptEvent> pushed_;                // verbs from keys, started at the next frame
+    std::vector<ScriptEvent> pushed_;                // verbs, keys and pad buttons, started at the next frame
+    int stickSide_ = 0;                              // -1/1 while the stick is held over, else 0
     std::vector<PointerEvent> carry_;                // events that wait a frame (a down and its up in one frame)
     std::vector<PointerEvent> frameEvents_;          // this frame's pointer events, in order (reused)
     struct Finger { int id; Vec2 pos; TouchPhase phase; };  // pos: top-left origin
     std::vector<Finger> fingers_;                    // sorted by id
     bool quit_ = false;
     bool reserved_ = false;
-    void startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement);
+    void startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement, InputHost* host);
+    enum class Action { Tap, SwipeLeft, SwipeRight, Pause, Back, Confirm, ConfirmOrTap, Mute };
+    void act(Runtime& engine, Action a, const ScriptEvent& e, long frame, ElementFinder findElement, InputHost* host);
+    bool pressPanelButton(InputHost* host, bool confirm, long frame);  // the confirm/back control of a shown panel
+    void pressAt(Vec2 pixelTopLeft, long frame);     // finger 0 down now, up next frame
     void apply(const PointerEvent& e);
 };
 

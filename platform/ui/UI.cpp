@@ -232,22 +232,39 @@ void deliverUiInput(Runtime& e, const std::vector<Touch>& touches) {
     }
 }
 
-bool uiElementCenter(Runtime& e, std::string_view name, Vec2& pixelTopLeft) {
+namespace {
+// The centre of an element's rectangle in game-screen pixels, origin top-left.
+bool rectCenter(const GameObject& o, Vec2& pixelTopLeft) {
     Camera* cam = Camera::main();
     int w = Screen::width(), h = Screen::height();
-    if (!cam || !cam->owner || w <= 0 || h <= 0) return false;
+    const RectTransform* r = o.rect();
+    if (!r || !cam || !cam->owner || w <= 0 || h <= 0) return false;
+    Vec3 centre = o.transformPoint({(0.5f - r->pivot.x) * r->size.x, (0.5f - r->pivot.y) * r->size.y, 0});
+    Vec3 c = cam->owner->worldPosition();
+    float vh = cam->viewHeight(), vw = vh * float(w) / float(h);
+    float px = ((centre.x - c.x) / vw + 0.5f) * float(w);
+    float py = ((centre.y - c.y) / vh + 0.5f) * float(h);
+    pixelTopLeft = {px, float(h) - py};
+    return true;
+}
+}  // namespace
+
+bool uiElementCenter(Runtime& e, std::string_view name, Vec2& pixelTopLeft) {
     for (auto& o : e.objects()) {
-        RectTransform* r = o->rect();
-        if (!r || o->name() != name || !o->activeInHierarchy() || o->destroyed()) continue;
-        Vec3 centre = o->transformPoint({(0.5f - r->pivot.x) * r->size.x, (0.5f - r->pivot.y) * r->size.y, 0});
-        Vec3 c = cam->owner->worldPosition();
-        float vh = cam->viewHeight(), vw = vh * float(w) / float(h);
-        float px = ((centre.x - c.x) / vw + 0.5f) * float(w);
-        float py = ((centre.y - c.y) / vh + 0.5f) * float(h);
-        pixelTopLeft = {px, float(h) - py};
-        return true;
+        if (!o->rect() || o->name() != name || !o->activeInHierarchy() || o->destroyed()) continue;
+        return rectCenter(*o, pixelTopLeft);
     }
     return false;
+}
+
+bool uiRoleButtonCenter(Runtime& e, ButtonRole role, Vec2& pixelTopLeft) {
+    const GameObject* found = nullptr;
+    for (auto& o : e.objects()) {
+        const Button* b = o->button();
+        if (!b || !o->rect() || !o->activeInHierarchy() || o->destroyed() || !b->interactable) continue;
+        if (role == ButtonRole::Confirm ? b->confirm : b->back) found = o.get();
+    }
+    return found && rectCenter(*found, pixelTopLeft);
 }
 
 }  // namespace eng

@@ -48,6 +48,7 @@ struct Text {
     bool bold = true;  // DejaVu Sans Bold, else regular
     bool outline = true;                 // dark outline around the glyphs
     int align = 0;                       // -1 left, 0 centre, 1 right
+    bool wrap = false;                   // breaks into lines at spaces to stay inside its rectangle's width
     bool enabled = true;                 // a disabled label is not drawn
     void setText(std::string_view t) { if (text != t) text = t; }  // no reallocation when unchanged
 };
@@ -70,6 +71,8 @@ struct Button {
     GameObject* owner = nullptr;  // the button's object
     bool interactable = true;            // false: clicks are ignored (and it looks dimmed)
     std::vector<ClickListener> listeners;  // called in order on a click
+    bool confirm = false;                // Enter and the pad's A press it while it is shown
+    bool back = false;                   // the pad's B (and Esc with no pause control shown) press it
     void addListener(GameObject* target, std::string_view method);  // appends a listener
     void click();                        // engine side: calls the listeners if interactable
     bool pressed = false;                // a finger is down on it (pressed look)
@@ -91,5 +94,9 @@ void layoutUi(Runtime& e);                                  // canvases over the
 bool uiBlocksAt(Runtime& e, Vec2 pixel);                     // an active blocking UI rect holds this pixel (bottom-left origin)
 void deliverUiInput(Runtime& e, const std::vector<Touch>& touches);  // presses and clicks of this frame's touches (frame step 1)
 bool uiElementCenter(Runtime& e, std::string_view name, Vec2& pixelTopLeft);  // centre of the active element NAME
+enum class ButtonRole { Confirm, Back };
+// Centre of the shown, interactable button marked confirm (or back); the last in scene order
+// when several are shown (a panel over a panel).
+bool uiRoleButtonCenter(Runtime& e, ButtonRole role, Vec2& pixelTopLeft);
 
 }  // namespace eng

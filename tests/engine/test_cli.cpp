@@ -70,7 +70,7 @@ protected:
 
     // Runs zundo with `args`; --content and --save point into the test folder unless given.
     Result run(std::vector<std::string> args, bool addDefaults = true) {
-        std::string cmd = "cd " + shellQuote(dir) + " && XDG_DATA_HOME=" + shellQuote(dir + "/xdg") + " " +
+        std::string cmd = "cd " + shellQuote(dir) + " && XDG_DATA_HOME=" + shellQuote(dir + "/xdg") + " " + prefix +
                           shellQuote(ZUNDO_BINARY);
         if (addDefaults) {
             bool hasContent = std::find(args.begin(), args.end(), "--content") != args.end();
@@ -89,6 +89,7 @@ protected:
     }
 
     std::string dir, content, save;
+    std::string prefix;  // put before the binary (a wrapper, environment settings)
 };
 
 TEST_F(Cli, BadArgumentsExitTwoWithOneLine) {
@@ -256,3 +257,17 @@ TEST_F(Cli, AHeadlessScreenshotIsAPng) {
 }
 
 }  // namespace
+
+// With no sound device the game says so itself, in one line, and plays on; the sound
+// libraries' own complaints (ALSA prints a screenful) stay off stderr.
+TEST_F(Cli, WithoutASoundDeviceOneLineOfItsOwn) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    // ALSA asked for a card that no machine has. (Under the sanitizers, the leak checker's own
+    // summary of the suppressions it used is no line of the game's.)
+    prefix = "LSAN_OPTIONS=\"${LSAN_OPTIONS}:print_suppressions=0\" SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 xvfb-run -a ";
+    const Result r = run({"--frames", "5"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("zundo: no sound device (", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("); playing without sound\n"), std::string::npos) << r.err;
+}

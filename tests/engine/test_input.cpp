@@ -80,6 +80,13 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         {"0 swipe up\n", "in.txt:1: swipe direction must be 'left' or 'right'"},
         {"0 press\n", "in.txt:1: missing arguments"},
         {"0 press   # comment only\n", "in.txt:1: missing arguments"},
+        {"0 focus\n", "in.txt:1: missing arguments"},
+        {"0 focus off\n", "in.txt:1: focus must be 'lost' or 'gained'"},
+        {"0 key\n", "in.txt:1: missing arguments"},
+        {"0 key F11\n", "in.txt:1: unknown key 'F11'"},
+        {"0 key space m\n", "in.txt:1: too many arguments"},
+        {"0 pad x\n", "in.txt:1: unknown pad button 'x'"},
+        {"0 pad\n", "in.txt:1: missing arguments"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -88,6 +95,31 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         EXPECT_FALSE(eng::parseInputScript(c.text, "in.txt", ev, err));
         EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
         EXPECT_EQ(err.find('\n'), std::string::npos);
+    }
+}
+
+TEST(InputScript, ParsesFocusKeysAndPadButtons) {
+    std::vector<ScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(eng::parseInputScript("1 focus lost\n2 focus gained\n3 key escape\n3 key m\n4 pad start\n"
+                                      "4 pad left\n",
+                                      "run.txt", ev, err))
+        << err;
+    struct Want {
+        ScriptEvent::Verb verb;
+        int code;
+    };
+    const Want want[] = {{ScriptEvent::Focus, 0},
+                         {ScriptEvent::Focus, 1},
+                         {ScriptEvent::KeyDown, static_cast<int>(eng::Key::Escape)},
+                         {ScriptEvent::KeyDown, static_cast<int>(eng::Key::M)},
+                         {ScriptEvent::PadDown, static_cast<int>(eng::PadButton::Start)},
+                         {ScriptEvent::PadDown, static_cast<int>(eng::PadButton::Left)}};
+    ASSERT_EQ(ev.size(), std::size(want));
+    for (size_t i = 0; i < ev.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ev[i].verb, want[i].verb);
+        EXPECT_EQ(ev[i].code, want[i].code);
     }
 }
 
@@ -203,6 +235,74 @@ TEST_F(InputFrames, KeyVerbsStartOnTheNextFrameAndQuitIsReported) {
     in.pushVerb(quit);
     in.beginFrame(engine, 14);
     EXPECT_TRUE(in.quitRequested());
+}
+
+// A key, the matching game-controller button and the input-script verb make the very same
+// touches, frame by frame.
+TEST_F(InputFrames, KeysAndPadButtonsMakeTheTouchesOfTheirVerbs) {
+    struct Case {
+        const char* verb;
+        eng::Key key;
+        eng::PadButton pad;
+    };
+    const Case cases[] = {
+        {"tap", eng::Key::Space, eng::PadButton::A},
+        {"swipe left", eng::Key::Left, eng::PadButton::Left},
+        {"swipe right", eng::Key::Right, eng::PadButton::Right},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        const std::vector<std::string> want = run(std::string("1 ") + c.verb, 6);
+        ASSERT_NE(want[1], "");
+        for (int by = 0; by < 2; ++by) {
+            InputState in;
+            std::vector<std::string> got{""};
+            in.beginFrame(engine, 0);
+            if (by == 0) in.keyDown(c.key);
+            else in.padButtonDown(c.pad);
+            for (long f = 1; f < 6; ++f) {
+                in.beginFrame(engine, f);
+                got.push_back(describe(in));
+            }
+            EXPECT_EQ(got, want) << (by == 0 ? "key" : "pad button");
+        }
+    }
+}
+
+// The left stick swipes once each time it is pushed over, and again only after it came back
+// near the middle.
+TEST_F(InputFrames, TheStickSwipesOncePerPush) {
+    InputState in;
+    long f = 0;
+    int swipes[2] = {0, 0};  // left, right: swipes begun
+    auto feed = [&](float x) {
+        in.padStickX(x);
+        for (int i = 0; i < 3; ++i) {
+            in.beginFrame(engine, f++);
+            if (!in.touches.empty() && in.touches[0].phase == eng::TouchPhase::Moved)
+                ++swipes[in.touches[0].position.x < 540 ? 0 : 1];
+        }
+    };
+    for (float x : {0.2f, 0.7f, 0.9f, 0.5f, 0.65f}) feed(x);  // one push: 0.5 is not back in the middle
+    EXPECT_EQ(swipes[1], 1);
+    for (float x : {0.1f, 0.8f}) feed(x);
+    EXPECT_EQ(swipes[1], 2);
+    for (float x : {-0.7f, -1.0f, -0.4f}) feed(x);  // straight over to the left side
+    EXPECT_EQ(swipes[0], 1);
+    EXPECT_EQ(swipes[1], 2);
+}
+
+TEST_F(InputFrames, FocusLinesTellTheEngineFromTheirFrame) {
+    std::vector<ScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(eng::parseInputScript("2 focus lost\n4 focus gained\n4 focus lost\n6 focus gained\n", "t", ev, err));
+    engine.input().setScript(ev);
+    std::string seen;
+    for (long f = 1; f < 8; ++f) {
+        engine.runFrame(1.0f / 60);  // frame f: its input step reads the lines of frame f
+        seen += engine.focused() ? 'F' : '-';
+    }
+    EXPECT_EQ(seen, "F----FF");  // the last line of a frame wins
 }
 
 TEST_F(InputFrames, PressingAMissingElementIsSkippedWithOneLine) {

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/core/Registry.h"
 #include "platform/store/Store.h"
@@ -335,3 +337,63 @@ TEST_F(StoreTest, WritesMadeWhileTheEngineShutsDownReachTheDisk) {
     PersistentStore reopened(path);
     EXPECT_EQ(reopened.getInt("savedOnTheWayOut"), 7);
 }
+
+namespace {
+
+// The sound choice is the engine's own setting, kept in the same file under "soundMuted", next
+// to the game's progress and untouched by it.
+TEST_F(StoreTest, TheSoundChoiceIsKeptAcrossLaunchesUnderItsOwnKey) {
+    write(path, R"({"version": 1, "int": {"HighScore": 120}})");
+    {
+        eng::EngineConfig cfg;
+        cfg.savePath = path;
+        eng::Engine e(cfg);
+        EXPECT_FALSE(e.muted()) << "sound is on until the player turns it off";
+        e.setMuted(false);
+        e.store().flush();
+        EXPECT_EQ(read(path).find("soundMuted"), std::string::npos) << "nothing written while nothing changed";
+        e.input().keyDown(eng::Key::M);  // the M key, through the input path
+        e.runFrame(1.0f / 60);
+        EXPECT_TRUE(e.muted());
+        EXPECT_TRUE(e.audio().muted()) << "the backend is silenced";
+    }
+    {
+        // The next launch: the choice is back, for the backend the window sets up later too.
+        eng::EngineConfig cfg;
+        cfg.savePath = path;
+        eng::Engine e(cfg);
+        EXPECT_TRUE(e.muted());
+        e.setAudio(eng::makeRecordingAudio());
+        EXPECT_TRUE(e.audio().muted());
+        EXPECT_EQ(e.store().getInt("HighScore"), 120);
+        e.setMuted(false);
+    }
+    eng::EngineConfig cfg;
+    cfg.savePath = path;
+    eng::Engine e(cfg);
+    EXPECT_FALSE(e.muted());
+    EXPECT_EQ(e.store().getInt(eng::kSoundMutedKey), 0);
+}
+
+// With no sound device the sound is off whatever was chosen; switching does nothing, and the
+// stored choice stays for the day a device is there.
+TEST_F(StoreTest, WithNoSoundDeviceTheSoundIsOffAndTheChoiceIsKept) {
+    for (int stored : {0, 1}) {
+        SCOPED_TRACE(stored);
+        write(path, R"({"version": 1, "int": {"soundMuted": )" + std::to_string(stored) + "}}");
+        eng::EngineConfig cfg;
+        cfg.savePath = path;
+        eng::Engine e(cfg);
+        e.setAudio(eng::makeRecordingAudio(false));
+        EXPECT_FALSE(e.soundAvailable());
+        EXPECT_TRUE(e.muted());
+        e.setMuted(false);
+        e.setMuted(true);
+        e.input().keyDown(eng::Key::M);
+        e.runFrame(1.0f / 60);
+        EXPECT_TRUE(e.muted());
+        EXPECT_EQ(e.store().getInt(eng::kSoundMutedKey), stored);
+    }
+}
+
+}  // namespace

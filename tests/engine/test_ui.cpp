@@ -323,3 +323,68 @@ TEST(UiElementCenter, FirstActiveElementWithTheNameInTopLeftPixels) {
     EXPECT_NEAR(at.y, 50, 0.01f);
     EXPECT_FALSE(uiElementCenter(u.e, "NoSuchButton", at));
 }
+
+// Keys and game-controller buttons press what a panel marks: its confirm control (Enter, pad A)
+// and its back control (pad B, and Esc or Start when no pause control shows); Esc and Start
+// press the pause control while it shows. With nothing marked, A is a tap and the rest do nothing.
+TEST(UiButton, KeysAndPadButtonsPressThePanelsMarkedControls) {
+    enum Screen { Playing, Paused, EndPanel, EndPanelLocked };
+    enum In { Esc, Enter, PadA, PadB, Start };
+    struct Case {
+        Screen screen;
+        In in;
+        const char* clicked;  // "" none
+    };
+    const Case cases[] = {
+        {Playing, Esc, "PauseButton"},    {Playing, Start, "PauseButton"}, {Playing, PadA, ""},
+        {Playing, PadB, ""},              {Playing, Enter, ""},            {Paused, PadB, "ResumeButton"},
+        {Paused, Esc, "ResumeButton"},    {Paused, Start, "ResumeButton"}, {Paused, PadA, "ResumeButton"},
+        {Paused, Enter, "ResumeButton"},  {EndPanel, PadA, "PlayAgain"},   {EndPanel, Enter, "PlayAgain"},
+        {EndPanel, PadB, "EndMenu"},      {EndPanel, Esc, "EndMenu"},      {EndPanelLocked, PadA, ""},
+        {EndPanelLocked, Enter, ""},      {EndPanelLocked, PadB, "EndMenu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen) + "/" + std::to_string(c.in));
+        UiWorld u(1080, 1920);
+        auto button = [&](const char* name, GameObject* parent, Vec2 pos, bool confirm, bool back) {
+            GameObject* b = u.element(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 150}, pos);
+            b->addScript<UiClickProbe>();
+            Button& bt = b->addButton();
+            bt.addListener(b, "Hit");
+            bt.confirm = confirm;
+            bt.back = back;
+            return b;
+        };
+        GameObject* pause = button("PauseButton", nullptr, {400, 800}, false, false);
+        GameObject* panel = u.element("Panel", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {800, 800}, {0, 0});
+        button("ResumeButton", panel, {0, 100}, true, true);
+        button("MenuButton", panel, {0, -200}, false, false);
+        GameObject* end = u.element("End", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {800, 800}, {0, 0});
+        GameObject* again = button("PlayAgain", end, {0, 100}, true, false);
+        button("EndMenu", end, {0, -200}, false, true);
+        pause->setActive(c.screen == Playing);
+        panel->setActive(c.screen == Paused);
+        end->setActive(c.screen == EndPanel || c.screen == EndPanelLocked);
+        again->button()->interactable = c.screen != EndPanelLocked;
+        layoutUi(u.e);
+        gClicks.clear();
+        InputState& in = u.e.input();
+        switch (c.in) {
+            case Esc: in.keyDown(Key::Escape); break;
+            case Enter: in.keyDown(Key::Enter); break;
+            case PadA: in.padButtonDown(PadButton::A); break;
+            case PadB: in.padButtonDown(PadButton::B); break;
+            case Start: in.padButtonDown(PadButton::Start); break;
+        }
+        bool touched = false;
+        for (int i = 0; i < 4; ++i) {
+            u.e.runFrame(1.0f / 60);
+            touched = touched || !in.touches.empty();
+        }
+        const std::vector<std::string> want =
+            *c.clicked ? std::vector<std::string>{std::string("Hit:") + c.clicked} : std::vector<std::string>{};
+        EXPECT_EQ(gClicks, want);
+        // A with nothing to confirm is still the tap it is in the climb.
+        if (c.in == PadA && !*c.clicked) EXPECT_TRUE(touched);
+    }
+}

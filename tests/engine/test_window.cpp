@@ -13,11 +13,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/core/Registry.h"
 #include "platform/graphics/Renderer.h"
+#include "platform/core/Script.h"
 #include "platform/ui/UI.h"
 #include "platform/backend/sdl/Window.h"
 
@@ -181,4 +185,240 @@ TEST(Window, OpensUnderXvfbPillarboxesAndMapsInput) {
     EXPECT_EQ(pixel(225, 400), 0xff0000u) << "the rock at the centre";
     EXPECT_EQ(pixel(10, 700), 0x0000ffu) << "the sky";
     cairo_surface_destroy(png);
+}
+
+namespace {
+
+std::vector<std::string> gWindowClicks;  // names of the buttons clicked in the window
+
+class WindowClickProbe : public Script {
+public:
+    static constexpr const char* kClassName = "WindowClickProbe";
+    void Clicked() { gWindowClicks.push_back(gameObject().name()); }
+};
+
+// A scene of a camera and a canvas with a pause control in the top-right corner.
+struct WindowScene {
+    Engine e;
+    GameObject* pause;
+    WindowScene() : e(config()) {
+        GameObject* cam = e.createObject("Main Camera");
+        cam->setTag("MainCamera");
+        cam->addCamera();
+        GameObject* canvas = e.createObject("Canvas");
+        canvas->addCanvas();
+        pause = e.createObject("PauseButton", canvas);
+        RectTransform& r = pause->addRect();
+        r.anchor = {1, 1};
+        r.pivot = {1, 1};
+        r.size = {130, 130};
+        r.setAnchoredPosition({-44, -48});
+        pause->addScript<WindowClickProbe>();
+        pause->addButton().addListener(pause, "Clicked");
+        gWindowClicks.clear();
+    }
+    static EngineConfig config() {
+        EngineConfig c;
+        c.contentDir = ZUNDO_SOURCE_DIR "/tests/engine/data";
+        return c;
+    }
+};
+
+void pushKey(SDL_Keycode k) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = k;
+    SDL_PushEvent(&ev);
+}
+
+}  // namespace
+
+ZUNDO_SCRIPT(WindowClickProbe) { r.method("Clicked", &WindowClickProbe::Clicked); }
+
+// Hidden (unmapped) or with the keyboard focus on another window, the game is away from the
+// front; shown and focused again, it is back.
+TEST(Window, HiddenOrUnfocusedTellsTheEngineItIsAway) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
+    VirtualDisplay x;
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
+    EnvVar driver("SDL_VIDEODRIVER", "x11");
+    EnvVar display("DISPLAY", x.display.c_str());
+    WindowScene w;
+    std::string front;  // per frame: F in front, - away
+    SDL_Window* other = nullptr;
+    WindowOptions opt;
+    opt.maxFrames = 40;
+    opt.beforeFrame = [&](long f, SDL_Window* win) {
+        if (f > 1) front += w.e.focused() ? 'F' : '-';  // as the last frame saw it
+        if (f == 5) SDL_HideWindow(win);
+        if (f == 12) SDL_ShowWindow(win);
+        if (f == 20) {
+            other = SDL_CreateWindow("another program", 0, 0, 100, 100, 0);
+            SDL_SetWindowInputFocus(other);
+        }
+        if (f == 28) SDL_SetWindowInputFocus(win);
+    };
+    ASSERT_EQ(runWindow(w.e, opt), 0);
+    if (other) SDL_DestroyWindow(other);
+    // Frames 1.. as seen before frames 2..: each change shows in the frame after the event.
+    ASSERT_GE(front.size(), 38u);
+    EXPECT_EQ(front.substr(0, 4), "FFFF");
+    EXPECT_EQ(front.substr(6, 5), "-----") << front << ": hidden";
+    EXPECT_EQ(front.substr(13, 6), "FFFFFF") << front << ": shown again";
+    EXPECT_EQ(front.substr(21, 6), "------") << front << ": another window has the keyboard";
+    EXPECT_EQ(front.substr(30), std::string(front.size() - 30, 'F')) << front << ": focused again";
+}
+
+// F11 into fullscreen and F11 again give back the window's size and place, and the game screen
+// follows both ways, also with no window manager to restore anything.
+TEST(Window, F11TwiceGivesBackTheWindowedSizeAndPlace) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
+    VirtualDisplay x;
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
+    EnvVar driver("SDL_VIDEODRIVER", "x11");
+    EnvVar display("DISPLAY", x.display.c_str());
+    WindowScene w;
+    struct Geometry { int x, y, w, h, screenW, screenH; };
+    Geometry before{}, full{}, after{};
+    auto measure = [&](SDL_Window* win) {
+        Geometry g;
+        SDL_GetWindowPosition(win, &g.x, &g.y);
+        SDL_GetWindowSize(win, &g.w, &g.h);
+        g.screenW = Screen::width();
+        g.screenH = Screen::height();
+        return g;
+    };
+    WindowOptions opt;
+    opt.maxFrames = 30;
+    opt.beforeFrame = [&](long f, SDL_Window* win) {
+        if (f == 5) {
+            SDL_SetWindowPosition(win, 40, 30);  // somewhere of the player's choosing
+        }
+        if (f == 8) {
+            before = measure(win);
+            pushKey(SDLK_F11);
+        }
+        if (f == 15) {
+            full = measure(win);
+            pushKey(SDLK_F11);
+        }
+        if (f == 25) after = measure(win);
+    };
+    ASSERT_EQ(runWindow(w.e, opt), 0);
+    EXPECT_EQ(before.w, 450);
+    EXPECT_EQ(before.h, 800);
+    EXPECT_EQ(full.w, 1024) << "fullscreen on the 1024x768 display";
+    EXPECT_EQ(full.h, 768);
+    EXPECT_EQ(full.screenH, 768);
+    EXPECT_EQ(full.screenW, 432) << "9:16 inside the landscape display";
+    EXPECT_EQ(after.w, before.w);
+    EXPECT_EQ(after.h, before.h);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.screenW, 450);
+    EXPECT_EQ(after.screenH, 800);
+}
+
+// A window narrower than the narrowest phone (9:21) gets bars above and below.
+TEST(Window, ATallNarrowWindowIsLetterboxed) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
+    VirtualDisplay x;
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
+    EnvVar driver("SDL_VIDEODRIVER", "x11");
+    EnvVar display("DISPLAY", x.display.c_str());
+    WindowScene w;
+    // A click on the pause control lands through the bars' offset: 100 points of bar above.
+    SDL_Event click{};
+    WindowOptions opt;
+    opt.logicalWidth = 300;
+    opt.logicalHeight = 900;
+    opt.maxFrames = 6;
+    opt.beforeFrame = [&](long f, SDL_Window*) {
+        if (f != 2) return;
+        // The pause control's centre: 300 x 700 screen, 130-unit button 44/48 units from the
+        // corner (a canvas unit is 700/1920 px).
+        const float unit = 700.0f / 1920.0f;
+        click.type = SDL_MOUSEBUTTONDOWN;
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.state = SDL_PRESSED;
+        click.button.x = int(300 - (44 + 65) * unit);
+        click.button.y = int(100 + (48 + 65) * unit);
+        SDL_PushEvent(&click);
+        SDL_Event up = click;
+        up.type = SDL_MOUSEBUTTONUP;
+        up.button.state = SDL_RELEASED;
+        SDL_PushEvent(&up);
+    };
+    ASSERT_EQ(runWindow(w.e, opt), 0);
+    EXPECT_EQ(Screen::width(), 300);
+    EXPECT_EQ(Screen::height(), 700);
+    EXPECT_EQ(gWindowClicks, std::vector<std::string>{"PauseButton"});
+}
+
+// A game controller plugged in while the game runs: A taps, the stick swipes, Start presses the
+// pause control; unplugged and plugged in again, it still works.
+TEST(Window, AGameControllerPluggedInWhilePlaying) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
+    VirtualDisplay x;
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
+    EnvVar driver("SDL_VIDEODRIVER", "x11");
+    EnvVar display("DISPLAY", x.display.c_str());
+    WindowScene w;
+    SDL_Joystick* pad = nullptr;
+    int deviceIndex = -1;
+    auto plugIn = [&] {
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.name = "test pad";
+        deviceIndex = SDL_JoystickAttachVirtualEx(&d);
+        pad = deviceIndex >= 0 ? SDL_JoystickOpen(deviceIndex) : nullptr;
+    };
+    auto unplug = [&] {
+        if (!pad) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+        SDL_JoystickClose(pad);
+        pad = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    };
+    std::string seen;  // per frame: T a touch began at the centre, R a move to the right, . nothing
+    bool isController = false;
+    WindowOptions opt;
+    opt.maxFrames = 60;
+    opt.beforeFrame = [&](long f, SDL_Window*) {
+        if (f > 1) {
+            const auto& t = w.e.input().touches;
+            char c = '.';
+            if (!t.empty() && t[0].phase == TouchPhase::Began) c = 'T';
+            if (!t.empty() && t[0].phase == TouchPhase::Moved && t[0].position.x > 225) c = 'R';
+            seen += c;
+        }
+        switch (f) {
+            case 3: plugIn(); isController = deviceIndex >= 0 && SDL_IsGameController(deviceIndex); break;
+            case 8: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1); break;
+            case 10: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0); break;
+            case 18: if (pad) SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 30000); break;
+            case 22: if (pad) SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0); break;
+            case 30: unplug(); break;
+            case 35: plugIn(); break;
+            case 40: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1); break;
+            case 42: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 0); break;
+            default: break;
+        }
+    };
+    const int rc = runWindow(w.e, opt);
+    unplug();
+    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(isController) << "SDL's virtual pad is not a game controller here";
+    // A's tap: a touch begins after frame 8; the stick's swipe: a move right after frame 18.
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 'T'), 3) << seen << ": the tap, the swipe's down, Start's press";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 'R'), 1) << seen;
+    EXPECT_EQ(seen.find('T'), seen.find_first_not_of('.'));
+    EXPECT_GE(seen.find('T'), 7u) << seen;
+    EXPECT_GE(seen.find('R'), 17u) << seen;
+    EXPECT_GE(seen.rfind('T'), 39u) << seen;
+    EXPECT_EQ(gWindowClicks, std::vector<std::string>{"PauseButton"}) << "Start after plugging in again";
 }

@@ -34,7 +34,7 @@ protected:
     void TearDown() override { e.reset(); }
 
     // A fresh engine with the tutorial scene, after its first frame (every set-up has run).
-    void start() {
+    void start(int w = 1080, int h = 1920) {
         e.reset();
         // Shared statics outlive scenes and tests; these have no start value of their own.
         TutorialZundoState::tutorialSmallJumping = false;
@@ -46,8 +46,8 @@ protected:
         TutorialControllerState::playAgainFadeOut = false;
         eng::EngineConfig cfg;
         cfg.contentDir = ZUNDO_SOURCE_DIR "/content";
-        cfg.screenWidth = 1080;
-        cfg.screenHeight = 1920;
+        cfg.screenWidth = w;
+        cfg.screenHeight = h;
         e = std::make_unique<eng::Engine>(cfg);
         std::vector<std::string> errs;
         eng::loadContent(*e, cfg.contentDir, errs);

@@ -89,8 +89,11 @@ TEST_F(TutorialTest, MissedTapBreaksTheSeriesAndThePanelShowsIt) {
     ASSERT_TRUE(until([&] { return heroState() == "Climbing Left"; }, 60)) << heroState();
     EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "1");
 
-    // A tap with no rock within reach.
-    ASSERT_TRUE(until([&] { return rockAboveHero() == nullptr; }, 10));
+    // A tap with no rock within reach (the next one may already be on its way, far above).
+    ASSERT_TRUE(until([&] {
+        eng::GameObject* r = rockAboveHero();
+        return r == nullptr || r->worldPosition().y > hero()->worldPosition().y + 4;
+    }, 10));
     input("1 tap");
     ASSERT_TRUE(until([&] { return heroState() == "SmallJumpLeft"; }, 10)) << heroState();
     ASSERT_TRUE(until([&] { return heroState() == "Climbing Left"; }, 60)) << heroState();

@@ -124,3 +124,72 @@ TEST_F(TutorialTest, TouchesDuringThePauseAreIgnored) {
     EXPECT_FALSE(jumped);
     EXPECT_FALSE(measured);
 }
+
+// The tutorial's rocks are laid out so that a good run meets every phase: the rock on the other
+// wall leaves the view (phase 3) while the rock on the hero's wall is still well above him, so
+// the player sees "Overcome the rock by pushing it away" before having to push. At every frame
+// rate.
+TEST_F(TutorialTest, PhaseThreeComesWhileTheHerosOwnRockIsStillFarAbove) {
+    struct Steps {
+        const char* name;
+        std::vector<float> dts;
+    };
+    const Steps steps[] = {{"1/30", {1.0f / 30}},
+                           {"1/60", {1.0f / 60}},
+                           {"1/120", {1.0f / 120}},
+                           {"jitter", {1.0f / 60, 1.0f / 144, 0.05f, 1.0f / 90, 0.1f, 1.0f / 30}}};
+    for (const Steps& st : steps) {
+        SCOPED_TRACE(st.name);
+        start();
+        swipeToLeftWall();
+        ASSERT_EQ(phase(), 2);
+        size_t k = 0;
+        for (int f = 0; f < 2000 && phase() == 2; ++f) e->runFrame(st.dts[k++ % st.dts.size()]);
+        ASSERT_EQ(phase(), 3) << "no rock went by";
+        EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 0) << "nothing pushed yet";
+        EXPECT_FALSE(TutorialZundoState::istance->HasBeenHit());
+        eng::GameObject* own = rockAboveHero();
+        ASSERT_NE(own, nullptr) << "the hero's rock is on its way";
+        EXPECT_GT(own->worldPosition().y - hero()->worldPosition().y, 3.0f) << "time to read the prompt and tap";
+    }
+}
+
+// A push made while the tutorial is still in phase 2 goes straight to phase 4.
+TEST_F(TutorialTest, APushInPhaseTwoGoesStraightToPhaseFour) {
+    quietWalls();
+    swipeToLeftWall();
+    ASSERT_EQ(phase(), 2);
+    dropSmall(-1.3f, hero()->worldPosition().y + 4.0f);
+    bool sawThree = false;
+    ASSERT_TRUE(tapIntoNextRock());
+    ASSERT_TRUE(until([&] {
+        sawThree = sawThree || command() == "Overcome the rock by pushing it away";
+        return phase() == 4;
+    }, 120));
+    EXPECT_EQ(command(), "Push the rock away three times consecutively");
+    EXPECT_FALSE(sawThree);
+    EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 1);
+}
+
+// The rock that hits the hero falls on out of the view: that raises the phase, but a hit is no
+// step done, so no approval tick shows and the prompt stays.
+TEST_F(TutorialTest, APhaseReachedByAHitShowsNoTick) {
+    quietWalls();
+    swipeToLeftWall();
+    ASSERT_EQ(phase(), 2);
+    ASSERT_TRUE(until([&] { return !shown("/Canvas/Commands/Approved"); }, 120)) << "the landing's tick is over";
+    eng::GameObject* rock = dropSmall(-1.3f, hero()->worldPosition().y + 1.5f);
+    ASSERT_TRUE(until([&] { return TutorialZundoState::istance->HasBeenHit(); }, 120));
+    bool ticked = false;
+    ASSERT_TRUE(until([&] {
+        ticked = ticked || shown("/Canvas/Commands/Approved");
+        return !rock->activeInHierarchy();
+    }, 300));
+    EXPECT_EQ(phase(), 3) << "the phase still rises";
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        ticked = ticked || shown("/Canvas/Commands/Approved");
+    }
+    EXPECT_FALSE(ticked);
+    EXPECT_NE(command(), "Overcome the rock by pushing it away");
+}

@@ -1,5 +1,6 @@
-// The whole tutorial played through with gestures: swipe, a push in phase 2 (straight to phase
-// 4), three pushes in a row, the power jump and the closing sequence back to the menu.
+// The whole tutorial played through with gestures: swipe, the rock on the other wall going by
+// (phase 3), a push (phase 4), three pushes in a row, the power jump and the closing sequence
+// back to the menu.
 #include <set>
 
 #include "platform/core/Registry.h"
@@ -44,7 +45,12 @@ TEST_F(TutorialTest, PlayedThroughItStoresTutorialDoneAndReturnsToTheMenu) {
     EXPECT_EQ(command(), "Tap to overcome the rock");
     EXPECT_FALSE(TutorialZundoState::canChangeWall);
 
-    // The first push, made in phase 2, goes straight to phase 4.
+    // The rock on the other wall goes by first: phase 3, ticked, before the hero's own rock
+    // has to be pushed.
+    ASSERT_TRUE(until([&] { return phase() == 3; }, 400));
+    EXPECT_EQ(command(), "Overcome the rock by pushing it away");
+    EXPECT_TRUE(until([&] { return shown("/Canvas/Commands/Approved"); }, 3)) << "the step is ticked";
+    EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 0);
     ASSERT_TRUE(tapIntoNextRock());
     ASSERT_TRUE(until([&] { return phase() == 4; }, 60));
     EXPECT_EQ(command(), "Push the rock away three times consecutively");
@@ -75,8 +81,8 @@ TEST_F(TutorialTest, PlayedThroughItStoresTutorialDoneAndReturnsToTheMenu) {
 
     ASSERT_TRUE(until([&] { return e->sceneName() != "Tutorial"; }, 600));
     EXPECT_EQ(e->sceneName(), "LevelLoaderMenu");
-    // Every frame from the first: the phase-3 prompt never showed, the closing one did.
-    EXPECT_EQ(PromptWitness::shown.count("Overcome the rock by pushing it away"), 0u);
+    // Every frame from the first: the phase-3 prompt showed, the closing one did.
+    EXPECT_EQ(PromptWitness::shown.count("Overcome the rock by pushing it away"), 1u);
     EXPECT_EQ(PromptWitness::shown.count("You are ready!"), 1u);
     EXPECT_FALSE(PromptWitness::enabledWhenLeft) << "the closing step disables the prompt";
 }

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/graphics/Renderer.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/UI.h"
 
 namespace eng {
@@ -32,26 +32,6 @@ constexpr long kEvictEvery = 300;      // frames between sweeps of unused label 
 
 constexpr float kPressedShade = 0.75f; // a pressed button's colour factor
 constexpr float kDimmedAlpha = 0.5f;   // a button that is not interactable
-
-std::string locateFont(const char* pattern, const char* fallback) {
-    std::string path;
-    if (FcConfig* cfg = FcInitLoadConfigAndFonts()) {
-        if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
-            FcConfigSubstitute(cfg, pat, FcMatchPattern);
-            FcDefaultSubstitute(pat);
-            FcResult res;
-            if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
-                FcChar8* file = nullptr;
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                    path = reinterpret_cast<const char*>(file);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pat);
-        }
-        FcConfigDestroy(cfg);
-    }
-    return path.empty() ? std::string(fallback) : path;
-}
 
 Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -77,7 +57,12 @@ void unpremultiply(unsigned char* data, int w, int h, int stride) {
 }  // namespace
 
 std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height) {
-    return SdlGraphics::offscreen(contentDir, width, height);
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(contentDir, width, height);
+    if (g) {
+        const Screen::Rect r = Screen::fit(width, height);
+        g->setGameScreen(r.x, r.y, r.w, r.h);
+    }
+    return g;
 }
 
 std::unique_ptr<SdlGraphics> SdlGraphics::offscreen(const std::string& contentDir, int w, int h) {
@@ -102,8 +87,8 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, SDL_Surface* surface, int w, int h)
     : contentDir_(contentDir), renderer_(renderer), surface_(surface), w_(w), h_(h) {
     ttfReady_ = TTF_Init() == 0;
-    boldFontPath_ = locateFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    fontPath_ = locateFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    boldFontPath_ = fontFile(true);
+    fontPath_ = fontFile(false);
     sprites_.reserve(512);
     canvases_.reserve(16);
     childScratch_.resize(16);
@@ -162,6 +147,14 @@ void SdlGraphics::resize(int pixelWidth, int pixelHeight) {
 void SdlGraphics::setViewportOrigin(int x, int y) {
     vx_ = x;
     vy_ = y;
+}
+
+void SdlGraphics::setGameScreen(int x, int y, int w, int h) {
+    if (!surface_ || w <= 0 || h <= 0) return;
+    vx_ = std::clamp(x, 0, surface_->w - 1);
+    vy_ = std::clamp(y, 0, surface_->h - 1);
+    w_ = std::min(w, surface_->w - vx_);
+    h_ = std::min(h, surface_->h - vy_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,27 +281,32 @@ TTF_Font* SdlGraphics::font(int px, bool bold) {
 
 // The label's texture: white glyphs with a black outline, so its colour and alpha are applied
 // when it is copied and changing them costs no rasterization.
-const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px) {
+// A wrapping label is broken into lines in canvas units, as TextMetrics measures it, so its
+// lines fall in the same places at every window size.
+const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, float wrapWidth) {
     TextEntry& e = texts_[&t];
     e.lastUse = stats_.frames;
-    if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text)
+    if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text &&
+        e.wrapWidth == wrapWidth)
         return &e;
     if (e.tex) SDL_DestroyTexture(e.tex);
     e.tex = nullptr;
     e.text = t.text;
+    e.wrapWidth = wrapWidth;
     e.px = px;
     e.align = t.align;
     e.bold = t.bold;
     e.outline = t.outline;
     TTF_Font* f = font(px, t.bold);
     if (!f) return nullptr;
-    bool multiline = t.text.find('\n') != std::string::npos;
+    const std::string shown = wrapWidth > 0 ? wrapText(t.text, t.fontSize, t.bold, t.outline, wrapWidth) : t.text;
+    bool multiline = shown.find('\n') != std::string::npos;
     TTF_SetFontWrappedAlign(f, t.align < 0 ? TTF_WRAPPED_ALIGN_LEFT
                                : t.align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
                                              : TTF_WRAPPED_ALIGN_CENTER);
     auto render = [&](SDL_Color c) {
-        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, 0)
-                         : TTF_RenderUTF8_Blended(f, t.text.c_str(), c);
+        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), c, 0)
+                         : TTF_RenderUTF8_Blended(f, shown.c_str(), c);
     };
     SDL_Surface* fill = render(SDL_Color{255, 255, 255, 255});
     if (!fill) return nullptr;
@@ -522,7 +520,7 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
         float unitPx = std::fabs(o.lossyScale().y) * v.ppu;  // pixels per canvas unit at this element
         int px = std::clamp(int(std::lround(t->fontSize * unitPx)), 1, 512);
         if (px >= 2)
-            if (const TextEntry* e = textTexture(*t, px)) {
+            if (const TextEntry* e = textTexture(*t, px, t->wrap ? std::fabs(o.rect()->size.x) : 0.0f)) {
                 float tx = t->align < 0 ? x0 : t->align > 0 ? x1 - float(e->w) : (x0 + x1 - float(e->w)) * 0.5f;
                 float ty = (y0 + y1 - float(e->h)) * 0.5f;
                 copy(e->tex, 0, 0, float(e->w), float(e->h), tx, ty, float(e->w), float(e->h), 0, 0,
@@ -535,7 +533,9 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
 // Screenshots and benchmarks
 
 bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
+    // Offscreen: the whole target, bars included; window: the game screen.
+    const int sw = surface_ ? surface_->w : w_, sh = surface_ ? surface_->h : h_;
+    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
     if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(cs);
         return false;
@@ -546,10 +546,10 @@ bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
     bool ok = true;
     if (surface_) {
         SDL_LockSurface(surface_);
-        for (int y = 0; y < h_; ++y)
+        for (int y = 0; y < sh; ++y)
             std::memcpy(data + size_t(y) * size_t(stride),
                         static_cast<unsigned char*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch),
-                        size_t(w_) * 4);
+                        size_t(sw) * 4);
         SDL_UnlockSurface(surface_);
     } else {
         // The window's back buffer still holds the frame until it is presented.

@@ -24,7 +24,8 @@ class GameObject;
 struct Text;
 struct Camera;
 
-// An offscreen target of the given pixel size (headless screenshots, benchmarks).
+// An offscreen target of the given pixel size (headless screenshots), with the game screen
+// letterboxed inside it as a window of that size shows it (Screen::fit).
 std::unique_ptr<Graphics> makeOffscreenGraphics(const std::string& contentDir, int width, int height);
 
 class SdlGraphics : public Graphics {
@@ -47,6 +48,9 @@ public:
     bool saveScreenshot(const std::string& pngPath) override;    // window: call before presenting
     void resize(int pixelWidth, int pixelHeight) override;       // new game-screen size in pixels
     void setViewportOrigin(int x, int y);                        // window: where the game screen starts
+    // Offscreen: the game screen is the rectangle (x, y, w, h) of the target, which keeps its
+    // size; the rest is drawn as bars and screenshots show the whole target.
+    void setGameScreen(int x, int y, int w, int h);
 
     const Stats& stats() const { return stats_; }                // what drawing has cost so far
     int width() const { return w_; }                             // target width in pixels
@@ -68,7 +72,8 @@ private:
         std::vector<Raster> rasters;     // one per pixel size in use
     };
     struct TextEntry {
-        std::string text;
+        std::string text;                // the label's text the texture was made from
+        float wrapWidth = 0;             // the width it was broken to (0: not wrapped)
         int px = 0, align = 0;
         bool bold = true, outline = true;
         SDL_Texture* tex = nullptr;
@@ -87,7 +92,7 @@ private:
     SDL_Texture* artTexture(int art, int w, int h);
     SDL_Texture* rasterize(Art& a, int w, int h);
     _TTF_Font* font(int px, bool bold);
-    const TextEntry* textTexture(const Text& t, int px);
+    const TextEntry* textTexture(const Text& t, int px, float wrapWidth);
     void drawSprites(Engine& e, const View& v);
     void drawUiTree(GameObject& o, const View& v, Color mod);
     void drawUiElement(GameObject& o, const View& v, Color mod);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/audio/Audio.h"
+#include "platform/graphics/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/InputState.h"
 #include "platform/store/PersistentStore.h"
@@ -24,8 +25,8 @@ namespace eng {
 namespace {
 
 constexpr float kMaxFrameDt = 0.333f;        // a stall (dragging the window, a breakpoint) is not a leap in time
-constexpr float kPortrait = 9.0f / 16.0f;    // the widest game screen; wider windows get side bars
 constexpr int kMaxFingers = 10;
+constexpr int kMaxPads = 4;                  // game controllers held open at once
 
 struct GameScreen {
     int x = 0, y = 0, w = 0, h = 0;          // the game screen inside the drawable, in pixels
@@ -33,8 +34,8 @@ struct GameScreen {
     int drawW = 0, drawH = 0;
 };
 
-// The largest centred viewport of aspect min(window aspect, 9:16): the view's full height is
-// always shown; a window wider than 9:16 is pillarboxed.
+// The letterboxed game screen (Screen::fit): pillarboxed wider than 9:16, bars above and below
+// narrower than 9:21.
 GameScreen fitScreen(SDL_Window* win, SDL_Renderer* ren) {
     GameScreen s;
     int ww = 0, wh = 0;
@@ -44,13 +45,69 @@ GameScreen fitScreen(SDL_Window* win, SDL_Renderer* ren) {
     s.drawH = std::max(1, s.drawH);
     s.scaleX = ww > 0 ? float(s.drawW) / float(ww) : 1;
     s.scaleY = wh > 0 ? float(s.drawH) / float(wh) : 1;
-    float aspect = std::min(float(s.drawW) / float(s.drawH), kPortrait);
-    s.h = s.drawH;
-    s.w = std::clamp(int(std::lround(float(s.drawH) * aspect)), 1, s.drawW);
-    s.x = (s.drawW - s.w) / 2;
-    s.y = 0;
+    const Screen::Rect r = Screen::fit(s.drawW, s.drawH);
+    s.x = r.x;
+    s.y = r.y;
+    s.w = r.w;
+    s.h = r.h;
     return s;
 }
+
+// Keys the game answers to; F11 (fullscreen) belongs to the window itself.
+bool gameKey(SDL_Keycode k, Key& out) {
+    switch (k) {
+        case SDLK_SPACE: out = Key::Space; return true;
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_ESCAPE: out = Key::Escape; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = Key::Enter; return true;
+        case SDLK_m: out = Key::M; return true;
+        default: return false;
+    }
+}
+
+bool padButton(Uint8 b, PadButton& out) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: out = PadButton::A; return true;
+        case SDL_CONTROLLER_BUTTON_B: out = PadButton::B; return true;
+        case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::Left; return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::Right; return true;
+        default: return false;
+    }
+}
+
+// Game controllers come and go while the game runs (SDL reports the ones present at start as
+// arrivals too); each is held open until it is unplugged.
+struct Pads {
+    SDL_GameController* open[kMaxPads] = {};
+    void add(int deviceIndex) {
+        if (!SDL_IsGameController(deviceIndex)) return;
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+        for (SDL_GameController* c : open)
+            if (c && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id) return;  // already open
+        for (SDL_GameController*& c : open)
+            if (!c) {
+                c = SDL_GameControllerOpen(deviceIndex);
+                return;
+            }
+    }
+    void remove(SDL_JoystickID id) {
+        for (SDL_GameController*& c : open)
+            if (c && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id) {
+                SDL_GameControllerClose(c);
+                c = nullptr;
+            }
+    }
+    void closeAll() {
+        for (SDL_GameController*& c : open)
+            if (c) {
+                SDL_GameControllerClose(c);
+                c = nullptr;
+            }
+    }
+};
 
 // SDL's finger ids are arbitrary; the game sees fingers 1.. (0 is the mouse).
 struct Fingers {
@@ -72,14 +129,6 @@ struct Fingers {
     }
     void remove(int finger) { used[finger - 1] = false; }
 };
-
-ScriptEvent verb(ScriptEvent::Verb v, long frame, const char* name = "") {
-    ScriptEvent e;
-    e.verb = v;
-    e.frame = frame;
-    e.name = name;
-    return e;
-}
 
 }  // namespace
 
@@ -132,6 +181,10 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         return 2;
     }
 
+    // Game controllers are a bonus: without the subsystem the game plays on.
+    const bool padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    Pads pads;
+
     GameScreen screen = fitScreen(win, ren);
     auto graphicsOwner = std::make_unique<SdlGraphics>(engine.config().contentDir, ren, screen.w, screen.h);
     SdlGraphics& graphics = *graphicsOwner;
@@ -172,7 +225,40 @@ int runWindow(Engine& engine, const WindowOptions& options) {
             }
     };
 
+    // In front of the player: shown, not minimized and holding the keyboard focus. Without a
+    // window manager focus events may never come, so the window counts as focused until told
+    // otherwise. Leaving the front cancels the touches in progress (a click on the window
+    // afterwards still counts: without a window manager it may not bring the focus back).
+    bool keyboardFocus = true, shown = true, minimized = false;
+    auto reportFocus = [&] {
+        const bool front = keyboardFocus && shown && !minimized;
+        if (front == engine.focused()) return;
+        if (!front) cancelAll();
+        engine.setFocused(front);
+    };
+
+    // F11: fullscreen on the window's display, and back to the size and place it had before.
+    // The way back is done by hand: without a window manager SDL leaves the window at the
+    // display's size.
+    struct { int x = 0, y = 0, w = 0, h = 0; bool known = false; } windowed;
+    auto toggleFullscreen = [&] {
+        const bool full = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (!full) {
+            SDL_GetWindowPosition(win, &windowed.x, &windowed.y);
+            SDL_GetWindowSize(win, &windowed.w, &windowed.h);
+            windowed.known = windowed.w > 0 && windowed.h > 0;
+            SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(win, 0);
+            if (windowed.known) {
+                SDL_SetWindowSize(win, windowed.w, windowed.h);
+                SDL_SetWindowPosition(win, windowed.x, windowed.y);
+            }
+        }
+    };
+
     while (running) {
+        if (options.beforeFrame) options.beforeFrame(frames + 1, win);
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
@@ -180,7 +266,31 @@ int runWindow(Engine& engine, const WindowOptions& options) {
                 running = false;
                 break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancelAll();
+                if (ev.window.windowID != SDL_GetWindowID(win)) break;  // another window of the process
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST: keyboardFocus = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: keyboardFocus = true; break;
+                    case SDL_WINDOWEVENT_HIDDEN: shown = false; break;
+                    case SDL_WINDOWEVENT_SHOWN: shown = true; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: minimized = true; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED: minimized = false; break;
+                    default: break;
+                }
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (padsReady) pads.add(ev.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                pads.remove(ev.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN: {
+                PadButton b;
+                if (padButton(ev.cbutton.button, b)) input.padButtonDown(b);
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION:
+                if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) input.padStickX(float(ev.caxis.value) / 32767.0f);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -223,31 +333,18 @@ int runWindow(Engine& engine, const WindowOptions& options) {
             }
             case SDL_KEYDOWN: {
                 if (ev.key.repeat) break;
-                long now = engine.frameCount();
-                switch (ev.key.keysym.sym) {
-                case SDLK_SPACE: input.pushVerb(verb(ScriptEvent::Tap, now)); break;
-                case SDLK_LEFT: input.pushVerb(verb(ScriptEvent::SwipeLeft, now)); break;
-                case SDLK_RIGHT: input.pushVerb(verb(ScriptEvent::SwipeRight, now)); break;
-                case SDLK_ESCAPE: {
-                    Vec2 at;
-                    if (uiElementCenter(engine, "PauseButton", at))
-                        input.pushVerb(verb(ScriptEvent::Press, now, "PauseButton"));
-                    break;
-                }
-                case SDLK_m: engine.audio().setMuted(!engine.audio().muted()); break;
-                case SDLK_F11: {
-                    bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                    SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    break;
-                }
-                default: break;
-                }
+                Key k;
+                if (ev.key.keysym.sym == SDLK_F11) toggleFullscreen();
+                else if (gameKey(ev.key.keysym.sym, k)) input.keyDown(k);
                 break;
             }
             default: break;
             }
         }
         if (!running) break;
+        // Once per frame, after all of its events: SDL hides and shows a new window once
+        // while mapping it, which is not the player looking away.
+        reportFocus();
 
         GameScreen now = fitScreen(win, ren);
         if (now.w != screen.w || now.h != screen.h || now.x != screen.x || now.y != screen.y ||
@@ -262,6 +359,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         float dt = frames == 0 ? 1.0f / 60.0f : float(double(t - last) / freq);
         last = t;
         engine.runFrame(std::clamp(dt, 0.0f, kMaxFrameDt));  // draws into the back buffer
+        engine.audio().clearRecorded();  // with no sound device nobody reads the stand-in's record
         ++frames;
         if (frames == options.screenshotFrame && !options.screenshotPath.empty()) {
             if (!graphics.saveScreenshot(options.screenshotPath)) result = 2;
@@ -274,6 +372,8 @@ int runWindow(Engine& engine, const WindowOptions& options) {
 
     engine.setGraphics(nullptr);
     engine.store().flush();
+    pads.closeAll();
+    if (padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     // The graphics' textures go before the renderer that made them.
     graphicsOwner.reset();
     SDL_DestroyRenderer(ren);

@@ -1,6 +1,9 @@
 #pragma once
 // The game window: SDL2, portrait 9:16 by default, letterboxed, HiDPI-aware, vsync.
+#include <functional>
 #include <string>
+
+struct SDL_Window;
 
 namespace eng {
 
@@ -11,6 +14,9 @@ struct WindowOptions {
     std::string screenshotPath;                    // save frame `screenshotFrame` as PNG, then quit
     long screenshotFrame = -1;  // the frame to save (-1: none)
     long maxFrames = -1;                           // quit after this many frames (-1: run until closed)
+    // Called before each frame's events are read, with the number of the frame about to run
+    // (1, 2, ...): tests and tools drive the real window through it (push SDL events, hide it).
+    std::function<void(long frame, SDL_Window* window)> beforeFrame;
 };
 
 // Opens the window and runs the engine's frames until the window closes (the store is written).
