@@ -124,7 +124,7 @@ public:
     eng::Vec3 xpPosition{};         // where the last orb was placed
 
     // Registers what both heroes offer the clips, the UI and the content files under the same
-    // names; each class adds its own entries after this.
+    // names; each class registers the entries only it has besides these.
     template <class T> static void describe(eng::ClassBuilder<T>& r);
 
 protected:
