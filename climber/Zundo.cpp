@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/Saturating.h"
 #include "core/StoreKeys.h"
 #include "core/Tags.h"
 #include "platform/animation/Animator.h"
@@ -96,7 +97,7 @@ void Zundo::showPushCounted() {
     GamePlayControllerState::istance->PowerJumpScore();
 }
 
-void Zundo::orbEarned(int xp) { xpGainedLevel += xp; }
+void Zundo::orbEarned(int xp) { xpGainedLevel = sat::add(xpGainedLevel, xp); }
 
 void Zundo::CheckHighScoreAfterPowerJump() { GamePlayControllerState::istance->CheckHighScoreAfterPowerJump(); }
 

@@ -14,3 +14,14 @@ inline constexpr const char* PowerJumpXp = "powerJumpXp";                      /
 inline constexpr const char* HasPlayed = "hasPlayed";                          // int: 1 once start was pressed
 inline constexpr const char* TutorialDone = "tutorialDone";                    // int: 1 once the tutorial was completed
 }  // namespace storekeys
+
+// What the game ever stores under each key. The store brings what it reads from the save file
+// into these ranges (see core/StoreKeys.cpp and docs/save-file.md).
+namespace storekeys {
+inline constexpr int MaxLevel = 10;
+inline constexpr int SmallestStep = 900;     // level 1's step
+inline constexpr int LargestStep = 15000;    // level 10's step
+inline constexpr int LargestPortion = 34;    // powerJumpBonus9 at level 10
+// At the top level the count may pass the step by up to one portion before it stops.
+inline constexpr int MaxExperience = LargestStep + LargestPortion - 1;
+}  // namespace storekeys

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/Saturating.h"
 #include "core/StoreKeys.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
@@ -102,7 +103,7 @@ void EndPanelScript::onPhysicsStep() {
 
 void EndPanelScript::LevelSystem_OnExperienceChanged(LevelSystem& s) {
     SetExperienceBarSize(static_cast<float>(s.experience) / static_cast<float>(s.levelStep));
-    addedExperience += s.amountToAdd;
+    addedExperience = sat::add(addedExperience, s.amountToAdd);
 }
 
 void EndPanelScript::LevelSystem_OnLevelChanged(LevelSystem& s) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "climber/Zundo.h"
+#include "core/Saturating.h"
 #include "core/StoreKeys.h"
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
@@ -116,7 +117,7 @@ eng::Routine GamePlayController::CountScore() {
     // the same frame, exactly as relaunching the routine would; it ends only with the object.
     for (;;) {
         co_await eng::waitSeconds(0.025f);
-        score += 1;
+        score = sat::add(score, 1);
         setFittedLabel(scoreText, "scoreText", "", score, scoreSize, canvasWidth() - 2 * kScoreRowSides, 0.70f);
         CheckIfHighScoreIsHighScore();
     }
@@ -136,9 +137,9 @@ void GamePlayController::TrueCanInstantitaeHighScore() {
 
 void GamePlayController::PowerJumpScore() {
     switch (ZundoState::touchobst) {
-        case 3: score += static_cast<int>(ZundoState::powerJumpBonus3); break;
-        case 6: score += static_cast<int>(ZundoState::powerJumpBonus6); break;
-        case 9: score += static_cast<int>(ZundoState::powerJumpBonus9); break;
+        case 3: score = sat::add(score, sat::toInt(ZundoState::powerJumpBonus3)); break;
+        case 6: score = sat::add(score, sat::toInt(ZundoState::powerJumpBonus6)); break;
+        case 9: score = sat::add(score, sat::toInt(ZundoState::powerJumpBonus9)); break;
         default: break;
     }
 }

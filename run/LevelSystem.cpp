@@ -1,5 +1,6 @@
 #include "run/LevelSystem.h"
 
+#include "core/Saturating.h"
 #include "core/StoreKeys.h"
 #include "platform/core/Registry.h"
 #include "platform/store/Store.h"
@@ -26,6 +27,7 @@ LevelSystem::LevelSystem() {
     onLevelChanged_.reserve(4);
     level = eng::Store::getInt(storekeys::Level);
     if (level < 1) level = 1;
+    if (level > storekeys::MaxLevel) level = storekeys::MaxLevel;  // the store keeps it in range; so does this
     UpdateExperienceToNextLevel();
     canAddExperience = level <= 9;
     experience = eng::Store::getInt(storekeys::Experience);
@@ -56,7 +58,7 @@ void LevelSystem::SetPowerJumpBonus() {
 
 void LevelSystem::AddExperience() {
     if (!canAddExperience) return;
-    experience += amountToAdd;
+    experience = sat::add(experience, amountToAdd);
     if (experience > levelStep) {
         if (level > 9) {
             canAddExperience = false;  // the top level keeps 10 for good

@@ -5,10 +5,10 @@ set -euo pipefail
 PKGS=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libbox2d-dev librsvg2-dev libcairo2-dev libfontconfig-dev
+  libbox2d-dev librsvg2-dev libcairo2-dev libfontconfig-dev libxml2-dev
   nlohmann-json3-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,6 +1,7 @@
 #pragma once
 // Art (content/art/*.svg): which files there are, so that sprites and images naming art can be
-// checked as they are read. The pictures themselves are the drawing backend's to load.
+// checked as they are read, and that each one is art drawing can take (platform/art). The
+// pictures themselves are the drawing backend's to load.
 #include <set>
 #include <string>
 

@@ -13,6 +13,7 @@
 #include "platform/content/ContentReader.h"
 #include "platform/content/SceneLoader.h"
 #include "platform/content/SoundLoader.h"
+#include "platform/core/Printable.h"
 #include "platform/engine/Engine.h"
 
 namespace eng {
@@ -125,7 +126,7 @@ bool loadContent(Engine& engine, const std::string& dir, std::vector<std::string
         Loader l(engine, dir, errors);
         l.loadAll();
     } catch (const std::exception& ex) {
-        errors.push_back(dir + ": -: -: content could not be loaded: " + ex.what());
+        errors.push_back(printable(dir + ": -: -: content could not be loaded: " + ex.what()));
     }
     return errors.size() == before;
 }
@@ -138,7 +139,7 @@ bool loadContentFile(Engine& engine, const std::string& dir, const std::string& 
         l.loadContext();
         l.loadOne(file, kind);
     } catch (const std::exception& ex) {
-        errors.push_back(file + ": -: -: content could not be loaded: " + ex.what());
+        errors.push_back(printable(file + ": -: -: content could not be loaded: " + ex.what()));
     }
     return errors.size() == before;
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Printable.h"
+
 namespace eng::content {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,8 @@ ContentReader::Shared::Shared(std::string d, std::vector<std::string>& e) : dir(
 }
 
 void ContentReader::error(const Where& w, const std::string& field, const std::string& msg) {
-    s_.errors.push_back(w.file + ": " + w.obj + ": " + (field.empty() ? "-" : field) + ": " + msg);
+    // Names and values quoted from the files: control bytes are shown, never sent to a terminal.
+    s_.errors.push_back(printable(w.file + ": " + w.obj + ": " + (field.empty() ? "-" : field) + ": " + msg));
 }
 
 std::string ContentReader::rel(const std::string& sub) const { return s_.dir + "/" + sub; }

@@ -1,94 +1,80 @@
 #include "platform/store/PersistentStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <limits>
-#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/core/Printable.h"
 
 namespace eng {
 
 namespace {
 
-// The store keeps a broken file's problem in a short text for the one stderr line.
-struct ParseResult {
-    bool ok = true;
-    std::string problem;
-};
-
-ParseResult parseStore(const std::string& text, std::map<std::string, int, std::less<>>& ints,
-                       std::map<std::string, float, std::less<>>& floats) {
-    using nlohmann::json;
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // nlohmann's message starts with "[json.exception.parse_error.101] "; keep the readable part.
-        if (auto p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
-        return {false, "not JSON: " + what};
-    }
-    if (!doc.is_object()) return {false, "not a JSON object"};
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "version" && it.key() != "int" && it.key() != "float")
-            return {false, "unknown field \"" + it.key() + "\""};
-    auto v = doc.find("version");
-    if (v == doc.end()) return {false, "field \"version\" is missing"};
-    if (!v->is_number_integer() || v->get<long long>() != 1) return {false, "field \"version\": unknown version " + v->dump()};
-
-    if (auto in = doc.find("int"); in != doc.end()) {
-        if (!in->is_object()) return {false, "field \"int\" is not an object"};
-        for (auto it = in->begin(); it != in->end(); ++it) {
-            const json& x = it.value();
-            bool fits = false;
-            if (x.is_number_unsigned()) {
-                fits = x.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<int>::max());
-            } else if (x.is_number_integer()) {
-                long long n = x.get<long long>();
-                fits = n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
-            }
-            if (!fits) return {false, "field \"int." + it.key() + "\": " + x.dump() + " is not a 32-bit integer"};
-            ints[it.key()] = static_cast<int>(x.get<long long>());
-        }
-    }
-    if (auto fl = doc.find("float"); fl != doc.end()) {
-        if (!fl->is_object()) return {false, "field \"float\" is not an object"};
-        for (auto it = fl->begin(); it != fl->end(); ++it) {
-            const json& x = it.value();
-            // Whole numbers are fine here ("4" as well as "4.0"), as long as they fit a float.
-            if (!x.is_number()) return {false, "field \"float." + it.key() + "\": " + x.dump() + " is not a number"};
-            double d = x.get<double>();
-            if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-                return {false, "field \"float." + it.key() + "\": " + x.dump() + " does not fit a 32-bit float"};
-            if (ints.count(it.key()))
-                return {false, "key \"" + it.key() + "\" is in both \"int\" and \"float\""};
-            floats[it.key()] = static_cast<float>(d);
-        }
-    }
-    return {};
+std::vector<StoreKeyRule>& declared() {
+    static std::vector<StoreKeyRule> rules;
+    return rules;
 }
 
-std::string quoted(const std::string& s) { return nlohmann::json(s).dump(); }
+void declare(std::string_view key, bool isFloat, double min, double max) {
+    for (StoreKeyRule& r : declared())
+        if (r.key == key) {
+            r = {std::string(key), isFloat, min, max};
+            return;
+        }
+    declared().push_back({std::string(key), isFloat, min, max});
+}
 
-// Shortest text that reads back as the same float, always with a decimal point or exponent
-// so a reader sees it is a float ("1.0", not "1").
-std::string floatText(float v) {
-    if (std::isnan(v)) v = 0;  // JSON has no NaN or infinity; clamp rather than write a broken file
-    if (std::isinf(v)) v = v > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, r.ptr);
-    if (s.find_first_of(".e") == std::string::npos) s += ".0";
-    return s;
+const char* kindOf(mode_t m) {
+    if (S_ISDIR(m)) return "a folder";
+    if (S_ISFIFO(m)) return "a FIFO";
+    if (S_ISCHR(m)) return "a character device";
+    if (S_ISBLK(m)) return "a block device";
+    if (S_ISSOCK(m)) return "a socket";
+    return "not a regular file";
+}
+
+std::string folderOf(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return file.substr(0, slash);
+}
+
+std::string baseOf(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// Follows symbolic links at the end of `path` to the file they name (which may not exist yet:
+// the first write creates it). Returns false for a chain that never ends.
+bool followLinks(const std::string& path, std::string& target) {
+    std::string p = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = p;
+            return true;
+        }
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
+        if (n <= 0 || static_cast<size_t>(n) >= buf.size()) {
+            target = p;  // changed under us or unreadable; the open below says what is wrong
+            return true;
+        }
+        std::string link(buf.data(), static_cast<size_t>(n));
+        if (link[0] != '/') link = (p.find('/') == std::string::npos ? std::string() : folderOf(p) + "/") + link;
+        p = link;
+    }
+    return false;
 }
 
 // Renames `from` to the first free `<from>.broken-N`, never replacing an existing file.
@@ -108,84 +94,234 @@ std::string moveAside(const std::string& from) {
     return "";
 }
 
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void syncFolder(const std::string& dir) {
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+}
+
+// Writes `text` to the first free `<file>.broken-N` (never replacing one) and syncs it.
+std::string copyAside(const std::string& file, const std::string& text, mode_t mode) {
+    for (int n = 1; n < 100000; ++n) {
+        std::string to = file + ".broken-" + std::to_string(n);
+        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return "";
+        const bool ok = writeAll(fd, text) && fsync(fd) == 0;
+        close(fd);
+        if (!ok) {
+            unlink(to.c_str());
+            return "";
+        }
+        syncFolder(folderOf(file));
+        return to;
+    }
+    return "";
+}
+
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool isTemporaryOf(const std::string& name, const std::string& base) {
+    const std::string tmp = base + ".tmp";
+    return name == tmp || name.rfind(tmp + "-", 0) == 0;
+}
+
 }  // namespace
+
+namespace Store {
+void declareInt(std::string_view key, int min, int max) { declare(key, false, min, max); }
+void declareFloat(std::string_view key, float min, float max) { declare(key, true, min, max); }
+const std::vector<StoreKeyRule>& declaredKeys() { return declared(); }
+}  // namespace Store
 
 PersistentStore::PersistentStore() = default;
 
-PersistentStore::PersistentStore(std::string path) : path_(std::move(path)) {
+PersistentStore::PersistentStore(std::string path, std::vector<StoreKeyRule> rules) : path_(std::move(path)) {
     if (path_.empty()) return;
-    std::string problem;
-    std::string text;
-    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    try {
+        open(rules);
+    } catch (const std::exception& e) {
+        // Whatever went wrong, the player plays on; the file stays as it is.
+        say(std::string("cannot be read (") + e.what() + "); this run starts with empty progress and saves nothing");
+        data_ = SaveData{};
+        readOnly_ = true;
+        dirty_ = false;
+    }
+}
+
+PersistentStore::~PersistentStore() {
+    if (lockFd_ >= 0) close(lockFd_);
+}
+
+void PersistentStore::say(const std::string& line) const {
+    std::fprintf(stderr, "zundo: save file %s%s\n", printable(path_).c_str(), printable(line).c_str());
+}
+
+void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
+    if (!followLinks(path_, target_)) {
+        refusal_ = "is a chain of symbolic links that never ends";
+        target_.clear();
+        return;
+    }
+    // Only a regular file (or nothing yet) is a save file. Anything else (a home folder named
+    // by mistake, a FIFO, a device) is left exactly as it is.
+    struct stat st;
+    if (stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refusal_ = std::string("is ") + kindOf(st.st_mode) + ", not a regular file";
+        target_.clear();
+        return;
+    }
+
+    // The lock sits beside the save (links followed, so every way to the file shares it) and is
+    // held while the game runs. The lock file itself is never removed: that would race.
+    const std::string dir = folderOf(target_);
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);  // a failure shows at the first write
+    }
+    lockFd_ = ::open((target_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        close(lockFd_);
+        lockFd_ = -1;
+        if (taken) {
+            readOnly_ = true;
+            say(" is in use by another copy of the game; this copy plays on but saves nothing");
+        }
+    }
+    // Without a lock file (a read-only folder) or locking (some network file systems) the store
+    // goes on as the only copy: writes will say what fails.
+    const bool owner = !readOnly_;
+
+    // Temporary files of writes that a kill interrupted. Only the holder of the lock may remove
+    // them: another copy's write could be in flight.
+    if (owner && lockFd_ >= 0) {
+        if (DIR* d = opendir(dir.c_str())) {
+            const std::string base = baseOf(target_);
+            while (const dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (!isTemporaryOf(name, base)) continue;
+                const std::string full = dir + "/" + name;
+                struct stat ts;
+                if (lstat(full.c_str(), &ts) == 0 && S_ISREG(ts.st_mode)) unlink(full.c_str());
+            }
+            closedir(d);
+        }
+    }
+
+    // Read. O_NONBLOCK: a FIFO put in place since the check above must not hang the game.
+    std::string problem, text;
+    mode_t mode = newFileMode();
+    const int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return;  // first launch: nothing saved yet
-        problem = std::string("unreadable: ") + std::strerror(errno);
+        problem = std::string("cannot be read: ") + std::strerror(errno);
     } else {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            // A folder is nobody's broken save file: renaming it (a home folder named by mistake)
-            // would do real harm. Leave it alone and keep this run's progress in memory.
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            refusal_ = std::string("is ") + kindOf(st.st_mode) + ", not a regular file";
+            target_.clear();
             close(fd);
-            std::fprintf(stderr, "zundo: save file %s: is a folder, not a file; progress is kept in memory only\n",
-                         path_.c_str());
-            path_.clear();
             return;
         }
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            problem = "unreadable: not a regular file";
-        } else {
-            char buf[4096];
-            for (;;) {
-                ssize_t n = read(fd, buf, sizeof buf);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    problem = std::string("unreadable: ") + std::strerror(errno);
-                    break;
-                }
-                if (n == 0) break;
-                text.append(buf, static_cast<size_t>(n));
+        mode = st.st_mode & 07777;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n < 0) {
+                problem = std::string("cannot be read: ") + std::strerror(errno);
+                break;
             }
+            if (n == 0) break;
+            text.append(buf, static_cast<size_t>(n));
+            if (text.size() > kMaxSaveFileBytes) break;  // the reader says it is too large
         }
         close(fd);
     }
+
+    SaveData data;
     if (problem.empty()) {
-        std::map<std::string, int, std::less<>> ints;
-        std::map<std::string, float, std::less<>> floats;
-        ParseResult r = parseStore(text, ints, floats);
-        if (r.ok) {
-            ints_ = std::move(ints);
-            floats_ = std::move(floats);
+        const SaveReading r = readSave(text, rules, data);
+        if (!r.readable) {
+            problem = r.problem;
+        } else {
+            data_ = std::move(data);
+            if (!r.notes.empty() && owner) {
+                copiedAside_ = copyAside(target_, text, mode);
+                if (copiedAside_.empty()) {
+                    // Writing now would lose what was dropped: keep the file as it is instead.
+                    say(std::string(": cannot keep a copy of the file as it was (") + std::strerror(errno) +
+                        "); this run saves nothing");
+                    readOnly_ = true;
+                }
+            }
+            for (const std::string& n : r.notes)
+                say(": " + n + (copiedAside_.empty() ? std::string() : " (the file as it was is kept in " + copiedAside_ + ")"));
+            dirty_ = r.changed && !readOnly_;
             return;
         }
-        problem = r.problem;
     }
-    movedAside_ = moveAside(path_);
-    if (!movedAside_.empty())
-        std::fprintf(stderr, "zundo: save file %s: %s; moved aside to %s, starting with empty progress\n", path_.c_str(),
-                     problem.c_str(), movedAside_.c_str());
-    else
-        std::fprintf(stderr, "zundo: save file %s: %s; could not move it aside (%s), starting with empty progress\n",
-                     path_.c_str(), problem.c_str(), std::strerror(errno));
+    if (!owner) {
+        say(": " + problem + "; this copy starts with empty progress");
+        return;
+    }
+    movedAside_ = moveAside(target_);
+    if (!movedAside_.empty()) {
+        say(": " + problem + "; moved aside to " + movedAside_ + ", starting with empty progress");
+    } else {
+        say(": " + problem + "; could not move it aside (" + std::strerror(errno) +
+            "), starting with empty progress and saving nothing");
+        readOnly_ = true;  // writing would replace the only copy
+    }
+}
+
+bool PersistentStore::loadJson(const std::string& text, std::string& problem) {
+    SaveData data;
+    const SaveReading r = readSave(text, Store::declaredKeys(), data);
+    if (!r.readable) {
+        problem = r.problem;
+        return false;
+    }
+    data_ = std::move(data);
+    dirty_ = false;
+    return true;
 }
 
 int PersistentStore::getInt(std::string_view key) const {
-    auto it = ints_.find(key);
-    return it == ints_.end() ? 0 : it->second;
+    auto it = data_.ints.find(key);
+    return it == data_.ints.end() ? 0 : it->second;
 }
 
 float PersistentStore::getFloat(std::string_view key) const {
-    auto it = floats_.find(key);
-    return it == floats_.end() ? 0.0f : it->second;
+    auto it = data_.floats.find(key);
+    return it == data_.floats.end() ? 0.0f : it->second;
 }
 
 void PersistentStore::setInt(std::string_view key, int v) {
-    if (auto f = floats_.find(key); f != floats_.end()) {
-        floats_.erase(f);
+    if (auto f = data_.floats.find(key); f != data_.floats.end()) {
+        data_.floats.erase(f);
         dirty_ = true;
     }
-    auto it = ints_.find(key);
-    if (it == ints_.end()) {
-        ints_.emplace(std::string(key), v);
+    auto it = data_.ints.find(key);
+    if (it == data_.ints.end()) {
+        data_.ints.emplace(std::string(key), v);
         dirty_ = true;
     } else if (it->second != v) {
         it->second = v;
@@ -194,13 +330,13 @@ void PersistentStore::setInt(std::string_view key, int v) {
 }
 
 void PersistentStore::setFloat(std::string_view key, float v) {
-    if (auto i = ints_.find(key); i != ints_.end()) {
-        ints_.erase(i);
+    if (auto i = data_.ints.find(key); i != data_.ints.end()) {
+        data_.ints.erase(i);
         dirty_ = true;
     }
-    auto it = floats_.find(key);
-    if (it == floats_.end()) {
-        floats_.emplace(std::string(key), v);
+    auto it = data_.floats.find(key);
+    if (it == data_.floats.end()) {
+        data_.floats.emplace(std::string(key), v);
         dirty_ = true;
     } else if (std::memcmp(&it->second, &v, sizeof v) != 0) {  // bitwise, so -0.0 and NaN changes count
         it->second = v;
@@ -208,28 +344,11 @@ void PersistentStore::setFloat(std::string_view key, float v) {
     }
 }
 
-std::string PersistentStore::toJson() const {
-    std::string s = "{\"version\": 1, \"int\": {";
-    bool first = true;
-    for (const auto& [k, v] : ints_) {
-        if (!first) s += ", ";
-        first = false;
-        s += quoted(k) + ": " + std::to_string(v);
-    }
-    s += "}, \"float\": {";
-    first = true;
-    for (const auto& [k, v] : floats_) {
-        if (!first) s += ", ";
-        first = false;
-        s += quoted(k) + ": " + floatText(v);
-    }
-    s += "}}";
-    return s;
-}
+std::string PersistentStore::toJson() const { return writeSave(data_); }
 
 bool PersistentStore::flush() {
     if (!dirty_) return true;
-    if (path_.empty()) {  // in memory only
+    if (target_.empty() || readOnly_) {  // in memory only, refused, or another copy's save
         dirty_ = false;
         return true;
     }
@@ -237,46 +356,44 @@ bool PersistentStore::flush() {
         // The engine retries at the end of every frame while dirty; say it once until a write works.
         if (failureReported_) return false;
         failureReported_ = true;
-        std::fprintf(stderr, "zundo: save file %s: cannot %s %s: %s; progress kept in memory\n", path_.c_str(), what,
-                     file.c_str(), std::strerror(errno));
+        say(std::string(": cannot ") + what + " " + file + ": " + std::strerror(errno) + "; progress kept in memory");
         return false;
     };
-    namespace fs = std::filesystem;
-    fs::path target(path_);
-    fs::path dir = target.parent_path();
-    if (!dir.empty()) {
+    const std::string dir = folderOf(target_);
+    {
         std::error_code ec;
-        fs::create_directories(dir, ec);
+        std::filesystem::create_directories(dir, ec);
         if (ec) {
             errno = ec.value();
-            return fail("create folder", dir.string());
+            return fail("create folder", dir);
         }
     }
-    std::string tmp = path_ + ".tmp";
-    std::string text = toJson() + "\n";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return fail("create", tmp);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = ok && std::fflush(f) == 0;
-    ok = ok && fsync(fileno(f)) == 0;
+    // A name of its own per write: two writers never share a temporary file.
+    std::string tmp = target_ + ".tmp-XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return fail("create", tmp);
+    struct stat st;
+    fchmod(fd, stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode());
+    const std::string text = toJson() + "\n";
+    bool ok = writeAll(fd, text) && fsync(fd) == 0;
     int savedErrno = errno;
-    if (std::fclose(f) != 0 && ok) {
+    if (close(fd) != 0 && ok) {
         ok = false;
         savedErrno = errno;
     }
     if (!ok) {
+        unlink(tmp.c_str());
         errno = savedErrno;
         return fail("write", tmp);
     }
     if (testCrashBeforeRename) return false;  // as if the process died here; the store stays dirty
-    if (std::rename(tmp.c_str(), path_.c_str()) != 0) return fail("rename", tmp);
-    // Make the rename itself durable.
-    std::string dirName = dir.empty() ? std::string(".") : dir.string();
-    int dfd = open(dirName.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
+    if (std::rename(tmp.c_str(), target_.c_str()) != 0) {
+        savedErrno = errno;
+        unlink(tmp.c_str());
+        errno = savedErrno;
+        return fail("rename", tmp);
     }
+    syncFolder(dir);  // makes the rename itself durable
     dirty_ = false;
     failureReported_ = false;
     return true;

@@ -1,19 +1,30 @@
 #pragma once
-// The store behind eng::Store: typed int/float sections in a JSON file, written by atomic
-// replace (temporary file in the same folder, flush, fsync, rename) when dirty.
+// The store behind eng::Store: typed int/float sections in a JSON file (docs/save-file.md),
+// written by atomic replace (a temporary file of its own in the same folder, flush, fsync,
+// rename) when dirty.
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/store/SaveFormat.h"
+#include "platform/store/Store.h"
 
 namespace eng {
 
 class PersistentStore {
 public:
-    // Opens `path` (may not exist yet). A file that is unreadable or not the expected format is
-    // renamed aside (never deleted), one line goes to stderr, and the store starts empty. A folder
-    // at `path` is left alone: one line, and the store stays in memory only.
-    explicit PersistentStore(std::string path);  // see above
+    // Opens `path` (may not exist yet; a symbolic link is followed to its target) and takes the
+    // save's lock. A file that cannot be read is renamed aside, a file read in part is copied
+    // aside; one stderr line each; declared keys are brought into their range. A path that is
+    // not a regular file is refused (see refusal()) and never touched. A second copy of the
+    // game finds the lock taken: it reads, says so in one line, and never writes.
+    explicit PersistentStore(std::string path, std::vector<StoreKeyRule> rules = Store::declaredKeys());
     PersistentStore();                                   // in memory only (tests)
+    ~PersistentStore();                                  // releases the lock
+    PersistentStore(const PersistentStore&) = delete;
+    PersistentStore& operator=(const PersistentStore&) = delete;
+
     int getInt(std::string_view key) const;              // 0 when absent or a float
     float getFloat(std::string_view key) const;          // 0 when absent or an int
     void setInt(std::string_view key, int v);            // a key lives in the section last written
@@ -21,20 +32,33 @@ public:
     bool dirty() const { return dirty_; }
     bool flush();                                        // writes when dirty; false (and a stderr line) on failure
     std::string toJson() const;                          // {"version":1,"int":{..},"float":{..}}, keys sorted
-    const std::map<std::string, int, std::less<>>& ints() const { return ints_; }
-    const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
+    // Replaces the contents with those of a save file's text (a replay's starting progress),
+    // read as a save file is; nothing is written. False, with the problem and the contents
+    // untouched, if nothing can be read from it.
+    bool loadJson(const std::string& text, std::string& problem);
+    const std::map<std::string, int, std::less<>>& ints() const { return data_.ints; }
+    const std::map<std::string, float, std::less<>>& floats() const { return data_.floats; }
     const std::string& path() const { return path_; }
+    const std::string& target() const { return target_; }          // the file written (links followed)
     const std::string& movedAside() const { return movedAside_; }  // where a broken file went ("" if none)
+    const std::string& copiedAside() const { return copiedAside_; }  // where a file read in part was copied
+    const std::string& refusal() const { return refusal_; }  // why the path was refused ("" if it was not)
+    bool readOnly() const { return readOnly_; }             // another copy holds the save: nothing is written
 
     // Test hook: when set, flush stops after writing and syncing the temporary file (as a crash
     // before the rename would).
     bool testCrashBeforeRename = false;  // see above
 
 private:
+    void open(const std::vector<StoreKeyRule>& rules);
+    void say(const std::string& line) const;  // one stderr line about the save file
+
     std::string path_;
-    std::string movedAside_;
-    std::map<std::string, int, std::less<>> ints_;
-    std::map<std::string, float, std::less<>> floats_;
+    std::string target_;
+    std::string movedAside_, copiedAside_, refusal_;
+    SaveData data_;
+    int lockFd_ = -1;
+    bool readOnly_ = false;
     bool dirty_ = false;
     bool failureReported_ = false;  // a failing disk is reported once, not at every retry
 };

@@ -1,5 +1,8 @@
 // The zundo command line, run as a separate process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +116,10 @@ TEST_F(Cli, BadArgumentsExitTwoWithOneLine) {
         {"--headless", "--frames", "1", "--input", "no-such-script.txt"},
         {"--headless", "--frames", "1", "--dump", "no/such/folder/dump.jsonl"},
         {"--headless", "--frames", "1", "--save", "."},
+        {"--headless", "--frames", "1", "--input", "."},          // a folder
+        {"--headless", "--frames", "1", "--input", "/dev/null"},  // a device
+        {"--headless", "--frames", "1", "--frame-dt", "1e-300"},  // 0 s as a float: time would stand still
+        {"--headless", "--frames", "1", "--frame-dt", "0.00009"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -152,7 +159,8 @@ TEST_F(Cli, HelpListsTheOptions) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
     for (const char* opt : {"--scene", "--seed", "--save", "--content", "--screen", "--input", "--headless", "--frames",
-                            "--frame-dt", "--dump", "--dump-every", "--screenshot", "--check-content"})
+                            "--frame-dt", "--dump", "--dump-every", "--screenshot", "--check-content", "--record",
+                            "--autoplay"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
@@ -245,6 +253,106 @@ TEST_F(Cli, ABrokenSaveFileIsSetAsideAndTheRunGoesOn) {
     EXPECT_EQ(lines(r.err), 1) << r.err;
     EXPECT_NE(r.err.find(save), std::string::npos);
     EXPECT_EQ(readFile(save + ".broken-1"), "{\"version\": 7}");
+}
+
+// The smallest frame step is taken, and the game time really moves with it.
+TEST_F(Cli, TheSmallestFrameStepStillMovesTime) {
+    const Result r = run({"--headless", "--frames", "3", "--frame-dt", "0.0001", "--dump", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const size_t at = r.out.find("\"time\":");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_NEAR(std::strtod(r.out.c_str() + at + 7, nullptr), 0.0003, 1e-6) << r.out.substr(0, 80);
+}
+
+TEST_F(Cli, ScriptErrorsShowControlBytesInsteadOfSendingThem) {
+    writeFile(dir + "/script.txt", "0 tap\n3 h\x1b]0;owned\x07op\n");
+    const Result r = run({"--headless", "--frames", "5", "--input", dir + "/script.txt"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("h\\x1b]0;owned\\x07op"), std::string::npos) << r.err;
+}
+
+// The player is never locked out: a number too big for the reader spoils its key alone.
+TEST_F(Cli, ASaveWithANumberTooBigForTheReaderLosesOnlyThatKey) {
+    const std::string text = R"({"version":1,"int":{"HighScore":500},"float":{"powerJumpBonus3":1e400}})";
+    writeFile(save, text);
+    Result r = run({"--headless", "--frames", "2", "--dump", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("powerJumpBonus3"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"HighScore\":500"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(save + ".broken-1"), text);
+    // The next launch reads the cleaned file without a word.
+    r = run({"--headless", "--frames", "1", "--dump", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\"HighScore\":500"), std::string::npos) << r.out;
+}
+
+// A save path that is not a regular file: one line, exit 2, and the path is left as it was.
+TEST_F(Cli, ASavePathThatIsNotARegularFileIsRefused) {
+    fs::create_directories(fs::path(save).parent_path());
+    ASSERT_EQ(mkfifo(save.c_str(), 0600), 0);
+    std::string cmd = "cd " + shellQuote(dir) + " && timeout 20 " + shellQuote(ZUNDO_BINARY) + " --content " +
+                      shellQuote(content) + " --save " + shellQuote(save) +
+                      " --headless --frames 2 >/dev/null 2>" + shellQuote(dir + "/err.txt") + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "124 is a hang in open()";
+    const std::string err = readFile(dir + "/err.txt");
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_NE(err.find("FIFO"), std::string::npos) << err;
+    EXPECT_EQ(fs::status(save).type(), fs::file_type::fifo);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(save).parent_path()), fs::directory_iterator()), 1);
+
+    // The default path too: a folder there stops the game the same way.
+    fs::create_directories(dir + "/xdg/zundo/progress.json");
+    const Result r = run({"--content", content, "--headless", "--frames", "1"}, false);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("folder"), std::string::npos) << r.err;
+}
+
+// A second copy of the game plays on the same save without writing it.
+TEST_F(Cli, ASecondCopyPlaysWithoutWriting) {
+    writeFile(save, R"({"version": 1, "int": {"HighScore": 3}})");
+    const std::string lock = save + ".lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);  // as the first copy holds it
+    const Result r = run({"--headless", "--frames", "2", "--dump", "-"});
+    close(fd);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("another copy"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"HighScore\":3"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(save), R"({"version": 1, "int": {"HighScore": 3}})");
+}
+
+// Art the rasterizer would abort on stops the content check and the game with one line each,
+// before anything is drawn; a torn file is caught by the check too, not at draw time.
+TEST_F(Cli, BadArtIsCaughtByTheCheckAndAtLoadWithOneLineAFile) {
+    writeFile(content + "/art/boom.svg",
+              R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><circle r="4"/>)"
+              R"(<text font-size="1e7">ZZZZZZZZZZZZ</text></svg>)");
+    writeFile(content + "/art/torn.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><circ)");
+    writeFile(content + "/scenes/GamePlay.json", R"({"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "camera": {"size": 5}},
+        {"name": "Boom", "sprite": {"art": "boom.svg", "size": [4, 4]}},
+        {"name": "Torn", "sprite": {"art": "torn.svg", "size": [4, 4]}}
+    ]})");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check-content"},
+          std::vector<std::string>{"--headless", "--frames", "2", "--screen", "90x160", "--screenshot", dir + "/s.png"}}) {
+        SCOPED_TRACE(args[0]);
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2) << "134 is the rasterizer's abort";
+        EXPECT_EQ(lines(r.err), 2) << r.err;
+        EXPECT_NE(r.err.find("boom.svg: -: -: element <text>"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("torn.svg: -: -: not well-formed XML"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Cli, AHeadlessScreenshotIsAPng) {

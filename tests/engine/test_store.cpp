@@ -1,6 +1,7 @@
 // The save file: typed sections, atomic writes, broken files kept aside.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
@@ -55,6 +59,13 @@ protected:
         int n = 0;
         for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++n;
         return n;
+    }
+    // Names of the temporary files of writes in the folder.
+    std::vector<std::string> temporaries() const {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("progress.json.tmp", 0) == 0) out.push_back(e.path().filename());
+        return out;
     }
 
     std::string dir, path;
@@ -148,7 +159,7 @@ TEST_F(StoreTest, RewritingTheSameValueLeavesTheStoreClean) {
     EXPECT_TRUE(s.dirty());
 }
 
-TEST_F(StoreTest, CrashBeforeRenameKeepsTheOldFileAndTheNextWriteReplacesTheTemporary) {
+TEST_F(StoreTest, CrashBeforeRenameKeepsTheOldFileAndTheNextStartRemovesTheTemporary) {
     {
         PersistentStore s(path);
         s.setInt("HighScore", 10);
@@ -163,15 +174,17 @@ TEST_F(StoreTest, CrashBeforeRenameKeepsTheOldFileAndTheNextWriteReplacesTheTemp
         EXPECT_TRUE(s.dirty());
     }
     EXPECT_EQ(read(path), before);
-    ASSERT_TRUE(fs::exists(path + ".tmp"));
-    EXPECT_NE(read(path + ".tmp").find("20"), std::string::npos);
+    const std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(read(dir + "/" + left[0]).find("20"), std::string::npos);
 
     PersistentStore s(path);
     EXPECT_EQ(s.movedAside(), "");
     EXPECT_EQ(s.getInt("HighScore"), 10);
+    EXPECT_TRUE(temporaries().empty()) << "the killed write's temporary is removed at start";
     s.setInt("HighScore", 30);
     ASSERT_TRUE(s.flush());
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(PersistentStore(path).getInt("HighScore"), 30);
 }
 
@@ -194,45 +207,211 @@ TEST_F(StoreTest, ACorruptFileIsMovedAsideToTheFirstFreeNameAndKept) {
     s.setInt("HighScore", 5);
     ASSERT_TRUE(s.flush());
     EXPECT_EQ(PersistentStore(path).getInt("HighScore"), 5);
-    EXPECT_EQ(filesInDir(), 3);
+    EXPECT_EQ(filesInDir(), 4);  // the save, the two kept files and the lock
+    EXPECT_TRUE(fs::exists(path + ".lock"));
 }
 
-TEST_F(StoreTest, BrokenFilesOfEveryKindAreSetAside) {
+// Files nothing can be taken from: renamed aside whole, and play starts from an empty store.
+TEST_F(StoreTest, UnreadableFilesOfEveryKindAreSetAside) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* mention;  // the stderr line names what is wrong
     };
     const Case cases[] = {
-        {"", "JSON"},
+        {"", "empty"},
+        {"  \n", "empty"},
         {"not json", "JSON"},
         {"[1, 2]", "object"},
-        {"{\"int\": {}}", "version"},
         {"{\"version\": 2, \"int\": {}}", "version"},
         {"{\"version\": \"1\"}", "version"},
-        {"{\"version\": 1, \"int\": {\"level\": 1.5}}", "int.level"},
-        {"{\"version\": 1, \"int\": {\"level\": 2147483648}}", "int.level"},
-        {"{\"version\": 1, \"int\": {\"level\": -2147483649}}", "int.level"},
-        {"{\"version\": 1, \"int\": {\"level\": \"3\"}}", "int.level"},
-        {"{\"version\": 1, \"float\": {\"bonus\": \"x\"}}", "float.bonus"},
-        {"{\"version\": 1, \"float\": {\"bonus\": true}}", "float.bonus"},
-        {"{\"version\": 1, \"float\": {\"bonus\": 1e39}}", "float.bonus"},
-        {"{\"version\": 1, \"int\": [1]}", "int"},
-        {"{\"version\": 1, \"ints\": {}}", "ints"},
-        {"{\"version\": 1, \"int\": {\"k\": 1}, \"float\": {\"k\": 1.0}}", "both"},
+        {"{\"version\": 1e400}", "version"},
+        {"{\"version\": 1, \"int\": {\"HighScore\": ", "JSON"},             // torn
+        {"{\"version\": 1, \"int\": {\"HighScore\": 5}}}", "after the end"},  // text after the object
+        {"{\"version\": 1, \"int\": {\"a\": 1,}}", "JSON"},
+        {"{\"version\": 1, \"int\": {\"\xff\": 1}}", "UTF-8"},
+        {"{\"version\": 1, \"int\": {\"\\ud800\": 1}}", "surrogate"},
+        {"{\"version\": 1, \"x\": [" + std::string(100000, '[') + "}", "JSON"},  // deep and broken
+        {std::string("{\"version\": 1, \"int\": {\"a\0\": 1}}", 30), "control"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 60));
         write(path, c.text);
         testing::internal::CaptureStderr();
         PersistentStore s(path);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(s.movedAside(), path + ".broken-1");
         EXPECT_EQ(read(path + ".broken-1"), c.text);
+        EXPECT_FALSE(fs::exists(path));
         EXPECT_TRUE(s.ints().empty() && s.floats().empty());
         EXPECT_FALSE(s.dirty());
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find(path), std::string::npos) << err;
         EXPECT_NE(err.find(c.mention), std::string::npos) << err;
+        fs::remove(path + ".broken-1");
+    }
+}
+
+// A file that reads in part keeps every usable key; each unusable one is dropped alone with one
+// line, and the file as it was is copied aside before anything is written over it.
+TEST_F(StoreTest, UnusableKeysAreDroppedAloneAndTheOriginalIsCopiedAside) {
+    struct Case {
+        const char* text;
+        const char* dropped;  // the field named in the one stderr line
+        const char* keptInt;  // an int key that survives, with the value 7
+    };
+    const Case cases[] = {
+        {R"({"version": 1, "int": {"a": 7}, "float": {"powerJumpBonus3": 1e400}})", "float.\"powerJumpBonus3\"", "a"},
+        {R"({"version": 1, "int": {"a": 7, "b": 1e400}})", "int.\"b\"", "a"},
+        {R"({"version": 1, "int": {"a": 7, "level": 1.5}})", "int.\"level\"", "a"},
+        {R"({"version": 1, "int": {"level": "3", "a": 7}})", "int.\"level\"", "a"},
+        {R"({"version": 1, "int": {"a": 7, "big": 2147483648}})", "int.\"big\"", "a"},
+        {R"({"version": 1, "int": {"a": 7, "small": -2147483649}})", "int.\"small\"", "a"},
+        {R"({"version": 1, "int": {"a": 7, "b": 99999999999999999999999}})", "int.\"b\"", "a"},
+        {R"({"version": 1, "int": {"a": 7, "b": true}})", "int.\"b\"", "a"},
+        {R"({"version": 1, "int": {"a": 7, "b": {"deep": [1, 2]}}})", "int.\"b\"", "a"},
+        {R"({"version": 1, "int": {"a": 7}, "float": {"bonus": "x"}})", "float.\"bonus\"", "a"},
+        {R"({"version": 1, "int": {"a": 7}, "float": {"bonus": null}})", "float.\"bonus\"", "a"},
+        {R"({"version": 1, "int": {"a": 7}, "float": {"bonus": 1e39}})", "float.\"bonus\"", "a"},
+        {R"({"version": 1, "int": {"a": 7}, "float": [1]})", "\"float\"", "a"},
+        {R"({"version": 1, "int": {"a": 7}, "float": {"a": 1.0}})", "float.\"a\"", "a"},  // in both: the int stays
+        {R"({"version": 1, "int": {"a": 3, "a": 7}})", "int.\"a\"", "a"},                 // twice: the later stays
+        {"{\"version\": 1, \"int\": {\"a\": 7, \"\\u001b[31m\": \"x\"}}", "\\u001b[31m", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(path, c.text);
+        {
+            testing::internal::CaptureStderr();
+            PersistentStore s(path);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(s.getInt(c.keptInt), 7);
+            EXPECT_EQ(s.ints().size() + s.floats().size(), 1u) << s.toJson();
+            EXPECT_EQ(s.movedAside(), "");
+            EXPECT_EQ(s.copiedAside(), path + ".broken-1");
+            EXPECT_EQ(read(path + ".broken-1"), c.text);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find(c.dropped), std::string::npos) << err;
+            EXPECT_NE(err.find(path + ".broken-1"), std::string::npos) << err;
+            EXPECT_EQ(err.find('\x1b'), std::string::npos) << "no raw control bytes on the terminal";
+            // The cleaned store is written back at once, so the next start reads it without a word.
+            EXPECT_TRUE(s.dirty());
+            ASSERT_TRUE(s.flush());
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PersistentStore(path).getInt(c.keptInt), 7);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        fs::remove(path + ".broken-1");
+    }
+}
+
+// Details of form lose nothing: no line, no copy, and the values read as the game means them.
+TEST_F(StoreTest, HarmlessDetailsAreReadForwardCompatibly) {
+    struct Case {
+        std::string text;
+        int highScore;
+        float bonus;
+    };
+    const Case cases[] = {
+        {R"({"version": 1, "comment": "hi", "int": {"HighScore": 120}})", 120, 0},
+        {R"({"version": 1, "int": {"HighScore": 120.0}})", 120, 0},
+        {R"({"version": 1, "int": {"HighScore": 1.2e2}})", 120, 0},
+        {R"({"version": 1.0, "int": {"HighScore": -0}})", 0, 0},
+        {R"({"version": 2, "version": 1, "int": {"HighScore": 120}})", 120, 0},  // given twice: the last counts
+        {R"({"int": {"HighScore": 120}, "float": {"bonus": 4}})", 120, 4},  // no version: a hand-seeded file
+        {"\xEF\xBB\xBF{\"version\": 1, \"int\": {\"HighScore\": 120}}", 120, 0},  // an editor's byte-order mark
+        {R"({"version": 1, "future": {"nested": [1, {"x": null}], "n": 1e400}, "int": {"HighScore": 120}})", 120, 0},
+        {std::string("{\"version\": 1, \"int\": {\"HighScore\": 120}}\n\0\0\0\0", 46), 120, 0},  // a crash's zero padding
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(path, c.text);
+        testing::internal::CaptureStderr();
+        PersistentStore s(path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(s.getInt("HighScore"), c.highScore);
+        EXPECT_EQ(s.ints().count("HighScore"), 1u);
+        EXPECT_EQ(s.getFloat("bonus"), c.bonus);
+        EXPECT_EQ(s.movedAside(), "");
+        EXPECT_EQ(s.copiedAside(), "");
+    }
+}
+
+// Fields and keys this game does not know are written back as they were read.
+TEST_F(StoreTest, UnknownFieldsAndKeysAreKeptThroughAWrite) {
+    write(path, R"({"comment": "hi \u00e9", "version": 1, "int": {"muted": 1, "HighScore": 5},
+                   "settings": {"volume": [0.5, 1e400]}, "float": {"someday": 2.5}})");
+    {
+        PersistentStore s(path);
+        s.setInt("HighScore", 9);
+        ASSERT_TRUE(s.flush());
+    }
+    const std::string text = read(path);
+    EXPECT_NE(text.find(R"("comment": "hi \u00e9")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("settings": {"volume": [0.5, 1e400]})"), std::string::npos) << text;
+    PersistentStore again(path);
+    EXPECT_EQ(again.getInt("muted"), 1);
+    EXPECT_EQ(again.getInt("HighScore"), 9);
+    EXPECT_EQ(again.getFloat("someday"), 2.5f);
+    EXPECT_EQ(again.toJson() + "\n", text);
+}
+
+// Declared keys are brought into the range the game gives them; undeclared ones are left alone.
+TEST_F(StoreTest, DeclaredKeysAreBroughtIntoTheirRangeWithOneLineEach) {
+    const std::vector<eng::StoreKeyRule> rules = {
+        {"level", false, 1, 10}, {"experience", false, 0, 15033}, {"bonus", true, 1, 10}, {"flag", false, 0, 1}};
+    struct Case {
+        const char* text;
+        const char* key;
+        bool isFloat;
+        double value;  // as read
+        bool noted;    // a line and a copy
+    };
+    const Case cases[] = {
+        {R"({"int": {"experience": 2147483647}})", "experience", false, 15033, true},
+        {R"({"int": {"experience": -5}})", "experience", false, 0, true},
+        {R"({"int": {"experience": 99999999999999999999}})", "experience", false, 15033, true},
+        {R"({"int": {"experience": -1e30}})", "experience", false, 0, true},
+        {R"({"int": {"level": 0}})", "level", false, 1, true},
+        {R"({"int": {"level": 11}})", "level", false, 10, true},
+        {R"({"int": {"level": 4}})", "level", false, 4, false},
+        {R"({"float": {"level": 4.0}})", "level", false, 4, false},  // an int key written as a float
+        {R"({"float": {"level": 4.5}})", "level", false, 0, true},   // not a whole number: dropped
+        {R"({"float": {"bonus": 3e9}})", "bonus", true, 10, true},
+        {R"({"float": {"bonus": 1e39}})", "bonus", true, 10, true},  // beyond a float, still a number
+        {R"({"float": {"bonus": -1e-50}})", "bonus", true, 1, true},
+        {R"({"float": {"bonus": 1e400}})", "bonus", true, 0, true},  // no number at all: dropped
+        {R"({"int": {"bonus": 4}})", "bonus", true, 4, false},       // a float key written as an int
+        {R"({"int": {"flag": 5}})", "flag", false, 1, true},
+        {R"({"int": {"other": 2147483647}})", "other", false, 2147483647, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(path, c.text);
+        testing::internal::CaptureStderr();
+        std::optional<PersistentStore> s(std::in_place, path, rules);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.isFloat) {
+            EXPECT_EQ(s->getFloat(c.key), static_cast<float>(c.value));
+            EXPECT_EQ(s->ints().count(c.key), 0u);
+        } else {
+            EXPECT_EQ(s->getInt(c.key), static_cast<int>(c.value));
+            EXPECT_EQ(s->floats().count(c.key), 0u);
+        }
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.noted ? 1 : 0) << err;
+        if (c.noted) {
+            EXPECT_NE(err.find(c.key), std::string::npos) << err;
+            EXPECT_EQ(read(s->copiedAside()), c.text);
+        } else {
+            EXPECT_EQ(s->copiedAside(), "");
+        }
+        // Written back and read again, nothing moves any more.
+        ASSERT_TRUE(s->flush());
+        const std::string written = s->toJson();
+        s.reset();
+        testing::internal::CaptureStderr();
+        PersistentStore again(path, rules);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(again.toJson(), written);
         fs::remove(path + ".broken-1");
     }
 }
@@ -260,21 +439,148 @@ TEST_F(StoreTest, HandWrittenFilesInTheFormatLoad) {
     }
 }
 
-// A folder where the file should be (a home folder named by mistake) is never renamed or written.
-TEST_F(StoreTest, AFolderInThePlaceOfTheFileIsLeftAloneAndProgressStaysInMemory) {
-    fs::create_directory(path);
-    write(path + "/keep.txt", "mine");
+// A path that is not a regular file (a home folder named by mistake, a FIFO, a device) is
+// refused and left exactly as it is: never renamed, replaced or opened for writing.
+TEST_F(StoreTest, APathThatIsNotARegularFileIsRefusedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        const char* mention;
+        std::function<bool(const std::string&)> make;  // false: cannot be made here
+    };
+    const Case cases[] = {
+        {"folder", "folder", [](const std::string& p) { return fs::create_directory(p); }},
+        {"fifo", "FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+        {"device", "character device",
+         [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},  // as /dev/null
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        if (!c.make(path)) {
+            std::printf("(%s: cannot be made here, skipped)\n", c.name);
+            continue;
+        }
+        const auto type = fs::symlink_status(path).type();
+        alarm(10);  // a FIFO opened for reading would wait for a writer forever
+        testing::internal::CaptureStderr();
+        PersistentStore s(path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        alarm(0);
+        EXPECT_NE(s.refusal().find(c.mention), std::string::npos) << s.refusal();
+        EXPECT_EQ(err, "") << "the runner says it, once";
+        EXPECT_EQ(s.movedAside(), "");
+        s.setInt("a", 1);
+        EXPECT_TRUE(s.flush());
+        EXPECT_EQ(s.getInt("a"), 1);
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        EXPECT_EQ(filesInDir(), 1) << "nothing beside it: no lock, no temporary, no copy";
+    }
+}
+
+// A link to the save stays a link: writes and the broken-file rename happen at its target, and
+// the lock is the target's, so every way to the file shares it.
+TEST_F(StoreTest, ASymlinkedSaveIsWrittenThroughToItsTarget) {
+    fs::create_directory(dir + "/real");
+    const std::string target = dir + "/real/progress.json";
+    write(target, R"({"version": 1, "int": {"HighScore": 4}})");
+    fs::create_symlink("real/progress.json", path);  // relative, as a player would make it
+    {
+        PersistentStore s(path);
+        EXPECT_EQ(s.target(), target);
+        EXPECT_EQ(s.getInt("HighScore"), 4);
+        s.setInt("HighScore", 8);
+        ASSERT_TRUE(s.flush());
+        testing::internal::CaptureStderr();
+        PersistentStore other(target);
+        EXPECT_TRUE(other.readOnly()) << "the link and the file share one lock";
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(PersistentStore(target).getInt("HighScore"), 8);
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+
+    write(target, "broken");
     testing::internal::CaptureStderr();
     PersistentStore s(path);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.movedAside(), target + ".broken-1");
+    EXPECT_TRUE(fs::is_symlink(path));
+    s.setInt("HighScore", 1);
+    ASSERT_TRUE(s.flush());
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(PersistentStore(target).getInt("HighScore"), 1);
+}
+
+// While one copy of the game holds the save, another plays on, says so once, and never writes.
+TEST_F(StoreTest, ASecondCopyReadsButNeverWrites) {
+    write(path, R"({"version": 1, "int": {"HighScore": 4}})");
+    PersistentStore first(path);
+    EXPECT_FALSE(first.readOnly());
+    const std::string before = read(path);
+    {
+        testing::internal::CaptureStderr();
+        PersistentStore second(path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(second.readOnly());
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("another copy"), std::string::npos) << err;
+        EXPECT_EQ(second.getInt("HighScore"), 4);
+        second.setInt("HighScore", 99);
+        EXPECT_TRUE(second.flush());
+        EXPECT_EQ(read(path), before);
+    }
+    first.setInt("HighScore", 5);
+    ASSERT_TRUE(first.flush());
+    EXPECT_EQ(PersistentStore(path).getInt("HighScore"), 5);
+}
+
+// The second copy neither removes the first one's temporary files nor moves its file aside.
+TEST_F(StoreTest, ASecondCopyLeavesTheFilesOfTheFirstAlone) {
+    write(path, "not json");
+    write(path + ".tmp-inflight", "the first copy's write");
+    std::optional<PersistentStore> first;
+    {
+        // The first copy finds a broken file; the second opens before it has written anything.
+        testing::internal::CaptureStderr();
+        first.emplace(path);
+        testing::internal::GetCapturedStderr();
+    }
+    write(path, "not json either");
+    write(path + ".tmp-inflight", "the first copy's write");
+    testing::internal::CaptureStderr();
+    PersistentStore second(path);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("is a folder"), std::string::npos) << err;
-    EXPECT_EQ(s.movedAside(), "");
-    s.setInt("a", 1);
-    EXPECT_TRUE(s.flush());
-    EXPECT_EQ(s.getInt("a"), 1);
-    EXPECT_EQ(read(path + "/keep.txt"), "mine");
-    EXPECT_EQ(filesInDir(), 1);  // nothing beside it: no temporary, no moved-aside copy
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;  // in use; cannot be read
+    EXPECT_EQ(second.movedAside(), "");
+    EXPECT_EQ(read(path), "not json either");
+    EXPECT_EQ(read(path + ".tmp-inflight"), "the first copy's write");
+}
+
+// Leftovers of killed writes go at start, whatever their name's tail; look-alikes stay.
+TEST_F(StoreTest, LeftoverTemporariesAreRemovedAtStart) {
+    write(path + ".tmp", "an old write");
+    write(path + ".tmp-a1B2c3", "a killed write");
+    write(path + ".tmpl", "not ours");
+    write(dir + "/other.json.tmp-a1B2c3", "not ours");
+    PersistentStore s(path);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(path + ".tmp-a1B2c3"));
+    EXPECT_EQ(read(path + ".tmpl"), "not ours");
+    EXPECT_EQ(read(dir + "/other.json.tmp-a1B2c3"), "not ours");
+}
+
+// Each write has a temporary file of its own: one that appears under the old shared name (a
+// writer that cannot lock, on a network disk) is never truncated or renamed by this one.
+TEST_F(StoreTest, EachWriteUsesATemporaryOfItsOwn) {
+    PersistentStore s(path);
+    write(path + ".tmp", "someone else's write in progress");
+    for (int i = 0; i < 3; ++i) {
+        s.setInt("a", i);
+        ASSERT_TRUE(s.flush());
+    }
+    EXPECT_EQ(read(path + ".tmp"), "someone else's write in progress");
+    EXPECT_EQ(PersistentStore(path).getInt("a"), 2);
+    EXPECT_EQ(temporaries().size(), 1u);
 }
 
 TEST_F(StoreTest, FlushCreatesMissingFolders) {

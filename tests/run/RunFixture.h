@@ -34,9 +34,11 @@ protected:
         e.reset();
     }
 
-    void makeEngine(int w, int h) {
+    // An empty savePath keeps the store in memory.
+    void makeEngine(int w, int h, const std::string& savePath = "") {
         e.reset();
         eng::EngineConfig cfg;
+        cfg.savePath = savePath;
         cfg.contentDir = ZUNDO_SOURCE_DIR "/content";
         cfg.screenWidth = w;
         cfg.screenHeight = h;

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,8 @@
 #include "platform/graphics/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/core/Printable.h"
+#include "platform/art/SvgArt.h"
 #include "platform/graphics/Renderer.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/UI.h"
@@ -99,8 +100,7 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 
 SdlGraphics::~SdlGraphics() {
     dropTextures();
-    for (Art& a : arts_)
-        if (a.handle) g_object_unref(a.handle);
+    arts_.clear();
     for (auto* m : {&fonts_, &boldFonts_})
         for (auto& [px, f] : *m) TTF_CloseFont(f);
     if (ttfReady_) TTF_Quit();
@@ -167,24 +167,11 @@ int SdlGraphics::artIndex(std::string_view name) {
     a.name = std::string(name);
     std::string file = contentDir_ + "/art/" + a.name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
-    GError* err = nullptr;
-    a.handle = rsvg_handle_new_from_file(file.c_str(), &err);
-    if (!a.handle) {
-        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", file.c_str(), err ? err->message : "unknown error");
-        if (err) g_error_free(err);
+    std::string error;
+    a.svg = SvgArt::load(file, error);
+    if (!a.svg) {
+        std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", printable(file).c_str(), error.c_str());
         a.failed = true;
-    } else {
-        double iw = 0, ih = 0;
-        if (!rsvg_handle_get_intrinsic_size_in_pixels(a.handle, &iw, &ih) || iw <= 0 || ih <= 0) {
-            gboolean hw, hh, hv;
-            RsvgLength lw, lh;
-            RsvgRectangle vb{};
-            rsvg_handle_get_intrinsic_dimensions(a.handle, &hw, &lw, &hh, &lh, &hv, &vb);
-            iw = hv ? vb.width : 100;
-            ih = hv ? vb.height : 100;
-        }
-        a.iw = iw > 0 ? iw : 100;
-        a.ih = ih > 0 ? ih : 100;
     }
     arts_.push_back(std::move(a));
     int id = int(arts_.size()) - 1;
@@ -200,17 +187,14 @@ SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
         return nullptr;
     }
     cairo_t* cr = cairo_create(cs);
-    cairo_scale(cr, double(w) / a.iw, double(h) / a.ih);
-    RsvgRectangle vp{0, 0, a.iw, a.ih};
-    GError* err = nullptr;
-    bool ok = rsvg_handle_render_document(a.handle, cr, &vp, &err);
+    std::string error;
+    bool ok = a.svg->render(cr, w, h, error);
     cairo_destroy(cr);
     cairo_surface_flush(cs);
     SDL_Texture* tex = nullptr;
     if (!ok) {
-        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", contentDir_.c_str(), a.name.c_str(),
-                     err ? err->message : "unknown error");
-        if (err) g_error_free(err);
+        std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", printable(contentDir_).c_str(),
+                     printable(a.name).c_str(), error.c_str());
         a.failed = true;
     } else {
         unsigned char* data = cairo_image_surface_get_data(cs);

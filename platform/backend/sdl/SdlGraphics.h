@@ -15,12 +15,12 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-struct _RsvgHandle;
 struct _TTF_Font;
 
 namespace eng {
 
 class GameObject;
+class SvgArt;
 struct Text;
 struct Camera;
 
@@ -66,8 +66,7 @@ private:
     struct Raster { int w = 0, h = 0; SDL_Texture* tex = nullptr; long lastUse = 0; };
     struct Art {
         std::string name;
-        _RsvgHandle* handle = nullptr;
-        double iw = 0, ih = 0;           // intrinsic size in SVG user units
+        std::unique_ptr<SvgArt> svg;     // checked and parsed (null when it failed)
         bool failed = false;             // reported once; draws nothing
         std::vector<Raster> rasters;     // one per pixel size in use
     };

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in fuzz/ with clang (ASan + UBSan) and runs each for a bounded
+# time. A crash, an abort, a broken invariant, a leak or a hang fails the run; what it found is
+# left in BUILD/artifacts/ — copy it to fuzz/regressions/TARGET/ so tests/fuzz replays it.
+# Usage: scripts/fuzz.sh [build-dir] [target...]     (FUZZ_SECONDS per target, default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build-fuzz}; shift || true
+TARGETS=("$@"); [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(save input content art)
+SECONDS_EACH=${FUZZ_SECONDS:-60}
+
+# clang and its runtime (libFuzzer, sanitizers) from Debian.
+missing=()
+for p in clang-14 libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNDO_FUZZ=ON >/dev/null
+cmake --build "$BUILD" -j"$(nproc)"
+
+# Seed corpora: the committed seeds and found inputs, plus the game's own files.
+seed() {  # seed TARGET: fills $BUILD/corpus-TARGET (the fuzzer adds what it finds there)
+  local t=$1 dir="$BUILD/corpus-$1"
+  mkdir -p "$dir"
+  for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do
+    [ -d "$d" ] && find "$d" -type f -exec cp {} "$dir/" \;
+  done
+  case $t in
+    content)  # first byte: 0 scene, 1 template, 2 anim, 3 sound
+      local k=0
+      for sub in scenes templates anims sound; do
+        for f in content/$sub/*.json; do
+          { printf "%d" "$k"; cat "$f"; } > "$dir/$sub-$(basename "$f")"
+        done
+        k=$((k + 1))
+      done ;;
+    art)
+      cp content/art/*.svg tests/engine/data/art/*.svg "$dir/" ;;
+    save)
+      cp tests/engine/data/build.json "$dir/not-a-save.json" ;;
+  esac
+}
+
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+mkdir -p "$BUILD/artifacts"
+status=0
+for t in "${TARGETS[@]}"; do
+  seed "$t"
+  echo "fuzz_$t: ${SECONDS_EACH}s"
+  if ! "$BUILD/fuzz/fuzz_$t" "$BUILD/corpus-$t" -max_total_time="$SECONDS_EACH" -timeout=10 \
+        -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1 \
+        -artifact_prefix="$BUILD/artifacts/$t-" >"$BUILD/fuzz_$t.log" 2>&1; then
+    echo "fuzz_$t FAILED; the log is $BUILD/fuzz_$t.log, the input in $BUILD/artifacts/:"
+    grep -E "ERROR|check failed|SUMMARY|Test unit written" "$BUILD/fuzz_$t.log" | head -8 || true
+    status=1
+  else
+    grep -E "stat::number_of_executed_units|cov:" "$BUILD/fuzz_$t.log" | tail -2 || true
+  fi
+done
+exit $status
