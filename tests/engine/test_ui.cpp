@@ -412,6 +412,6 @@ TEST(UiButton, KeysAndPadButtonsPressThePanelsMarkedControls) {
             *c.clicked ? std::vector<std::string>{std::string("Hit:") + c.clicked} : std::vector<std::string>{};
         EXPECT_EQ(gClicks, want);
         // A with nothing to confirm is still the tap it is in the climb.
-        if (c.in == PadA && !*c.clicked) EXPECT_TRUE(touched);
+        if (c.in == PadA && !*c.clicked) { EXPECT_TRUE(touched); }
     }
 }
