@@ -18,12 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/Autoplayer.h"
+#include "app/FrameSteps.h"
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
 #include "platform/content/Content.h"
+#include "platform/content/ContentFormat.h"
 #include "platform/core/Printable.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Graphics.h"
+#include "platform/input/InputRecorder.h"
 #include "platform/input/InputState.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/backend/sdl/MixerAudio.h"
@@ -42,17 +46,24 @@ constexpr const char* kUsage =
     "  --content DIR        content folder (default content)\n"
     "  --screen WxH         screen in pixels (default 1080x1920); the game is letterboxed\n"
     "                       to between 9:21 and 9:16 inside it\n"
-    "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line\n"
-    "  --headless           no window and no audio device; needs --frames\n"
+    "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line; a recording replays\n"
+    "                       its session (its seed, screen, scene, progress and frame steps)\n"
+    "  --record FILE        write the session as an input script, frame by frame, as it is played\n"
+    "  --autoplay [SKILL]   a built-in player plays by itself; SKILL 1 (slow) to 5 (sharp), default 3\n"
+    "  --headless           no window and no audio device; needs --frames (or a recording to replay)\n"
     "  --frames N           run N frames (window: quit after N frames)\n"
-    "  --frame-dt S         seconds per headless frame, 0.0001 <= S <= 1 (default 1/60)\n"
+    "  --frame-dt S         seconds per headless frame, 0.0001 <= S <= 1 (default 1/60);\n"
+    "                       MIN:MAX draws each frame's step from that range (a jittery phone)\n"
     "  --dump FILE|-        write state dumps, one JSON line each ('-' is stdout);\n"
     "                       headless: every K frames and after the last; window: after the last\n"
     "  --dump-every K       dump every K frames (headless)\n"
     "  --screenshot FILE    save frame N (--frames N) as PNG; offscreen when headless\n"
     "  --check-content      validate every content file, print one line per problem, exit 0 or 2\n"
+    "  --format-content     lay every content JSON file out in the readable form (docs/content-format.md)\n"
+    "  --check-format       print one line per content file not in that form, exit 0 or 2\n"
     "  --help               this text\n";
 
+constexpr int kDefaultSkill = Autoplayer::kDefaultSkill;
 constexpr double kMinFrameDt = 1e-4;  // smallest --frame-dt
 
 struct Options {
@@ -62,13 +73,19 @@ struct Options {
     std::string content = "content";
     int width = 1080, height = 1920;
     std::optional<std::string> input;
+    std::optional<std::string> record;
+    int autoplay = 0;  // 0: off, else the skill
+    bool seedGiven = false, screenGiven = false;
     bool headless = false;
     long frames = -1;
     double frameDt = 1.0 / 60.0;
+    double frameDtMax = 0;  // above frameDt: each frame's step is drawn from frameDt..frameDtMax
     std::optional<std::string> dump;
     long dumpEvery = 0;
     std::optional<std::string> screenshot;
     bool checkContent = false;
+    bool formatContent = false;
+    bool checkFormat = false;
     bool help = false;
 };
 
@@ -104,6 +121,7 @@ Options parseArgs(int argc, char** argv) {
         } else if (a == "--seed") {
             std::string_view v = value();
             if (!parseWhole(v, o.seed)) throw bad(v, "a whole number from 0 to 18446744073709551615");
+            o.seedGiven = true;
         } else if (a == "--save") {
             std::string_view v = value();
             std::error_code ec;
@@ -123,10 +141,26 @@ Options parseArgs(int argc, char** argv) {
                 throw bad(v, "WxH with sizes from 1 to 16384 (e.g. 1080x1920)");
             o.width = w;
             o.height = h;
+            o.screenGiven = true;
         } else if (a == "--input") {
             std::string_view v = value();
             if (v.empty()) throw bad(v, "a file name");
             o.input = std::string(v);
+        } else if (a == "--record") {
+            std::string_view v = value();
+            std::error_code ec;
+            if (v.empty()) throw bad(v, "a file name");
+            if (std::filesystem::is_directory(std::string(v), ec)) throw bad(v, "a file name (it is a folder)");
+            o.record = std::string(v);
+        } else if (a == "--autoplay") {
+            o.autoplay = kDefaultSkill;
+            // The skill is optional: a following word that is not an option is it.
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                std::string_view v = argv[++i];
+                int skill = 0;
+                if (!parseWhole(v, skill) || skill < 1 || skill > 5) throw bad(v, "a skill from 1 to 5");
+                o.autoplay = skill;
+            }
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--frames") {
@@ -134,11 +168,19 @@ Options parseArgs(int argc, char** argv) {
             if (!parseWhole(v, o.frames) || o.frames < 0) throw bad(v, "a frame count (0 or more)");
         } else if (a == "--frame-dt") {
             std::string_view v = value();
-            double d = 0;
             // Below 0.1 ms a frame's time is lost in the float sums of game time: time would stand still.
-            if (!parseWhole(v, d) || !std::isfinite(d) || d < kMinFrameDt || d > 1)
+            auto seconds = [](std::string_view t, double& d) {
+                return parseWhole(t, d) && std::isfinite(d) && d >= kMinFrameDt && d <= 1;
+            };
+            double d = 0, hi = 0;
+            if (const size_t colon = v.find(':'); colon != std::string_view::npos) {
+                if (!seconds(v.substr(0, colon), d) || !seconds(v.substr(colon + 1), hi) || hi < d)
+                    throw bad(v, "MIN:MAX seconds from 0.0001 to 1, MIN <= MAX");
+            } else if (!seconds(v, d)) {
                 throw bad(v, "seconds from 0.0001 to 1");
+            }
             o.frameDt = d;
+            o.frameDtMax = hi;
         } else if (a == "--dump") {
             std::string_view v = value();
             if (v.empty()) throw bad(v, "a file name or '-'");
@@ -152,12 +194,17 @@ Options parseArgs(int argc, char** argv) {
             o.screenshot = std::string(v);
         } else if (a == "--check-content") {
             o.checkContent = true;
+        } else if (a == "--format-content") {
+            o.formatContent = true;
+        } else if (a == "--check-format") {
+            o.checkFormat = true;
         } else {
             throw UsageError{"unknown argument '" + std::string(a) + "' (see --help)"};
         }
     }
-    if (o.help || o.checkContent) return o;
-    if (o.headless && o.frames < 0) throw UsageError{"--headless needs --frames N"};
+    if (o.formatContent && o.checkFormat) throw UsageError{"--format-content and --check-format exclude each other"};
+    if (o.help || o.checkContent || o.formatContent || o.checkFormat) return o;
+    if (o.headless && o.frames < 0 && !o.input) throw UsageError{"--headless needs --frames N"};
     if (o.screenshot && o.frames < 0) throw UsageError{"--screenshot needs --frames N (the frame to save)"};
     if (o.dumpEvery > 0 && !o.dump) throw UsageError{"--dump-every needs --dump FILE|-"};
     if (o.dumpEvery > 0 && !o.headless) throw UsageError{"--dump-every needs --headless"};
@@ -246,6 +293,19 @@ int run(int argc, char** argv) {
         return 0;
     }
 
+    if (o.formatContent || o.checkFormat) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.content, ec)) return fail("no content folder " + o.content);
+        const eng::content::FormReport r = eng::content::formatContentDir(o.content, o.formatContent);
+        printErrors(r.problems);
+        if (o.checkFormat) {
+            printErrors(r.changed);
+            return r.problems.empty() && r.changed.empty() ? 0 : 2;
+        }
+        std::printf("zundo: %zu of %d content files laid out again\n", r.changed.size(), r.files);
+        return r.problems.empty() ? 0 : 2;
+    }
+
     if (o.checkContent) {
         eng::EngineConfig cfg;
         cfg.contentDir = o.content;
@@ -262,11 +322,41 @@ int run(int argc, char** argv) {
     }
 
     std::vector<eng::ScriptEvent> script;
+    eng::RecordingHeader recorded;
     if (o.input) {
         std::string text, error;
         std::string why;
         if (!readInputFile(*o.input, text, why)) return fail("cannot read input script " + *o.input + ": " + why);
-        if (!eng::parseInputScript(text, *o.input, script, error)) return fail(error);
+        if (!eng::parseInputScript(text, *o.input, script, error, &recorded)) return fail(error);
+    }
+    // A recording replays the session it was made in; options given here still win.
+    if (recorded.hasStore) {
+        // Its progress line is read like a save file (and refused if it does not read as one).
+        eng::PersistentStore probe;
+        std::string problem;
+        if (!probe.loadJson(recorded.store, problem))
+            return fail(*o.input + ":" + std::to_string(recorded.storeLine) + ": store: " + problem);
+    }
+    if (recorded.present) {
+        if (!o.seedGiven) o.seed = recorded.seed;
+        if (!o.screenGiven) {
+            o.width = recorded.width;
+            o.height = recorded.height;
+        }
+        if (!o.scene) o.scene = recorded.scene;
+    }
+    if (o.headless && o.frames < 0) {
+        // Without --frames, a script with frame steps runs to its last one.
+        long last = 0;
+        for (const eng::ScriptEvent& e : script)
+            if (e.verb == eng::ScriptEvent::Dt) last = e.frame;
+        if (last <= 0) return fail("--headless needs --frames N (the input script has no 'FRAME dt S' lines)");
+        o.frames = last;
+    }
+    if (o.record && o.input) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(*o.record, *o.input, ec))
+            return fail("--record " + *o.record + ": it is the input script; record to another file");
     }
 
     DumpSink dump;
@@ -280,10 +370,18 @@ int run(int argc, char** argv) {
     cfg.screenWidth = screen.w;
     cfg.screenHeight = screen.h;
     cfg.seed = o.seed;
-    cfg.savePath = o.save ? *o.save : eng::defaultSavePath();
+    // A replay starts from the progress the session started from, kept in memory so the
+    // player's own progress is never touched; --save replays against that file instead.
+    const bool replayStore = recorded.hasStore && !o.save;
+    cfg.savePath = replayStore ? "" : o.save ? *o.save : eng::defaultSavePath();
     eng::Engine engine(cfg);
     if (!engine.store().refusal().empty())
         return fail("save file " + cfg.savePath + " " + engine.store().refusal() + "; it is left as it is (see --save)");
+    if (replayStore) {
+        std::string problem;
+        if (!engine.store().loadJson(recorded.store, problem))
+            return fail(*o.input + ":" + std::to_string(recorded.storeLine) + ": store: " + problem);
+    }
 
     // Without a display the window cannot open: say so before the sound device starts up.
     if (!o.headless) {
@@ -291,8 +389,9 @@ int run(int argc, char** argv) {
         if (!eng::displayAvailable(why)) return fail("cannot open a window (" + why + "); run with --headless");
     }
     // The mixer must be in place before content loads, since loading hands every clip to the
-    // backend (which renders them in the background once the first frame is up). Without an audio device a silent stand-in takes its place, the game
-    // shows the sound as off, and says so once.
+    // backend (which renders them in the background once the first frame is up). Without an
+    // audio device a silent stand-in takes its place, the game shows the sound as off, and says
+    // so once.
     if (!o.headless) {
         std::string why;
         if (auto mixer = eng::makeMixerAudio(&why)) {
@@ -307,6 +406,7 @@ int run(int argc, char** argv) {
     // Content, then the first scene; a failure has said why (one line per problem).
     std::vector<std::string> errors;
     bool contentLoaded = false;
+    eng::InputRecorder recorder;
     auto loadContent = [&] { contentLoaded = eng::loadContent(engine, o.content, errors); };
     auto startScene = [&]() -> bool {
         if (!contentLoaded) {
@@ -321,6 +421,15 @@ int run(int argc, char** argv) {
         if (!engine.hasScene(scene)) {
             fail("unknown scene '" + scene + "' (no scene of that name in " + o.content + ")");
             return false;
+        }
+        if (o.record) {
+            std::string error;
+            if (!recorder.open(*o.record, o.seed, engine.config().screenWidth, engine.config().screenHeight, scene,
+                               engine.store().toJson(), error)) {
+                fail(error);
+                return false;
+            }
+            engine.input().setRecorder(&recorder);
         }
         engine.input().setScript(std::move(script));
         engine.loadScene(scene);
@@ -348,10 +457,15 @@ int run(int argc, char** argv) {
 
     // Whatever happens from here on, progress made in the run reaches the disk.
     auto finish = [&](int code) {
+        engine.input().setRecorder(nullptr);
         if (!engine.store().flush() && code == 0) return 1;  // flush printed why
+        if (recorder.failed() && code == 0) return 1;          // the recorder printed why
         return code;
     };
 
+    FrameSteps steps(o.frameDt, o.frameDtMax, o.seed);
+    std::unique_ptr<Autoplayer> autoplayer;
+    if (o.autoplay) autoplayer = std::make_unique<Autoplayer>(o.autoplay, o.seed);
     int code = 0;
     if (o.headless) {
         std::unique_ptr<eng::Graphics> offscreen;
@@ -364,7 +478,6 @@ int run(int argc, char** argv) {
             // last step, as in the window: keep that motion from the start (logic is untouched).
             engine.setRecordStepMotion(true);
         }
-        const float dt = static_cast<float>(o.frameDt);
         bool dumpedLast = false;
         bool drawn = false;
         for (long i = 1; i <= o.frames; ++i) {
@@ -373,6 +486,8 @@ int run(int argc, char** argv) {
                 engine.setGraphics(offscreen.get());
                 drawn = true;
             }
+            const float dt = engine.input().frameDt(i, steps.next());
+            if (autoplayer) autoplayer->beforeFrame(engine);
             engine.runFrame(dt);
             engine.audio().clearRecorded();  // nobody reads the silent recorder here; keep it from growing
             dumpedLast = false;
@@ -406,6 +521,7 @@ int run(int argc, char** argv) {
             started = startScene();
             return started;
         };
+        if (autoplayer) w.beforeFrame = [&](long, SDL_Window*) { autoplayer->beforeFrame(engine); };
         code = eng::runWindow(engine, w);
         if (!started) {  // the window did not open, or the content or scene failed
             if (contentLoader.joinable()) {

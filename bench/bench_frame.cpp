@@ -24,6 +24,9 @@ namespace {
 std::atomic<long> gAllocations{0};
 }
 
+// Heap allocations so far, for the other benchmarks of this binary.
+long benchAllocations() { return gAllocations.load(); }
+
 // Every heap allocation of the process is counted. (Kept out of line: inlined into callers,
 // GCC takes the malloc/free pairing for a mismatch.)
 #define BENCH_OUT_OF_LINE __attribute__((noinline))

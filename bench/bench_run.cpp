@@ -1,22 +1,21 @@
-// Ten minutes of game time of the gameplay scene, headless, with a scripted thumb that watches
-// the rocks (push the small ones in its column, leap away from the big ones) and plays again
-// whenever a run ends. Reports frames per CPU-second (the thumb's own work included) and heap
-// allocations per frame in steady play (frames more than 2 s after a scene load), over all runs
-// and over the runs after the first.
+// Ten minutes of play, headless, by the built-in player (app/Autoplayer): from the loading
+// screen through the menu, the tutorial and climb after climb, playing again from the end
+// panel and going back to the menu now and then. Once with frames of 1/60 s, once with frame
+// steps drawn from 8 to 60 ms (a jittery phone). Reports frames per CPU-second (the player's
+// own looking and planning included), heap allocations per frame in steady play (frames not
+// near a scene load), the climbs and the best height.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "app/Autoplayer.h"
+#include "app/FrameSteps.h"
 #include "core/SharedState.h"
-#include "core/Tags.h"
-#include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
 #include "platform/content/Content.h"
 #include "platform/engine/Engine.h"
-#include "platform/input/InputState.h"
-#include "platform/engine/World.h"
 
 long long benchMallocCount();  // every malloc of the process (bench_physics.cpp)
 
@@ -28,109 +27,71 @@ double cpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Rocks of a tag in the hero's column between dy0 and dy1 above it.
-bool rockAhead(std::vector<eng::GameObject*>& scratch, const char* tag, eng::Vec3 hero, float side, float dy0,
-               float dy1) {
-    scratch.clear();
-    eng::World::findAllWithTag(tag, scratch);
-    for (eng::GameObject* r : scratch) {
-        eng::Vec3 p = r->worldPosition();
-        if ((p.x > 0) == (side > 0) && p.y - hero.y >= dy0 && p.y - hero.y <= dy1) return true;
-    }
-    return false;
-}
-
-// One decision of the thumb for this frame: a verb, or none (false).
-bool thumb(std::vector<eng::GameObject*>& scratch, eng::ScriptEvent& ev) {
-    eng::GameObject* hero = eng::World::find("/Hero");
-    if (!hero || !hero->animator() || LifeHandlerState::health <= 0) return false;
-    if (hero->animator()->currentStateName().find("Climb") == std::string::npos) return false;
-    const eng::Vec3 h = hero->worldPosition();
-    const float side = h.x > 0 ? 1.f : -1.f;
-    if (rockAhead(scratch, tags::SmallObstacle, h, side, 0.5f, 1.7f)) {
-        ev.verb = eng::ScriptEvent::Tap;
-        return true;
-    }
-    if (rockAhead(scratch, tags::BigObstacle, h, side, 0.2f, 3.2f) &&
-        !rockAhead(scratch, tags::BigObstacle, h, -side, -0.8f, 2.6f)) {
-        ev.verb = side > 0 ? eng::ScriptEvent::SwipeLeft : eng::ScriptEvent::SwipeRight;
-        return true;
-    }
-    return false;
-}
-
-void BM_GamePlayTenMinutes(benchmark::State& state) {
-    constexpr int kFrames = 60 * 60 * 10;  // 10 minutes at 60 frames a second
-    constexpr int kSettle = 120;           // frames after a scene load that do not count as steady
+void BM_AutoplayTenMinutes(benchmark::State& state) {
+    constexpr double kGameSeconds = 600;
+    constexpr int kSettle = 120;  // frames after a scene load that do not count as steady
+    const bool jittery = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         eng::EngineConfig cfg;
         cfg.contentDir = ZUNDO_SOURCE_DIR "/content";
-        eng::Engine e(cfg);
+        cfg.seed = 3;
+        eng::Engine e(cfg);  // the store stays in memory: a fresh player
         std::vector<std::string> errs;
         eng::loadContent(e, cfg.contentDir, errs);
-        GamePlayLoaderState::startFromMenu = true;
-        e.loadScene("GamePlay");
+        e.loadScene("LevelLoaderMenu");
+        Autoplayer player(Autoplayer::kDefaultSkill, cfg.seed);
+        FrameSteps steps(jittery ? 0.008 : 1.0 / 60, jittery ? 0.060 : 0, cfg.seed);
         state.ResumeTiming();
 
-        long steadyFrames = 0, steadyAllocs = 0, runs = 1, sinceLoad = 0;
-        long laterFrames = 0, laterAllocs = 0;  // steady frames of every run but the first
-        int cooldown = 0;
+        long frames = 0, steadyFrames = 0, steadyAllocs = 0, sinceLoad = 0, climbs = 0;
+        long laterFrames = 0, laterAllocs = 0;  // steady frames after the first minute
+        int lastScore = 0, best = 0;
         auto firstSeq = [&] { return e.objects().empty() ? 0 : e.objects().front()->sequence(); };
-        std::vector<eng::GameObject*> scratch;
-        scratch.reserve(64);
-        double gameSeconds = 0;
+        const std::string* scene = &e.sceneName();
+        std::string lastScene = *scene;
         const double cpu0 = cpuSeconds();
-        for (int f = 0; f < kFrames; ++f) {
-            eng::GameObject* end = eng::World::find("/Canvas/EndPanel");
-            eng::ScriptEvent ev;
-            ev.frame = e.frameCount() + 1;
-            if (cooldown > 0) {
-                --cooldown;
-            } else if (end && end->activeInHierarchy()) {
-                if (sinceLoad > kSettle) {
-                    ev.verb = eng::ScriptEvent::Press;
-                    ev.name = "PlayAgainButton";
-                    e.input().pushVerb(ev);
-                    cooldown = 180;
-                }
-            } else if (thumb(scratch, ev)) {
-                e.input().pushVerb(ev);
-                cooldown = ev.verb == eng::ScriptEvent::Tap ? 26 : 30;
-            }
+        while (e.gameTime() < kGameSeconds) {
             const uint64_t seq = firstSeq();
             const long before = long(benchMallocCount());
-            e.runFrame(1.0f / 60);
+            player.beforeFrame(e);
+            e.runFrame(steps.next());
             const long allocs = long(benchMallocCount()) - before;
             e.audio().clearRecorded();  // the headless recorder is not part of the game
-            gameSeconds += e.delta();
-            // A new run (play again) loads the scene at the end of a frame: new objects.
-            if (firstSeq() != seq) {
-                ++runs;
+            ++frames;
+            // A scene load (new objects: play again keeps the scene's name, and the score may
+            // only restart a frame later), or a new climb.
+            const int score = GamePlayControllerState::score;
+            if (*scene != lastScene || score < lastScore || firstSeq() != seq) {
+                if (lastScene == "GamePlay") ++climbs;
+                lastScene = *scene;
                 sinceLoad = 0;
             }
+            if (score > best) best = score;
+            lastScore = score;
             if (++sinceLoad > kSettle) {
                 ++steadyFrames;
                 steadyAllocs += allocs;
-                if (runs > 1) {
+                if (e.gameTime() > 60) {
                     ++laterFrames;
                     laterAllocs += allocs;
                 }
             }
         }
         const double cpu = cpuSeconds() - cpu0;
-        state.counters["frames_per_cpu_s"] = double(kFrames) / cpu;
-        state.counters["steady_allocs_per_frame"] =
-            steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0.0;
-        // The first run of a process fills the engine's spares (the first heart, the first time
-        // each list grows): its allocations, and the rate once that is done.
-        state.counters["first_run_steady_allocs"] = double(steadyAllocs - laterAllocs);
-        state.counters["later_runs_allocs_per_frame"] = laterFrames ? double(laterAllocs) / double(laterFrames) : 0.0;
+        state.counters["frames_per_cpu_s"] = double(frames) / cpu;
+        state.counters["steady_allocs_per_frame"] = steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0.0;
+        // The first minute fills the engine's spares (the first heart, the first time a list
+        // grows to its length): its allocations, and the rate once that is done.
+        state.counters["first_minute_steady_allocs"] = double(steadyAllocs - laterAllocs);
+        state.counters["later_allocs_per_frame"] = laterFrames ? double(laterAllocs) / double(laterFrames) : 0.0;
         state.counters["steady_frames"] = double(steadyFrames);
-        state.counters["runs"] = double(runs);
-        state.counters["game_seconds"] = gameSeconds;
+        state.counters["climbs"] = double(climbs);
+        state.counters["best_height"] = double(best);
+        state.counters["taps"] = double(player.counts().taps);
+        state.counters["swipes"] = double(player.counts().swipes);
     }
 }
-BENCHMARK(BM_GamePlayTenMinutes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoplayTenMinutes)->ArgName("jittery")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,157 +1,61 @@
 #include "climber/Zundo.h"
 
-#include <string>
 #include <vector>
 
-#include "backdrop/ScreenSize.h"
 #include "core/Saturating.h"
 #include "core/StoreKeys.h"
 #include "core/Tags.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
-#include "platform/input/Input.h"
-#include "platform/physics/Physics.h"
 #include "platform/core/Registry.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/World.h"
 #include "platform/graphics/Renderer.h"
 #include "platform/store/Store.h"
-#include "platform/engine/Time.h"
-#include "platform/ui/UI.h"
-#include "platform/engine/World.h"
-#include "run/AudioController.h"
 #include "run/GamePlayController.h"
 #include "run/LifeHandler.h"
-#include "world/ObjectPooler.h"
 
 namespace {
 
-// Trigger and state names of the hero's state machine (content/anims/hero.json).
-constexpr const char* kJumpLeft = "jumpLeft";
-constexpr const char* kJumpRight = "jumpRight";
-constexpr const char* kSmallJumpLeft = "smallJumpLeft";
-constexpr const char* kSmallJumpRight = "smallJumpRight";
 constexpr const char* kClimbingLeft = "climbingLeft";
 constexpr const char* kClimbingRight = "climbingRight";
 constexpr const char* kHitRight = "hitRight";
-constexpr const char* kPowerJumpTriggers[] = {"leftPowerJump",  "leftPowerJump6",  "leftPowerJump9",
-                                              "rightPowerJump", "rightPowerJump6", "rightPowerJump9"};
-
 constexpr eng::Color kGreen{0, 1, 0, 1};
-constexpr eng::Color kRed{1, 0, 0, 1};
-constexpr eng::Color kWhite{1, 1, 1, 1};
-
-template <class T>
-T& need(T* p, const char* what) {
-    if (!p) throw eng::MissingReference(std::string("Zundo: no ") + what);
-    return *p;
-}
-
-// Reused by StopEnvironmentAfterGameOver (no allocation once it has grown).
-std::vector<eng::GameObject*>& tagBuffer() {
-    static std::vector<eng::GameObject*> buf;
-    return buf;
-}
 
 }  // namespace
 
+// The hero's state lives in ZundoState; the world it speeds up and stops is the gameplay's.
+Zundo::Zundo()
+    : Climber(kClassName, {xZundoPos, touchobst, obstToTouch, overcomed, smallJumping, swipeDelta, tapRequested,
+                           isDragging, helmetCollider, SmallObstacleScriptState::giveXP,
+                           {&FirstBackMountainState::speed, &SecondBackMountainState::speed,
+                            &ThirdBackMountainState::speed, &FourthBackMountainState::speed},
+                           MountainsMoverState::moveSpeed, tags::SmallObstacle, tags::BigObstacle}) {}
+
 ZUNDO_SCRIPT(Zundo) {
-    r.order(-50)
-        .method("Reset", &Zundo::Reset)
-        .method("ResetTriggers", &Zundo::ResetTriggers)
-        .method("GameOver", &Zundo::GameOver)
-        .method("Flip", &Zundo::Flip)
-        .method("ChooseTheSwipeDelta", &Zundo::ChooseTheSwipeDelta)
-        .method("SwipeSoundPlay", &Zundo::SwipeSoundPlay)
-        .method("TrueChangingWall", &Zundo::TrueChangingWall)
-        .method("ResetChangingWall", &Zundo::ResetChangingWall)
-        .method("LandingSound", &Zundo::LandingSound)
-        .method("ChangeXZundoPos", &Zundo::ChangeXZundoPos)
-        .method("CheckWhereZundoIs", &Zundo::CheckWhereZundoIs)
-        .method("ClimbingSound", &Zundo::ClimbingSound)
-        .method("ClimbingLeftStart", &Zundo::ClimbingLeftStart)
-        .method("ClimbingRightStart", &Zundo::ClimbingRightStart)
-        .method("ResetSwipeToLeft", &Zundo::ResetSwipeToLeft)
-        .method("ResetSwipeToRight", &Zundo::ResetSwipeToRight)
-        .method("ResetTriggersDuringSwipe", &Zundo::ResetTriggersDuringSwipe)
-        .method("DeacitvateRootMotion", &Zundo::DeacitvateRootMotion)
-        .method("ActivateRootPosition", &Zundo::ActivateRootPosition)
-        .method("CloseEyes", &Zundo::CloseEyes)
-        .method("OpenEyes", &Zundo::OpenEyes)
-        .method("OpenMouth", &Zundo::OpenMouth)
-        .method("CloseMouth", &Zundo::CloseMouth)
-        .method("CheckIfHasOvercomed", &Zundo::CheckIfHasOvercomed)
-        .method("SmallJumpingTrue", &Zundo::SmallJumpingTrue)
-        .method("SmallJumpingFalse", &Zundo::SmallJumpingFalse)
-        .method("SmallJumpSoundPlay", &Zundo::SmallJumpSoundPlay)
-        .method("FalseOvercomed", &Zundo::FalseOvercomed)
-        .method("ResetXP", &Zundo::ResetXP)
-        .method("HalveBackgroundVolume", &Zundo::HalveBackgroundVolume)
-        .method("NormalizeBackgroundVolume", &Zundo::NormalizeBackgroundVolume)
-        .method("PowerJump3Sound", &Zundo::PowerJump3Sound)
-        .method("PowerJump6Sound", &Zundo::PowerJump6Sound)
+    Climber::describe(r);
+    r.method("PowerJump6Sound", &Zundo::PowerJump6Sound)
         .method("PrePowerJumpSound9", &Zundo::PrePowerJumpSound9)
         .method("PowerJumpSound9", &Zundo::PowerJumpSound9)
         .method("PostPowerJumpSound9", &Zundo::PostPowerJumpSound9)
-        .method("PowerJumpBounce", &Zundo::PowerJumpBounce)
-        .method("ResetPowerJump", &Zundo::ResetPowerJump)
-        .method("IncreaseObstToTouch", &Zundo::IncreaseObstToTouch)
-        .method("TrueEnvironmentSpeed", &Zundo::TrueEnvironmentSpeed)
-        .method("FalseEnvironmentSpeed", &Zundo::FalseEnvironmentSpeed)
         .method("ContinueNormalMoveSpeedMountains", &Zundo::ContinueNormalMoveSpeedMountains)
-        .method("FalseSpawnAfterPowerJump", &Zundo::FalseSpawnAfterPowerJump)
-        .method("TrueSpawnAfterPowerJump", &Zundo::TrueSpawnAfterPowerJump)
         .method("ClearRocksAboveView", &Zundo::ClearRocksAboveView)
-        .method("ResetPowerJumpTextColor", &Zundo::ResetPowerJumpTextColor)
-        .method("InstantiateFaderBlack", &Zundo::InstantiateFaderBlack)
-        .method("InstantiateFader", &Zundo::InstantiateFader)
-        .method("HurtSound", &Zundo::HurtSound)
         .method("ResetTriggersAfterHitted", &Zundo::ResetTriggersAfterHitted)
-        .method("GameOverAudioSound", &Zundo::GameOverAudioSound)
-        .method("GameOverDisableKinematic", &Zundo::GameOverDisableKinematic)
-        .method("StopEnvironmentAfterGameOver", &Zundo::StopEnvironmentAfterGameOver)
-        .field("obstacleCollider1", &Zundo::obstacleCollider1)
-        .field("obstacleCollider2", &Zundo::obstacleCollider2)
-        .field("mouth", &Zundo::mouth)
-        .field("eyes", &Zundo::eyes)
-        .field("powerJumpText1", &Zundo::powerJumpText1)
-        .field("powerJumpText2", &Zundo::powerJumpText2)
-        .field("hurtSound", &Zundo::hurtSound)
-        .field("powerJumpSound3", &Zundo::powerJumpSound3)
         .field("powerJumpSound6", &Zundo::powerJumpSound6)
         .field("powerJumpSound9", &Zundo::powerJumpSound9)
         .field("endPowerJumpSound9", &Zundo::endPowerJumpSound9)
         .field("prePowerJumpSound9", &Zundo::prePowerJumpSound9)
         .field("launchPowerJumpSound", &Zundo::launchPowerJumpSound)
-        .field("gameOverAudioSound", &Zundo::gameOverAudioSound)
-        .field("obstacleOvercomedSound", &Zundo::obstacleOvercomedSound)
-        .field("smallJumpSound", &Zundo::smallJumpSound)
-        .field("swipeSound", &Zundo::swipeSound)
-        .field("chargingSoundPowerJump9", &Zundo::chargingSoundPowerJump9)
-        .field("climbing", &Zundo::climbing)
-        .field("landing", &Zundo::landing)
-        .field("powerJumpBounce", &Zundo::powerJumpBounce);
+        .field("chargingSoundPowerJump9", &Zundo::chargingSoundPowerJump9);
 }
 
-// ---- start and the frame ------------------------------------------------------------------
-
-void Zundo::MakeIstance() {
-    if (istance.empty()) istance = eng::ScriptRef<Zundo>(this);
-}
+// ---- start ----------------------------------------------------------------------------------
 
 void Zundo::onSetUp() {
-    MakeIstance();
-    ChooseTheSwipeDelta();
+    setUpHero();
     powerJumpBonus3 = eng::Store::getFloat(storekeys::PowerJumpBonus3);
     powerJumpBonus6 = eng::Store::getFloat(storekeys::PowerJumpBonus6);
     powerJumpBonus9 = eng::Store::getFloat(storekeys::PowerJumpBonus9);
-    helmetCollider = gameObject().collider(eng::Collider::Box);
-    sounds = gameObject().audio();
-    anim = gameObject().animator();
-    rb = gameObject().body();
-    eng::Time::setScale(1);
-    touchobst = 0;
-    obstToTouch = 3;
-    xZundoPos = 1.0f;
-    faderPos = eng::Vec3(0, ScreenSize::GetScreenToWorldWidth() * 0.5f, 0);
     xpGainedLevel = 0;
     // A run never starts inside a power jump. A run that ended in one (a fall, or MENU on the
     // pause panel) never reached the clip's TrueSpawnAfterPowerJump or FalseEnvironmentSpeed,
@@ -162,189 +66,40 @@ void Zundo::onSetUp() {
     TutorialZundoState::tutorialAddEnvironmentSpeed = false;
 }
 
-// The hit box goes with the hero; the shared reference must not outlive it.
-void Zundo::onDestroy() {
-    if (helmetCollider && helmetCollider == gameObject().collider(eng::Collider::Box)) helmetCollider = nullptr;
-}
-
-void Zundo::onFrame() {
-    CheckPlayerControls();
-    CheckIfIsSmallJumping();
+void Zundo::MakeIstance() {
+    if (istance.empty()) istance = eng::ScriptRef<Zundo>(this);
 }
 
 // ---- gestures -------------------------------------------------------------------------------
 
-void Zundo::ChooseTheSwipeDelta() {
-    screenSwipeDelta = ScreenSize::GetScreenToWorldHeight() / ScreenSize::GetScreenToWorldWidth() * 4;
-}
+void Zundo::ChooseTheSwipeDelta() { screenSwipeDelta = swipeThresholdForScreen(); }
 
-void Zundo::CheckPlayerControls() {
-    eng::Animator& a = need(anim, "state machine");
-    if (eng::Input::touchCount() > 0) {
-        const eng::Touch& t = eng::Input::touch(0);
-        if (t.phase == eng::TouchPhase::Began) {
-            tapRequested = true;
-            isDragging = true;
-            startTouch = t.position;
-        } else if (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled) {
-            if (tapRequested && !GamePlayControllerState::pausePressed) {
-                if (xZundoPos > 0) a.setTrigger(kSmallJumpRight);
-                if (xZundoPos < 0) a.setTrigger(kSmallJumpLeft);
-            }
-            isDragging = false;
-            Reset();
-        }
-    }
-    swipeDelta = eng::Vec2{};
-    if (isDragging && eng::Input::touchCount() > 0) swipeDelta = eng::Input::touch(0).position - startTouch;
-    if (swipeDelta.length() > screenSwipeDelta && eng::Time::scale() > 0) {
-        tapRequested = false;
-        a.setTrigger(swipeDelta.x > 0 ? kJumpRight : kJumpLeft);
-        Reset();
-    }
-}
+// The pause panel is open: a tap makes no small jump (its drag is still measured).
+bool Zundo::tapJumps() const { return !GamePlayControllerState::pausePressed; }
 
-void Zundo::Reset() {
-    swipeDelta = eng::Vec2{};
-    startTouch = eng::Vec2{};
-    isDragging = false;
-}
-
-void Zundo::ResetTriggers() {
-    powerJumpHandler();
-    eng::Animator& a = need(anim, "state machine");
-    a.resetTrigger(kJumpLeft);
-    a.resetTrigger(kJumpRight);
-    a.resetTrigger(kSmallJumpLeft);
-    a.resetTrigger(kSmallJumpRight);
-}
+// While time stands still (paused, or stopped by a clip) a drag leaps nowhere.
+bool Zundo::swipeCounts() const { return eng::Time::scale() > 0; }
 
 // ---- wall change ----------------------------------------------------------------------------
 
-void Zundo::Flip() {
-    eng::Vec3 s = gameObject().localScale();
-    s.x = -s.x;
-    gameObject().setLocalScale(s);
-}
-
-void Zundo::SwipeSoundPlay() {
-    changingWall = true;
-    playSet(swipeSound);
-}
-
-void Zundo::TrueChangingWall() { changingWall = true; }
-void Zundo::ResetChangingWall() { changingWall = false; }
-
-void Zundo::LandingSound() {
-    playSet(landing);
-    ChangeXZundoPos();
-}
-
-void Zundo::ChangeXZundoPos() { xZundoPos = -xZundoPos; }
-
+// The end of a leap (or of any move back to climbing) fires the climbing trigger of the wall.
 void Zundo::CheckWhereZundoIs() {
-    eng::Animator& a = need(anim, "state machine");
-    if (changingWall) {
-        changingWall = false;
-        a.resetTrigger(kJumpLeft);
-        a.resetTrigger(kJumpRight);
-        Flip();
-    }
-    a.setTrigger(xZundoPos > 0 ? kClimbingRight : kClimbingLeft);
+    finishLeap();
+    animator().setTrigger(xZundoPos > 0 ? kClimbingRight : kClimbingLeft);
 }
-
-void Zundo::ClimbingSound() { playSet(climbing); }
-void Zundo::ClimbingLeftStart() { need(anim, "state machine").setTrigger(kClimbingLeft); }
-void Zundo::ClimbingRightStart() { need(anim, "state machine").setTrigger(kClimbingRight); }
-void Zundo::ResetSwipeToLeft() { need(anim, "state machine").resetTrigger(kJumpLeft); }
-void Zundo::ResetSwipeToRight() { need(anim, "state machine").resetTrigger(kJumpRight); }
-
-void Zundo::ResetTriggersDuringSwipe() {
-    eng::Animator& a = need(anim, "state machine");
-    a.resetTrigger(kSmallJumpRight);
-    a.resetTrigger(kSmallJumpLeft);
-}
-
-void Zundo::DeacitvateRootMotion() { need(anim, "state machine").applyRootMotion = false; }
-void Zundo::ActivateRootPosition() { need(anim, "state machine").applyRootMotion = true; }
-void Zundo::CloseEyes() { eyes->setActive(false); }
-void Zundo::OpenEyes() { eyes->setActive(true); }
-void Zundo::OpenMouth() { mouth->setActive(true); }
-void Zundo::CloseMouth() { mouth->setActive(false); }
-
-// ---- small jump and pushes ------------------------------------------------------------------
-
-void Zundo::CheckIfIsSmallJumping() {
-    if (!smallJumping) return;
-    DrawXP();
-    if (touchobst == obstToTouch) FirePowerJump();
-    powerJumpHandler();
-}
-
-void Zundo::CheckIfHasOvercomed() {
-    if (overcomed) return;
-    setLabelColors(kRed);
-    touchobst = 0;
-    obstToTouch = 3;
-    powerJumpHandler();  // the counter panel follows every change of the streak
-}
-
-void Zundo::SmallJumpingTrue() { smallJumping = true; }
-void Zundo::SmallJumpingFalse() { smallJumping = false; }
-
-void Zundo::SmallJumpSoundPlay() {
-    SmallJumpingTrue();
-    playSet(smallJumpSound);
-}
-
-void Zundo::FalseOvercomed() { overcomed = false; }
-void Zundo::ResetXP() { SmallObstacleScriptState::giveXP = false; }
 
 // ---- power jump and orbs --------------------------------------------------------------------
 
-void Zundo::DrawXP() {
-    if (!SmallObstacleScriptState::giveXP) return;
-    ObstacleOvercomedSoundPlay();
-    OpenMouth();
+// The labels turn green only while a life is left, and every counted push (and every frame of
+// a firing power jump) offers the controller its power-jump score.
+void Zundo::showPushCounted() {
     if (LifeHandlerState::health >= 1) setLabelColors(kGreen);
     GamePlayControllerState::istance->PowerJumpScore();
-    SmallObstacleScriptState::giveXP = false;
-    const float x = xZundoPos > 0 ? xZundoPos - 0.5f : xZundoPos + 0.5f;
-    const eng::Vec3 at(x, gameObject().worldPosition().y + 0.5f, 0);
-    // Push number -> orb: 1-3 "3xp", 4-6 "6xp", 7-9 "9xp", worth 3, 6 and 9; no orb otherwise.
-    static const std::string keys[3] = {poolkeys::Xp3, poolkeys::Xp6, poolkeys::Xp9};
-    if (touchobst < 1 || touchobst > 9) return;
-    const int band = (touchobst - 1) / 3;
-    const int xp = 3 * (band + 1);
-    ObjectPoolerState::Istance->SpawnFromPool(keys[band], at, 0);
-    xpGainedLevel = sat::add(xpGainedLevel, xp);
 }
 
-// Fires the power jump of the wall and count, with its bonus; repeats every frame until the
-// clip raises the target.
-void Zundo::FirePowerJump() {
-    if (LifeHandlerState::health >= 1) setLabelColors(kGreen);
-    GamePlayControllerState::istance->PowerJumpScore();
-    const int side = xZundoPos > 0 ? 3 : 0;
-    int which = -1;
-    if (touchobst == 3) which = 0;
-    else if (touchobst == 6) which = 1;
-    else if (touchobst == 9) which = 2;
-    if (which >= 0) need(anim, "state machine").setTrigger(kPowerJumpTriggers[side + which]);
-}
+void Zundo::orbEarned(int xp) { xpGainedLevel = sat::add(xpGainedLevel, xp); }
 
-void Zundo::ObstacleOvercomedSoundPlay() {
-    if (touchobst % 3 > 0) playSet(obstacleOvercomedSound);
-}
-
-void Zundo::HalveBackgroundVolume() { AudioControllerState::istance->HalveVolume(); }
-void Zundo::NormalizeBackgroundVolume() { AudioControllerState::istance->NormalizeVolume(); }
 void Zundo::CheckHighScoreAfterPowerJump() { GamePlayControllerState::istance->CheckHighScoreAfterPowerJump(); }
-
-void Zundo::PowerJump3Sound() {
-    oneShot(powerJumpSound3, 0.5f);
-    oneShot(powerJumpBounce, 0.5f);
-}
 
 void Zundo::PowerJump6Sound() {
     oneShot(powerJumpSound6, 0.5f);
@@ -362,51 +117,28 @@ void Zundo::PowerJumpSound9() {
 }
 
 void Zundo::PostPowerJumpSound9() { playSet(endPowerJumpSound9); }
-void Zundo::PowerJumpBounce() { playSet(powerJumpBounce); }
 
-void Zundo::ResetPowerJump() {
-    eng::Animator& a = need(anim, "state machine");
-    for (const char* t : kPowerJumpTriggers) a.resetTrigger(t);
-    FalseOvercomed();
+// The tutorial's rocks read the tutorial flag; it goes up and down with the gameplay's own.
+void Zundo::setWorldSpedUp(bool on) {
+    addEnvironmentSpeed = on;
+    TutorialZundoState::tutorialAddEnvironmentSpeed = on;
 }
 
-void Zundo::IncreaseObstToTouch() {
-    obstToTouch += 3;
-    if (touchobst == 9 && obstToTouch == 12) {
-        touchobst = 0;
-        obstToTouch = 3;
-    }
-    powerJumpHandler();
-    NormalizeBackgroundVolume();
-}
-
-// The wall factors need a bonus above 0. A store without bonuses (no level system has written
-// them yet) reads 0; multiplying by it would stop the walls and dividing would blow them up, so
-// with such a bonus the walls keep their speed through the whole power jump.
-void Zundo::TrueEnvironmentSpeed() {
+// The factors follow the nine-push bonus. The wall factor needs a bonus above 0: a store
+// without bonuses (no level system has written them yet) reads 0, and multiplying by it would
+// stop the walls and dividing would blow them up, so with such a bonus the walls keep their
+// speed through the whole power jump.
+void Zundo::speedUpWorld() {
     const float b = powerJumpBonus9;
-    addEnvironmentSpeed = true;
-    TutorialZundoState::tutorialAddEnvironmentSpeed = true;
-    HalveBackgroundVolume();
-    FirstBackMountainState::speed *= b + 16;
-    SecondBackMountainState::speed *= b + 12;
-    ThirdBackMountainState::speed *= b + 8;
-    FourthBackMountainState::speed *= b + 4;
     moveMountainsSpeed = MountainsMoverState::moveSpeed;
-    if (b > 0) MountainsMoverState::moveSpeed *= b;
-    HeartScriptState::speed = -8;
+    scaleWorld(b + 16, b + 12, b + 8, b + 4, b > 0 ? b : 1);
 }
 
-void Zundo::FalseEnvironmentSpeed() {
+// The walls come back to two thirds of their saved speed; ContinueNormalMoveSpeedMountains
+// restores the rest later in the clip.
+void Zundo::slowDownWorld() {
     const float b = powerJumpBonus9;
-    FirstBackMountainState::speed /= b + 16;
-    SecondBackMountainState::speed /= b + 12;
-    ThirdBackMountainState::speed /= b + 8;
-    FourthBackMountainState::speed /= b + 4;
-    if (b > 0) MountainsMoverState::moveSpeed /= b * 1.5f;  // two thirds of the saved speed
-    HeartScriptState::speed = -1.2f;
-    addEnvironmentSpeed = false;
-    TutorialZundoState::tutorialAddEnvironmentSpeed = false;
+    divideWorld(b + 16, b + 12, b + 8, b + 4, b > 0 ? b * 1.5f : 1);
 }
 
 void Zundo::ContinueNormalMoveSpeedMountains() { MountainsMoverState::moveSpeed = moveMountainsSpeed; }
@@ -420,7 +152,7 @@ void Zundo::TrueSpawnAfterPowerJump() { spawnAfterPowerJump = false; }
 // start, with FalseSpawnAfterPowerJump: every rock not yet shown goes back to the pool, so the
 // wall the hero returns to holds only rocks the player saw coming.
 void Zundo::ClearRocksAboveView() {
-    std::vector<eng::GameObject*>& found = tagBuffer();
+    std::vector<eng::GameObject*>& found = scratch();
     for (const char* tag : {tags::SmallObstacle, tags::BigObstacle}) {
         eng::World::findAllWithTag(tag, found);
         for (eng::GameObject* o : found) {
@@ -430,9 +162,9 @@ void Zundo::ClearRocksAboveView() {
     }
 }
 
+// The landing of a power jump closes the push window and may show a new best height.
 void Zundo::ResetPowerJumpTextColor() {
-    SmallJumpingFalse();
-    setLabelColors(kWhite);
+    Climber::ResetPowerJumpTextColor();
     CheckHighScoreAfterPowerJump();
 }
 
@@ -443,7 +175,7 @@ void Zundo::onContactBegin(const eng::Contact& c) {
         overcomed = false;
         SmallObstacleScriptState::giveXP = false;
         InstantiateFaderBlack();
-        need(anim, "state machine").setTrigger(kHitRight);
+        animator().setTrigger(kHitRight);
         LifeHandlerState::health -= 1;
         LifeHandlerState::istance->UpdateLifeText();
         CheckIfGameIsOver();
@@ -457,66 +189,22 @@ void Zundo::onContactBegin(const eng::Contact& c) {
     }
 }
 
-void Zundo::CheckIfGameIsOver() {
-    if (LifeHandlerState::health > 0) return;
-    eng::Animator& a = need(anim, "state machine");
-    a.applyRootMotion = true;
-    a.play(xZundoPos > 0 ? "GameOverRight" : "GameOverLeft");
-    EnvironmentGameOver();
-}
-
 void Zundo::EnvironmentGameOver() {
     InstantiateFaderBlack();
-    FirstBackMountainState::speed *= -4;
-    SecondBackMountainState::speed *= -3.5f;
-    ThirdBackMountainState::speed *= -3;
-    FourthBackMountainState::speed *= -2.5f;
-    MountainsMoverState::moveSpeed *= -2;
-}
-
-void Zundo::InstantiateFaderBlack() {
-    static const std::string key = poolkeys::FaderBlack;
-    ObjectPoolerState::Istance->SpawnFromPool(key, faderPos, 0);
-}
-
-void Zundo::InstantiateFader() {
-    static const std::string key = poolkeys::Fader;
-    ObjectPoolerState::Istance->SpawnFromPool(key, faderPos, 0);
+    scaleWorld(-4, -3.5f, -3, -2.5f, -2);
 }
 
 void Zundo::DestroyZundo() { eng::World::destroy(&gameObject()); }
 
-void Zundo::HurtSound() { oneShot(hurtSound, 1); }
-
 void Zundo::ResetTriggersAfterHitted() {
-    eng::Animator& a = need(anim, "state machine");
+    eng::Animator& a = animator();
     a.resetTrigger(kClimbingRight);
     a.resetTrigger(kClimbingLeft);
 }
 
-void Zundo::GameOverAudioSound() { playSet(gameOverAudioSound); }
-
-void Zundo::GameOverDisableKinematic() {
-    need(helmetCollider, "hit box").setEnabled(false);
-    obstacleCollider1->setActive(false);
-    obstacleCollider2->setActive(false);
-    eng::Body& b = need(rb, "body");
-    b.setKinematic(false);
-    b.setFreezeX(true);
-    b.setGravityScale(20);
-}
-
+// Also takes the run's in-run best-height title and the heart spawner away.
 void Zundo::StopEnvironmentAfterGameOver() {
-    FirstBackMountainState::speed *= 0;
-    SecondBackMountainState::speed *= 0;
-    ThirdBackMountainState::speed *= 0;
-    FourthBackMountainState::speed *= 0;
-    MountainsMoverState::moveSpeed *= 0;
-    std::vector<eng::GameObject*>& found = tagBuffer();
-    for (const char* tag : {tags::SmallObstacle, tags::BigObstacle}) {
-        eng::World::findAllWithTag(tag, found);
-        for (eng::GameObject* o : found) eng::World::destroy(o);
-    }
+    Climber::StopEnvironmentAfterGameOver();
     if (eng::GameObject* o = eng::World::findWithTag(tags::HighScoreTitle)) eng::World::destroy(o);
     if (eng::GameObject* o = eng::World::findWithTag(tags::HeartSpawner)) eng::World::destroy(o);
 }
@@ -531,18 +219,5 @@ void Zundo::GameOver() {
 }
 
 // ---- helpers --------------------------------------------------------------------------------
-
-void Zundo::setLabelColors(eng::Color c) {
-    need(powerJumpText1->text(), "text on powerJumpText1").color = c;
-    need(powerJumpText2->text(), "text on powerJumpText2").color = c;
-}
-
-void Zundo::playSet(const eng::SoundClip& c) {
-    eng::AudioPlayer& p = need(sounds, "audio player");
-    p.clip = c;
-    p.play();
-}
-
-void Zundo::oneShot(const eng::SoundClip& c, float volume) { need(sounds, "audio player").playOneShot(c, volume); }
 
 void Zundo::powerJumpHandler() { GamePlayControllerState::istance->PowerJumpHandler(); }

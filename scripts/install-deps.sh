@@ -8,7 +8,7 @@ PKGS=(
   libbox2d-dev librsvg2-dev libcairo2-dev libfontconfig-dev libxml2-dev
   nlohmann-json3-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool
 )
 missing=()
 for p in "${PKGS[@]}"; do

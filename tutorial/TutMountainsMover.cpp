@@ -2,48 +2,22 @@
 
 #include <string>
 
-#include "backdrop/ScreenSize.h"
 #include "core/Tags.h"
-#include "platform/graphics/Camera.h"
 #include "platform/core/Registry.h"
 #include "platform/engine/World.h"
 #include "world/ObjectPooler.h"
-#include "world/SideBounds.h"
 
-ZUNDO_SCRIPT(TutMountainsMover) {
-    r.order(100)
-        .field("spawnPositionBig", &TutMountainsMover::spawnPositionBig)
-        .field("spawnPositionSmall", &TutMountainsMover::spawnPositionSmall)
-        .method("SpawnObstacles", &TutMountainsMover::SpawnObstacles);
-}
+ZUNDO_SCRIPT(TutMountainsMover) { WallScroller::describe(r); }
 
+// Five screen heights below the camera's start position (eleven in gameplay).
 void TutMountainsMover::onSetUp() {
     tutorialMoveSpeed = 0.1f;
-    scratch_.clear();
-    eng::World::findAllWithTag(tags::SideBound, scratch_);
-    sideBounds.clear();
-    sideBounds.reserve(scratch_.size());
-    for (eng::GameObject* o : scratch_) sideBounds.emplace_back(o);
-    boundHeight = ScreenSize::GetScreenToWorldHeight();
-    eng::Camera* cam = eng::Camera::main();
-    if (!cam || !cam->owner) throw eng::MissingReference("TutMountainsMover: no main camera");
-    // Five screen heights below the camera's start position.
-    cameraY = cam->owner->worldPosition().y - 5.0f * boundHeight;
+    collectSegments(5);
 }
 
-void TutMountainsMover::onPhysicsStep() {
-    Move();
-    Reposition();
-}
-
-void TutMountainsMover::Move() { gameObject().translate({0, -tutorialMoveSpeed, 0}); }
-
-void TutMountainsMover::Reposition() {
-    eng::Vec3 p = gameObject().worldPosition();
-    if (!(p.y < cameraY)) return;
-    const float top = HighestSideBoundY(sideBounds, "TutMountainsMover");
-    gameObject().setWorldPosition({p.x, top + boundHeight, p.z});
-    // The tutorial's world never gets harder: no time-scale or rock-speed ramp.
+// The tutorial's world never gets harder: no time-scale or rock-speed ramp. Nothing falls while
+// the power jump is under way or once it has sounded.
+void TutMountainsMover::recycled() {
     if (!TutorialZundoState::tutorialAddEnvironmentSpeed && !TutorialZundoState::readyToPlay) SpawnObstacles();
 }
 

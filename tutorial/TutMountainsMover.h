@@ -3,31 +3,19 @@
 // five screen heights below the camera, is lifted one screen height above the highest wall
 // segment. Each recycle sends what the tutorial's phase asks for (one big rock in phase 1, two
 // small rocks in phases 2 to 4), unless a power jump is under way or has sounded.
-#include <vector>
-
 #include "core/SharedState.h"
-#include "platform/engine/Engine.h"
+#include "world/WallScroller.h"
 
-class TutMountainsMover : public eng::Script, public TutMountainsMoverState {
+class TutMountainsMover : public WallScroller, public TutMountainsMoverState {
 public:
     static constexpr const char* kClassName = "TutMountainsMover";
+    TutMountainsMover() : WallScroller(kClassName, tutorialMoveSpeed) {}
 
-    // Editor fields.
-    std::vector<eng::ObjRef> spawnPositionBig;     // element 0: the big rock's spawn point
-    std::vector<eng::ObjRef> spawnPositionSmall;   // elements 0 and 1: the small rocks' spawn points
-
-    // Set at set-up.
-    std::vector<eng::ObjRef> sideBounds;           // every "SideBound" segment
-    float cameraY = 0;                             // recycle line (world y)
-    float boundHeight = 0;                         // screen height in world units
+    // Spawn points: element 0 of spawnPositionBig, elements 0 and 1 of spawnPositionSmall.
 
     void onSetUp() override;
-    void onPhysicsStep() override;
-
-    void Move();
-    void Reposition();
     void SpawnObstacles();
 
 private:
-    std::vector<eng::GameObject*> scratch_;        // reused by the set-up's tag lookup
+    void recycled() override;
 };

@@ -1,28 +1,17 @@
 #pragma once
-// A big rock of the tutorial: falls at a fixed speed and cannot be pushed; on the hero it sinks
-// slowly through him (the hero ends the attempt).
+// A big rock of the tutorial: the gameplay's big rock with a static of its own, falling at a
+// fixed speed; it keeps falling past the hero's push colliders by itself (the tutorial hero's
+// colliders do not do that for it).
 #include "core/SharedState.h"
-#include "platform/engine/Engine.h"
+#include "world/BigRock.h"
 
-class TutorialBigObstacleScript : public eng::Script, public TutorialBigObstacleScriptState {
+class TutorialBigObstacleScript : public BigRock, public TutorialBigObstacleScriptState {
 public:
     static constexpr const char* kClassName = "TutorialBigObstacleScript";
-
-    void onActivate() override;
-    void onSetUp() override;
-    void onPhysicsStep() override;
-    void onContactBegin(const eng::Contact& c) override;
-    void onContactContinue(const eng::Contact& c) override;
-    void onContactEnd(const eng::Contact& c) override;
-    void onBecameHidden() override;
-
-    void CheckSpeedOnPowerJump();
-
-    eng::Body* rb = nullptr;
-    eng::Collider* circleColl = nullptr;
-    eng::SpriteRenderer* rend = nullptr;
-    eng::GameObject* scaler = nullptr;
+    TutorialBigObstacleScript();
 
 private:
+    void onContactBegin(const eng::Contact& c) override;
+    void onContactContinue(const eng::Contact& c) override;
     void keepFalling(const eng::Contact& c);
 };

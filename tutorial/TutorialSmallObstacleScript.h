@@ -1,28 +1,16 @@
 #pragma once
-// A small rock of the tutorial: falls at a fixed speed, can be pushed away during a small jump
-// (which counts the push and may raise the phase to 4), and raises the phase to 3 when it leaves
-// the view in phase 2.
+// A small rock of the tutorial: the gameplay's small rock with statics of its own, falling at a
+// fixed speed; a push counts in the tutorial hero's streak and may raise the phase to 4, and
+// leaving the view in phase 2 raises it to 3. There is no destroyer in its way.
 #include "core/SharedState.h"
-#include "platform/engine/Engine.h"
+#include "world/SmallRock.h"
 
-class TutorialSmallObstacleScript : public eng::Script, public TutorialSmallObstacleScriptState {
+class TutorialSmallObstacleScript : public SmallRock, public TutorialSmallObstacleScriptState {
 public:
     static constexpr const char* kClassName = "TutorialSmallObstacleScript";
-
-    void onActivate() override;
-    void onSetUp() override;
-    void onPhysicsStep() override;
-    void onContactBegin(const eng::Contact& c) override;
-    void onContactEnd(const eng::Contact& c) override;
+    TutorialSmallObstacleScript();
     void onBecameHidden() override;
 
-    void CheckSpeedOnPowerJump();
-
-    eng::Body* rb = nullptr;
-    eng::Collider* circleColl = nullptr;
-    eng::SpriteRenderer* rend = nullptr;
-    eng::GameObject* scaler = nullptr;
-
 private:
-    void takeComponents();
+    void pushed() override;
 };

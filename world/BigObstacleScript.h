@@ -1,26 +1,15 @@
 #pragma once
-// A big rock: falls along a wall and cannot be pushed; touching the hero ends the run, after which
-// it sinks slowly (kinematic) through the hero. Pool object, tag "bigObstacle".
+// A big rock of the gameplay scene: falls along a wall at its normal speed or a random one from
+// its band and cannot be pushed; touching the hero ends the run, after which it sinks slowly
+// (kinematic) through the hero. Pool object, tag "bigObstacle".
 #include "core/SharedState.h"
-#include "platform/engine/Engine.h"
-#include "platform/physics/Physics.h"
-#include "platform/graphics/Renderer.h"
+#include "world/BigRock.h"
 
-class BigObstacleScript : public eng::Script, public BigObstacleScriptState {
+class BigObstacleScript : public BigRock, public BigObstacleScriptState {
 public:
     static constexpr const char* kClassName = "BigObstacleScript";
-    void onActivate() override;
-    void onSetUp() override;
-    void onPhysicsStep() override;
-    void onContactBegin(const eng::Contact& c) override;
+    BigObstacleScript();
+    // The destroyer below the screen also puts it away while they touch. (The hero's push
+    // colliders keep it falling past them: see PushCollider.)
     void onContactContinue(const eng::Contact& c) override;
-    void onContactEnd(const eng::Contact& c) override;
-    void onBecameHidden() override;
-    void CheckSpeedOnPowerJump();
-
-private:
-    eng::Body* rb = nullptr;
-    eng::SpriteRenderer* rend = nullptr;
-    eng::Collider* circleColl = nullptr;
-    eng::GameObject* scaler = nullptr;
 };

@@ -1,22 +1,14 @@
 #include "world/MountainsMover.h"
 
-#include "backdrop/ScreenSize.h"
 #include "core/Tags.h"
-#include "platform/graphics/Camera.h"
 #include "platform/engine/Random.h"
 #include "platform/core/Registry.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "world/ObjectPooler.h"
-#include "world/SideBounds.h"
 #include "world/ObstaclePatterns.h"
 
-ZUNDO_SCRIPT(MountainsMover) {
-    r.order(100)
-        .field("spawnPositionBig", &MountainsMover::spawnPositionBig)
-        .field("spawnPositionSmall", &MountainsMover::spawnPositionSmall)
-        .method("SpawnObstacles", &MountainsMover::SpawnObstacles);
-}
+ZUNDO_SCRIPT(MountainsMover) { WallScroller::describe(r); }
 
 void MountainsMover::onCreate() { MakeIstance(); }
 
@@ -26,15 +18,7 @@ void MountainsMover::MakeIstance() {
 
 void MountainsMover::onSetUp() {
     moveSpeed = GamePlayLoaderState::menu ? 0.0f : 0.1f;
-    scratch_.clear();
-    eng::World::findAllWithTag(tags::SideBound, scratch_);
-    sideBounds.clear();
-    sideBounds.reserve(scratch_.size());
-    for (eng::GameObject* o : scratch_) sideBounds.emplace_back(o);
-    boundHeight = ScreenSize::GetScreenToWorldHeight();
-    eng::Camera* cam = eng::Camera::main();
-    if (!cam || !cam->owner) throw eng::MissingReference("MountainsMover: no main camera");
-    cameraY = cam->owner->worldPosition().y + boundHeight * -11.0f;
+    collectSegments(11);
     timeScale = eng::Time::scale();
     obstacleRandomSpeed = false;
     obstacleRandomMin = 1;
@@ -44,19 +28,9 @@ void MountainsMover::onSetUp() {
     obstacleRandom = eng::Random::range(1, 20);
 }
 
-void MountainsMover::onPhysicsStep() {
-    Move();
-    Reposition();
-}
-
-void MountainsMover::Move() { gameObject().translate({0, -moveSpeed, 0}); }
-
-void MountainsMover::Reposition() {
-    eng::Vec3 p = gameObject().worldPosition();
-    if (!(p.y < cameraY)) return;
-    // A destroyed or missing segment stops the recycle here; it is tried again next step.
-    const float top = HighestSideBoundY(sideBounds, "MountainsMover");
-    gameObject().setWorldPosition({p.x, top + boundHeight, p.z});
+// Each recycle makes the game a little harder and, unless a power jump suspends it, spawns a
+// rock pattern.
+void MountainsMover::recycled() {
     AddTimeScale();
     UpdateObstacleRandomSpeed();
     if (!ZundoState::spawnAfterPowerJump) SpawnObstaclesLevelling();

@@ -78,6 +78,7 @@ GameObject* buildPlan(Engine& e, const Plan& plan, GameObject* parent) {
             r.order = n.sprite->order;
             r.color = n.sprite->color;
             r.enabled = n.sprite->enabled;
+            r.repeat = n.sprite->repeat;
         }
         if (n.body) {
             Body& b = o->addBody();

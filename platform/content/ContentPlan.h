@@ -11,10 +11,11 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Math.h"
 #include "platform/core/Registry.h"
+#include "platform/graphics/Renderer.h"
 
 namespace eng::content {
 
-struct SpritePlan { std::string art; Vec2 size{1, 1}; int order = 0; Color color{}; bool enabled = true; };
+struct SpritePlan { std::string art; Vec2 size{1, 1}; int order = 0; Color color{}; bool enabled = true; SpriteRepeat repeat; };
 struct BodyPlan { bool kinematic = false; float gravityScale = 1; bool freezeX = false; };
 struct ColliderPlan { int shape = 0; float radius = 0.5f; Vec2 size{1, 1}; Vec2 offset{}; bool trigger = false; bool enabled = true; };
 struct AnimPlan { std::shared_ptr<const Controller> controller; bool rootMotion = false; bool unscaled = false; };

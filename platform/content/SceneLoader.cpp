@@ -2,6 +2,7 @@
 #include "platform/content/SceneLoader.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/content/ContentBuild.h"
 #include "platform/core/Registry.h"
@@ -183,17 +184,51 @@ int SceneLoader::expandObject(Expansion& x, const json& j, int parent, const std
     return idx;
 }
 
+// A repeated sprite: {"axis": "x"|"y", then "count": N, "length": L or "wrap": true}.
+void SceneLoader::readRepeat(const json& j, content::SpritePlan& s, const Where& w) {
+    constexpr int kMaxTiles = 100000;
+    checkKeys(j, {"axis", "count", "length", "wrap"}, w, "sprite.repeat.");
+    SpriteRepeat r;
+    std::string axis;
+    if (readStr(j, "axis", axis, w, "sprite.repeat.")) {
+        if (axis == "x") r.axis = SpriteRepeat::X;
+        else if (axis == "y") r.axis = SpriteRepeat::Y;
+        else error(w, "sprite.repeat.axis", "unknown axis " + quote(axis) + " (x, y)");
+    } else if (!get(j, "axis")) {
+        error(w, "sprite.repeat.axis", "missing field");
+    }
+    readBool(j, "wrap", r.wrap, w, "sprite.repeat.");
+    const bool count = get(j, "count") != nullptr, length = get(j, "length") != nullptr;
+    if (r.wrap && (count || length))
+        error(w, "sprite.repeat", "a wrapped strip is endless: it takes no count or length");
+    else if (!r.wrap && count == length)
+        error(w, "sprite.repeat",
+              count ? "count and length exclude each other" : "needs count, length or \"wrap\": true");
+    if (readInt(j, "count", r.count, w, "sprite.repeat.") && (r.count < 1 || r.count > kMaxTiles))
+        error(w, "sprite.repeat.count", "must be from 1 to " + std::to_string(kMaxTiles));
+    const float step = std::fabs(r.axis == SpriteRepeat::X ? s.size.x : s.size.y);
+    if (readNum(j, "length", r.length, w, "sprite.repeat.")) {
+        if (!(r.length > 0)) error(w, "sprite.repeat.length", "must be above 0");
+        else if (step > 0 && r.length / step > float(kMaxTiles))
+            error(w, "sprite.repeat.length", "more than " + std::to_string(kMaxTiles) + " tiles of the sprite's size");
+    }
+    if (r.axis != SpriteRepeat::None && !(step > 0))
+        error(w, "sprite.size", "a repeated sprite needs a size above 0 along its axis");
+    s.repeat = r;
+}
+
 void SceneLoader::readComponents(Expansion& x, const json& j, int idx, const Where& w) {
     Plan& p = *x.plan;
     auto node = [&]() -> NodePlan& { return p.nodes[idx]; };
     if (const json* c = get(j, "sprite"); c && checkObject(*c, w, "sprite")) {
-        checkKeys(*c, {"art", "size", "order", "color", "enabled"}, w, "sprite.");
+        checkKeys(*c, {"art", "size", "order", "color", "enabled", "repeat"}, w, "sprite.");
         content::SpritePlan s = node().sprite.value_or(content::SpritePlan{});
         readArt(*c, "art", s.art, w, "sprite.");
         readVec2(*c, "size", s.size, w, "sprite.");
         readInt(*c, "order", s.order, w, "sprite.");
         readColor(*c, "color", s.color, w, "sprite.");
         readBool(*c, "enabled", s.enabled, w, "sprite.");
+        if (const json* rp = get(*c, "repeat"); rp && checkObject(*rp, w, "sprite.repeat")) readRepeat(*rp, s, w);
         node().sprite = s;
     }
     if (const json* c = get(j, "body"); c && checkObject(*c, w, "body")) {

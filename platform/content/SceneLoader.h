@@ -57,6 +57,7 @@ private:
     int expandObject(Expansion& x, const json& j, int parent, const std::string& file, const std::string& parentPath,
                      const std::string& at);
     void readComponents(Expansion& x, const json& j, int idx, const Where& w);
+    void readRepeat(const json& j, content::SpritePlan& s, const Where& w);  // sprite.repeat into s
     void readScript(Expansion& x, const json& s, int idx, const Where& w, const std::string& at);
     bool readField(Expansion& x, const json& v, content::FieldPlan& f, int idx, int si, int fi, const Where& w,
                    const std::string& at);

@@ -99,11 +99,16 @@ class ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
     ClassBuilder& order(int o) { info_.order = o; return *this; }  // set-up order (lower first)
-    template <class R> ClassBuilder& method(std::string name, R (T::*m)()) {  // callable by name
+    // Members may be T's own or inherited from a base class of T.
+    template <class R, class C>
+        requires std::is_base_of_v<C, T>
+    ClassBuilder& method(std::string name, R (C::*m)()) {  // callable by name
         info_.methods[std::move(name)] = [m](Script& s) { (static_cast<T&>(s).*m)(); };
         return *this;
     }
-    template <class V> ClassBuilder& field(std::string name, V T::*m) {   // settable from content
+    template <class V, class C>
+        requires std::is_base_of_v<C, T>
+    ClassBuilder& field(std::string name, V C::*m) {   // settable from content
         info_.fields[std::move(name)] = FieldInfo{detail::kindOf<V>(), [m](Script& s, const FieldValue& v) {
                                                       static_cast<T&>(s).*m = std::get<V>(v);
                                                   }};

@@ -82,6 +82,9 @@ public:
     }
     void setFocused(bool focused) override { e_.setFocused(focused); }
     void toggleMuted() override { e_.setMuted(!e_.muted()); }
+    bool focused() const override { return e_.focused(); }
+    void setScreen(int w, int h) override { e_.setScreenSize(w, h); }
+    float frameStep() const override { return e_.unscaledDelta(); }
 
 private:
     Engine& e_;
@@ -413,7 +416,12 @@ GameObject* Engine::instantiate(const Template& t, Vec3 pos, float rotDeg) {
     if (!root) throw MissingReference("template '" + t.name + "' built nothing");
     root->setWorldPosition(pos);
     root->setWorldRotation(rotDeg);
+    // A canvas rides on the camera from the moment it is made, as those of a loaded scene do:
+    // this frame draws it, and its creation hooks may read UI positions.
+    const bool canvas = root->canvas() != nullptr;
+    if (canvas) layoutUi(*this);
     startTree(root);
+    if (canvas) layoutUi(*this);
     return root;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Sprite renderers: an SVG from content/art drawn at a size in world units, with sorting order,
-// tint and alpha. Visibility against the main camera is computed every frame, headless too.
+// tint and alpha, once or repeated side by side along one of its object's axes. Visibility
+// against the main camera is computed every frame, headless too.
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,16 @@
 namespace eng {
 
 class GameObject;
+
+// A sprite repeated side by side along one of its object's own axes (a backdrop layer is one
+// object): tile k is centred k sprite sizes along the axis from the object, tile 0 on it.
+struct SpriteRepeat {
+    enum Axis { None = -1, X = 0, Y = 1 };
+    int axis = None;    // None: the sprite is drawn once
+    int count = 1;      // tiles 0 .. count-1, when length is 0
+    float length = 0;   // > 0: the tiles cover exactly this far (world units at scale 1); the last is cut
+    bool wrap = false;  // endless both ways (count and length unused), so the strip never runs out
+};
 
 struct SpriteRenderer {
     // What visibility reads every frame comes first (one cache line), then the rest.
@@ -44,6 +55,7 @@ struct SpriteRenderer {
     std::string art;               // file name in content/art ("rock_small.svg"); empty draws nothing
     int order = 0;                 // sorting order: higher draws on top
     Color color{};                 // tint; color.a is the alpha
+    SpriteRepeat repeat;           // drawn once unless repeat.axis is set
     int artId = -1;                // resolved by the graphics backend
     // Motion over the last physics step, kept only while something draws (Engine::drawnPose).
     Vec3 stepFrom_{};              // world position when the step began
@@ -53,6 +65,26 @@ struct SpriteRenderer {
     long stepFromNo_ = -1;         // the step whose start stepFrom_ holds (-1: none)
     long stepToNo_ = -1;           // the step whose smooth motion stepFrom_..stepTo_ holds (-1: none)
 };
+
+// The tiles of a repeated sprite that a world rectangle touches, for a sprite at world position
+// `pos`, rotation `degrees` and world scale `scale`: indices first..last (empty when last <
+// first). Touching edges count. Drawing asks for at most kMaxTilesSeen tiles.
+struct TileSpan {
+    long first = 0, last = -1;                                  // tile indices, inclusive
+    bool empty() const { return last < first; }                 // no tile touches the rectangle
+    long size() const { return empty() ? 0 : last - first + 1; }  // how many tiles
+};
+constexpr long kMaxTilesSeen = 4096;  // a strip of tiny tiles cannot stall a frame
+TileSpan tilesIn(const SpriteRenderer& r, Vec3 pos, float degrees, Vec3 scale, float minX, float minY, float maxX,
+                 float maxY);
+// Tile k of a repeated sprite: its world centre, and the share of a whole tile it shows along the
+// axis (1, or less for the cut last tile of a strip given by length). The centre is computed in
+// double, so a layer that has sunk far still draws its tiles where they belong.
+struct Tile {
+    Vec3 center;      // world position of the tile's (drawn part's) centre
+    float share = 1;  // drawn part of the tile along the repeat axis, from its near end: 0 < share <= 1
+};
+Tile tileAt(const SpriteRenderer& r, long k, Vec3 pos, float degrees, Vec3 scale);
 
 class Runtime;
 // Engine side (Visibility.cpp): tests every renderer against the main camera's view and calls

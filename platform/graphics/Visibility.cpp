@@ -1,8 +1,10 @@
 // Renderer visibility against the main camera's view (runs headless too: no graphics needed).
 //
 // A renderer is visible when the axis-aligned box around its (possibly rotated) sprite overlaps
-// the camera's view rectangle; touching edges count. A renderer that goes from visible to not
-// visible calls onBecameHidden on its object's scripts. Renderers of inactive objects and
+// the camera's view rectangle; touching edges count. A repeated sprite is visible while any of its
+// tiles is (an endless one whenever its band crosses the view); it is worked out afresh every
+// pass (a layer is one object). A renderer that goes from visible to not visible calls
+// onBecameHidden on its object's scripts. Renderers of inactive objects and
 // disabled renderers drop to not visible without a callback, so a rock that the pool puts away
 // while on screen is not told it left the view.
 #include <algorithm>
@@ -78,6 +80,13 @@ inline __attribute__((always_inline)) bool stillFar(const SpriteRenderer& r, con
 
 // Works out whether the renderer is seen now, and remembers what that came from.
 __attribute__((noinline)) bool workOut(GameObject& o, SpriteRenderer& r, const Rect& view) {
+    if (r.repeat.axis != SpriteRepeat::None) {
+        r.seenValid_ = false;
+        r.farValid_ = false;
+        return !tilesIn(r, o.worldPosition(), o.worldRotation(), o.lossyScale(), view.minX, view.minY, view.maxX,
+                        view.maxY)
+                    .empty();
+    }
     const Vec2 p = o.worldXY();
     if (!r.extentsValid_ || r.extentsShape_ != o.shapeVersion() || !sameBits(&r.extentsSize_, &r.size, sizeof r.size)) {
         r.extents_ = halfExtents(o, r);

@@ -8,6 +8,7 @@
 
 #include "platform/core/Printable.h"
 #include "platform/core/Runtime.h"
+#include "platform/input/InputRecorder.h"
 
 namespace eng {
 
@@ -45,17 +46,67 @@ bool parseNumber(std::string_view w, float& out) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kHeaderTag = "# zundo recording:";
+constexpr std::string_view kStoreTag = "# store ";
+constexpr int kMaxFinger = 10;     // fingers of a touch screen: 1..10 (0 is the mouse)
+constexpr int kMaxScreen = 16384;  // the runner's --screen limit
+
+bool parseWholeInt(std::string_view w, long& out) {
+    auto r = std::from_chars(w.data(), w.data() + w.size(), out);
+    return !w.empty() && r.ec == std::errc() && r.ptr == w.data() + w.size();
+}
+
+// "seed N screen WxH scene NAME" after the header tag.
+bool parseHeader(std::string_view rest, RecordingHeader& h, std::string& why) {
+    std::vector<std::string_view> words, tail;
+    splitWords(rest, words, tail);
+    if (words.size() < 6 || words[0] != "seed" || words[2] != "screen" || words[4] != "scene") {
+        why = "expected '# zundo recording: seed N screen WxH scene NAME'";
+        return false;
+    }
+    {
+        const std::string_view v = words[1];
+        auto r = std::from_chars(v.data(), v.data() + v.size(), h.seed);
+        if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size()) {
+            why = "seed '" + std::string(v) + "' is not a whole number from 0 to 18446744073709551615";
+            return false;
+        }
+    }
+    {
+        const std::string_view v = words[3];
+        const size_t x = v.find('x');
+        long w = 0, hh = 0;
+        if (x == std::string_view::npos || !parseWholeInt(v.substr(0, x), w) || !parseWholeInt(v.substr(x + 1), hh) ||
+            w < 1 || hh < 1 || w > kMaxScreen || hh > kMaxScreen) {
+            why = "screen '" + std::string(v) + "' is not WxH with sizes from 1 to 16384";
+            return false;
+        }
+        h.width = static_cast<int>(w);
+        h.height = static_cast<int>(hh);
+    }
+    h.scene = std::string(tail[5]);
+    h.present = true;
+    return true;
+}
+
+}  // namespace
+
 bool parseInputScript(const std::string& text, const std::string& fileName, std::vector<ScriptEvent>& out,
-                      std::string& error) {
+                      std::string& error, RecordingHeader* header) {
     out.clear();
+    if (header) *header = RecordingHeader{};
     std::vector<std::string_view> words, rest;
     long lastFrame = -1;
+    long lastDtFrame = -1;
     int lineNo = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& msg) {
         // The words quoted come from the file: control bytes are shown, never sent to the terminal.
         error = printable(fileName + ":" + std::to_string(lineNo) + ": " + msg);
         out.clear();
+        if (header) *header = RecordingHeader{};
         return false;
     };
     while (pos <= text.size()) {
@@ -64,6 +115,24 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
         std::string_view line(text.data() + pos, nl - pos);
         pos = nl + 1;
         ++lineNo;
+        // A recording's own comment lines, before its first event: the session's seed, screen,
+        // scene and starting progress.
+        if (header && out.empty()) {
+            std::string_view raw = line;
+            if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+            if (raw.substr(0, kHeaderTag.size()) == kHeaderTag) {
+                std::string why;
+                if (header->present) return fail("a second recording header");
+                if (!parseHeader(raw.substr(kHeaderTag.size()), *header, why)) return fail(why);
+                continue;
+            }
+            if (header->present && !header->hasStore && raw.substr(0, kStoreTag.size()) == kStoreTag) {
+                header->hasStore = true;
+                header->store = std::string(raw.substr(kStoreTag.size()));
+                header->storeLine = lineNo;
+                continue;
+            }
+        }
         if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         splitWords(line, words, rest);
         if (words.empty()) continue;
@@ -83,21 +152,34 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             ev.frame = frame;
         }
         if (words.size() < 2) return fail("missing verb after the frame number");
-        const std::string_view verb = words[1];
-        const size_t args = words.size() - 2;
-        auto wantArgs = [&](size_t n, const char* usage) -> bool {
+        // "touch N VERB ..." is VERB for finger N; the rest reads as for the mouse.
+        size_t v = 1;
+        if (words[1] == "touch") {
+            long finger = -1;
+            if (words.size() < 3) return fail("missing arguments, expected 'FRAME touch N down|move|up|cancel ...'");
+            if (!parseWholeInt(words[2], finger) || finger < 1 || finger > kMaxFinger)
+                return fail("finger must be a whole number from 1 to 10, got '" + std::string(words[2]) + "'");
+            if (words.size() < 4) return fail("missing verb after 'touch N' (down, move, up or cancel)");
+            if (words[3] != "down" && words[3] != "move" && words[3] != "up" && words[3] != "cancel")
+                return fail("touch verb must be down, move, up or cancel, got '" + std::string(words[3]) + "'");
+            ev.finger = static_cast<int>(finger);
+            v = 3;
+        }
+        const std::string_view verb = words[v];
+        const size_t args = words.size() - v - 1;
+        const std::string prefix = ev.finger ? "FRAME touch N " : "FRAME ";
+        auto wantArgs = [&](size_t n, const std::string& usage) -> bool {
             if (args == n) return true;
             fail(std::string(args < n ? "missing arguments" : "too many arguments") + ", expected '" + usage + "'");
             return false;
         };
         if (verb == "down" || verb == "move") {
-            if (!wantArgs(2, verb == "down" ? "FRAME down X Y" : "FRAME move X Y")) return false;
-            if (!parseNumber(words[2], ev.x)) return fail("X is not a number: '" + std::string(words[2]) + "'");
-            if (!parseNumber(words[3], ev.y)) return fail("Y is not a number: '" + std::string(words[3]) + "'");
+            if (!wantArgs(2, prefix + std::string(verb) + " X Y")) return false;
+            if (!parseNumber(words[v + 1], ev.x)) return fail("X is not a number: '" + std::string(words[v + 1]) + "'");
+            if (!parseNumber(words[v + 2], ev.y)) return fail("Y is not a number: '" + std::string(words[v + 2]) + "'");
             ev.verb = verb == "down" ? ScriptEvent::Down : ScriptEvent::Move;
         } else if (verb == "up" || verb == "cancel" || verb == "tap" || verb == "quit") {
-            if (!wantArgs(0, verb == "up" ? "FRAME up" : verb == "cancel" ? "FRAME cancel" : verb == "tap" ? "FRAME tap" : "FRAME quit"))
-                return false;
+            if (!wantArgs(0, prefix + std::string(verb))) return false;
             ev.verb = verb == "up" ? ScriptEvent::Up
                     : verb == "cancel" ? ScriptEvent::Cancel
                     : verb == "tap" ? ScriptEvent::Tap
@@ -148,9 +230,25 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             if (!found)
                 return fail("unknown pad button '" + std::string(words[2]) + "' (a, b, start, left or right)");
             ev.verb = ScriptEvent::PadDown;
+        } else if (verb == "dt") {
+            if (!wantArgs(1, "FRAME dt S")) return false;
+            if (!parseNumber(words[2], ev.x) || ev.x < 0 || ev.x > 1)
+                return fail("dt must be seconds from 0 to 1, got '" + std::string(words[2]) + "'");
+            if (ev.frame == lastDtFrame) return fail("a second dt line for frame " + std::to_string(ev.frame));
+            lastDtFrame = ev.frame;
+            ev.verb = ScriptEvent::Dt;
+        } else if (verb == "screen") {
+            if (!wantArgs(2, "FRAME screen W H")) return false;
+            long w = 0, h = 0;
+            if (!parseWholeInt(words[2], w) || !parseWholeInt(words[3], h) || w < 1 || h < 1 || w > kMaxScreen ||
+                h > kMaxScreen)
+                return fail("screen must be two whole numbers from 1 to 16384, got '" + std::string(rest[2]) + "'");
+            ev.x = static_cast<float>(w);
+            ev.y = static_cast<float>(h);
+            ev.verb = ScriptEvent::Screen;
         } else {
             return fail("unknown verb '" + std::string(verb) +
-                        "' (expected down, move, up, cancel, tap, swipe, press, focus, key, pad or quit)");
+                        "' (expected down, move, up, cancel, touch, tap, swipe, press, focus, key, pad, dt, screen or quit)");
         }
         out.push_back(std::move(ev));
     }
@@ -158,11 +256,92 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
     return true;
 }
 
+namespace {
+
+void appendFloat(float v, std::string& out) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendInt(long v, std::string& out) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+}  // namespace
+
+void appendVerbText(const ScriptEvent& e, std::string& out) {
+    if (e.finger > 0 && (e.verb == ScriptEvent::Down || e.verb == ScriptEvent::Move || e.verb == ScriptEvent::Up ||
+                         e.verb == ScriptEvent::Cancel)) {
+        out += "touch ";
+        appendInt(e.finger, out);
+        out += ' ';
+    }
+    switch (e.verb) {
+        case ScriptEvent::Down:
+        case ScriptEvent::Move:
+            out += e.verb == ScriptEvent::Down ? "down " : "move ";
+            appendFloat(e.x, out);
+            out += ' ';
+            appendFloat(e.y, out);
+            break;
+        case ScriptEvent::Up: out += "up"; break;
+        case ScriptEvent::Cancel: out += "cancel"; break;
+        case ScriptEvent::Tap: out += "tap"; break;
+        case ScriptEvent::SwipeLeft: out += "swipe left"; break;
+        case ScriptEvent::SwipeRight: out += "swipe right"; break;
+        case ScriptEvent::Press:
+            out += "press ";
+            out += e.name;
+            break;
+        case ScriptEvent::Quit: out += "quit"; break;
+        case ScriptEvent::Focus: out += e.code ? "focus gained" : "focus lost"; break;
+        case ScriptEvent::KeyDown: {
+            static constexpr const char* kKeys[] = {"space", "left", "right", "escape", "enter", "m"};
+            out += "key ";
+            out += e.code >= 0 && e.code < static_cast<int>(std::size(kKeys)) ? kKeys[e.code] : "space";
+            break;
+        }
+        case ScriptEvent::PadDown: {
+            static constexpr const char* kPad[] = {"a", "b", "start", "left", "right"};
+            out += "pad ";
+            out += e.code >= 0 && e.code < static_cast<int>(std::size(kPad)) ? kPad[e.code] : "a";
+            break;
+        }
+        case ScriptEvent::Dt:
+            out += "dt ";
+            appendFloat(e.x, out);
+            break;
+        case ScriptEvent::Screen:
+            out += "screen ";
+            appendInt(static_cast<long>(e.x), out);
+            out += ' ';
+            appendInt(static_cast<long>(e.y), out);
+            break;
+    }
+}
+
 void InputState::queue(const PointerEvent& e) { queued_.push_back(e); }
 
 void InputState::setScript(std::vector<ScriptEvent> events) {
     script_ = std::move(events);
     scriptPos_ = 0;
+    dtPos_ = 0;
+}
+
+float InputState::frameDt(long frame, float fallback) {
+    while (dtPos_ < script_.size() && script_[dtPos_].frame < frame) ++dtPos_;
+    for (size_t i = dtPos_; i < script_.size() && script_[i].frame == frame; ++i)
+        if (script_[i].verb == ScriptEvent::Dt) return script_[i].x;
+    return fallback;
+}
+
+long InputState::lastScriptedDtFrame() const {
+    for (size_t i = script_.size(); i-- > 0;)
+        if (script_[i].verb == ScriptEvent::Dt) return script_[i].frame;
+    return 0;
 }
 
 void InputState::pushVerb(const ScriptEvent& e) { pushed_.push_back(e); }
@@ -291,10 +470,10 @@ void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, El
         delayed_.push_back(d);
     };
     switch (e.verb) {
-        case ScriptEvent::Down: apply({PointerEvent::Down, 0, e.x, e.y}); break;
-        case ScriptEvent::Move: apply({PointerEvent::Move, 0, e.x, e.y}); break;
-        case ScriptEvent::Up: apply({PointerEvent::Up, 0, 0, 0}); break;
-        case ScriptEvent::Cancel: apply({PointerEvent::Cancel, 0, 0, 0}); break;
+        case ScriptEvent::Down: apply({PointerEvent::Down, e.finger, e.x, e.y}); break;
+        case ScriptEvent::Move: apply({PointerEvent::Move, e.finger, e.x, e.y}); break;
+        case ScriptEvent::Up: apply({PointerEvent::Up, e.finger, 0, 0}); break;
+        case ScriptEvent::Cancel: apply({PointerEvent::Cancel, e.finger, 0, 0}); break;
         case ScriptEvent::Tap:
             apply({PointerEvent::Down, 0, cx, cy});
             later(frame + 1, ScriptEvent::Up, 0, 0);
@@ -334,6 +513,8 @@ void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, El
             if (e.code >= 0 && e.code < static_cast<int>(std::size(kByButton))) act(engine, kByButton[e.code], e, frame, findElement, host);
             break;
         }
+        case ScriptEvent::Dt:
+        case ScriptEvent::Screen: break;  // the frame's own, taken before its events (beginFrame)
     }
 }
 
@@ -349,6 +530,18 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
         pushed_.reserve(16);
         reserved_ = true;
     }
+    // What changed between frames comes first, as in the window, where a resize or the window
+    // leaving the front happens before the frame runs: a script's screen and focus lines.
+    for (size_t i = scriptPos_; i < script_.size() && script_[i].frame <= frame; ++i) {
+        const ScriptEvent& e = script_[i];
+        if (e.verb == ScriptEvent::Screen && followScreen_ && host)
+            host->setScreen(static_cast<int>(e.x), static_cast<int>(e.y));
+        if (e.verb == ScriptEvent::Focus && host) host->setFocused(e.code != 0);
+    }
+    if (recorder_)
+        recorder_->beginFrame(frame, host ? host->frameStep() : 0.0f, engine.config().screenWidth,
+                              engine.config().screenHeight, host ? host->focused() : true);
+
     // Touches that ended last frame are gone; the rest hold still until an event says otherwise.
     size_t w = 0;
     for (size_t r = 0; r < fingers_.size(); ++r) {
@@ -365,12 +558,9 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
     for (const PointerEvent& e : frameEvents_) apply(e);
     frameEvents_.clear();
 
-    for (const PointerEvent& e : queued_) apply(e);
-    queued_.clear();
-
-    // Second halves of taps, swipes and presses that are due. They go before this frame's script
-    // lines: the older gesture finishes first, so "1 tap" then "2 tap" gives two taps (the new
-    // down waits a frame) rather than a down swallowed by the first tap's up.
+    // Second halves of taps, swipes and presses that are due. They go before everything that
+    // starts this frame: the older gesture finishes first, so "1 tap" then "2 tap" gives two
+    // taps (the new down waits a frame) rather than a down swallowed by the first tap's up.
     size_t keep = 0;
     for (size_t r = 0; r < delayed_.size(); ++r) {
         const ScriptEvent& d = delayed_[r];
@@ -384,11 +574,39 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
     }
     delayed_.resize(keep);
 
-    // Script lines of this frame (and any of earlier frames not yet run, should the run start late).
-    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame)
-        startVerb(engine, script_[scriptPos_++], frame, findElement, host);
+    // This frame's window events (mouse, fingers, a player's own thumb), then the script's
+    // lines, then keys and pad buttons. A recording writes them in this order and replays them
+    // as script lines, which run in file order after the second halves, so a replay applies
+    // everything as the session did.
+    for (const PointerEvent& e : queued_) {
+        if (recorder_) {
+            ScriptEvent s;
+            s.verb = e.kind == PointerEvent::Down ? ScriptEvent::Down
+                   : e.kind == PointerEvent::Move ? ScriptEvent::Move
+                   : e.kind == PointerEvent::Up   ? ScriptEvent::Up
+                                                  : ScriptEvent::Cancel;
+            s.finger = e.finger;
+            s.x = e.x;
+            s.y = e.y;
+            recorder_->event(s);
+        }
+        apply(e);
+    }
+    queued_.clear();
 
-    for (size_t k = 0; k < pushed_.size(); ++k) startVerb(engine, pushed_[k], frame, findElement, host);
+    // Script lines of this frame (and any of earlier frames not yet run, should the run start
+    // late). Time steps, screen and focus lines are the frame's own: the recorder writes those.
+    while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame) {
+        const ScriptEvent& e = script_[scriptPos_++];
+        if (recorder_ && e.verb != ScriptEvent::Dt && e.verb != ScriptEvent::Screen && e.verb != ScriptEvent::Focus)
+            recorder_->event(e);
+        if (e.verb != ScriptEvent::Focus) startVerb(engine, e, frame, findElement, host);
+    }
+
+    for (size_t k = 0; k < pushed_.size(); ++k) {
+        if (recorder_) recorder_->event(pushed_[k]);
+        startVerb(engine, pushed_[k], frame, findElement, host);
+    }
     pushed_.clear();
 
     const float h = static_cast<float>(engine.config().screenHeight);
@@ -407,6 +625,8 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
             mouseHeld = !mouseUp;
         }
     }
+    // Written before the frame runs, so a recording holds the frame in which the game crashed.
+    if (recorder_) recorder_->endFrame();
 }
 
 }  // namespace eng

@@ -1,5 +1,6 @@
 #pragma once
 // This frame's touch list and mouse state, fed by the window's events or by an input script.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     virtual bool panelButtonCenter(bool confirm, Vec2& pixelTopLeft) = 0;  // a shown panel's confirm (or back) control
     virtual void setFocused(bool focused) = 0;                             // "focus lost|gained"
     virtual void toggleMuted() = 0;                                        // the M key
+    // For recordings and their replays:
+    virtual bool focused() const { return true; }                          // in front of the player
+    virtual void setScreen(int /*width*/, int /*height*/) {}               // "screen W H": game screen pixels
+    virtual float frameStep() const { return 0; }                          // this frame's real seconds
 };
 
 // Raw pointer events for one frame, in order. Positions: game-screen pixels, origin top-left
@@ -45,17 +50,36 @@ enum class PadButton { A, B, Start, Left, Right };
 // One line of an input script: `FRAME VERB [ARGS]`.
 struct ScriptEvent {
     long frame = 0;  // the frame the line acts at
-    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit, Focus, KeyDown, PadDown } verb = Down;  // the line's verb
-    float x = 0, y = 0;  // down/move: pixels, origin top-left
+    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit, Focus, KeyDown, PadDown, Dt, Screen } verb = Down;  // the line's verb
+    float x = 0, y = 0;  // down/move: pixels, origin top-left; dt: seconds in x; screen: W and H
+    int finger = 0;      // down/move/up/cancel: 0 (the mouse), or a touch screen's finger 1..10
     std::string name;   // press NAME
     int code = 0;       // focus: 1 gained, 0 lost; key: a Key; pad: a PadButton
     int line = 0;       // line number in the file
 };
 
+// What the leading comment lines of a recording say about the session it was made in.
+struct RecordingHeader {
+    bool present = false;  // the script starts with "# zundo recording: ..."
+    uint64_t seed = 0;     // the session's --seed
+    int width = 0, height = 0;  // the game screen when the session began
+    std::string scene;     // the scene it began in
+    bool hasStore = false; // a "# store {...}" line follows
+    std::string store;     // the progress the session began with, as the save file's JSON (not checked here)
+    int storeLine = 0;     // that line's number (for error lines)
+};
+
 // Parses an input script. On a malformed line returns false and sets `error` to
-// "FILE:LINE: message".
+// "FILE:LINE: message". With `header`, a recording's leading comment lines are read into it.
 bool parseInputScript(const std::string& text, const std::string& fileName, std::vector<ScriptEvent>& out,
-                      std::string& error);
+                      std::string& error, RecordingHeader* header = nullptr);
+
+// The line of a verb as a script writes it, without the frame ("down 10 20", "touch 2 up",
+// "dt 0.016666668", "key space"); floats print so that they read back exactly. Appends to
+// `out` (no allocation once `out` has room).
+void appendVerbText(const ScriptEvent& e, std::string& out);
+
+class InputRecorder;
 
 class InputState {
 public:
@@ -74,6 +98,15 @@ public:
     void keyDown(Key k);                             // a key went down (repeats excluded)
     void padButtonDown(PadButton b);                 // a game-controller button went down
     void padStickX(float x);                         // left stick's x, -1..1: past 0.6 a swipe, re-armed inside 0.3
+    // The script's time step for `frame` ("FRAME dt S"), or `fallback` when it gives none.
+    // Frames are asked in ascending order.
+    float frameDt(long frame, float fallback);
+    long lastScriptedDtFrame() const;                // the last frame with a dt line, 0 if none
+    // Headless runs follow the script's "screen W H" lines; the window keeps its own size.
+    void setFollowScreenLines(bool on) { followScreen_ = on; }
+    // Every event this state applies from now on (window, script, keys, pad) is also written
+    // to `r` as script lines, with each frame's time step, screen and focus changes; null stops.
+    void setRecorder(InputRecorder* r) { recorder_ = r; }
 
     // Read by eng::Input.
     std::vector<Touch> touches;  // this frame's touch list, sorted by finger
@@ -91,6 +124,9 @@ private:
     std::vector<PointerEvent> frameEvents_;          // this frame's pointer events, in order (reused)
     struct Finger { int id; Vec2 pos; TouchPhase phase; };  // pos: top-left origin
     std::vector<Finger> fingers_;                    // sorted by id
+    size_t dtPos_ = 0;                               // frameDt's place in the script
+    InputRecorder* recorder_ = nullptr;
+    bool followScreen_ = true;
     bool quit_ = false;
     bool reserved_ = false;
     void startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement, InputHost* host);

@@ -120,6 +120,8 @@ TEST_F(Cli, BadArgumentsExitTwoWithOneLine) {
         {"--headless", "--frames", "1", "--input", "/dev/null"},  // a device
         {"--headless", "--frames", "1", "--frame-dt", "1e-300"},  // 0 s as a float: time would stand still
         {"--headless", "--frames", "1", "--frame-dt", "0.00009"},
+        {"--format-content", "--check-format"},
+        {"--format-content", "--content", "no-such-folder"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -159,7 +161,8 @@ TEST_F(Cli, HelpListsTheOptions) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
     for (const char* opt : {"--scene", "--seed", "--save", "--content", "--screen", "--input", "--headless", "--frames",
-                            "--frame-dt", "--dump", "--dump-every", "--screenshot", "--check-content"})
+                            "--frame-dt", "--dump", "--dump-every", "--screenshot", "--check-content", "--record",
+                            "--autoplay", "--format-content", "--check-format"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
@@ -179,6 +182,38 @@ TEST_F(Cli, CheckContentIsQuietWhenGoodAndListsProblemsWhenNot) {
     r = run({"--headless", "--frames", "1"});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("GamePlay.json"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, FormatContentLaysTheFilesOutAndCheckFormatNamesThoseThatAreNot) {
+    // The test folder's files are written on one line each: not in the form.
+    Result r = run({"--check-format"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(lines(r.err), 4) << r.err;  // every file: the short ones lack their last line end
+    EXPECT_NE(r.err.find("scenes/GamePlay.json: -: -: not in the content form from line 1"), std::string::npos) << r.err;
+    const std::string scene = readFile(content + "/scenes/GamePlay.json");
+
+    r = run({"--format-content"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "zundo: 4 of 4 content files laid out again\n");
+    EXPECT_NE(readFile(content + "/scenes/GamePlay.json"), scene);
+    r = run({"--check-format"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err + r.out, "");
+    r = run({"--headless", "--frames", "1"});
+    EXPECT_EQ(r.code, 0) << "the laid-out content still loads: " << r.err;
+
+    // A file that is not JSON is named with its line and left as it is; the others are done.
+    writeFile(content + "/anims/broken.json", "{\n  \"default\": \"A\",\n  \"states\": [\n}\n");
+    writeFile(content + "/tags.json", R"({"tags": ["MainCamera",
+        "Test"]})");
+    r = run({"--format-content"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("anims/broken.json: -: -: malformed JSON at line 4"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(content + "/anims/broken.json"), "{\n  \"default\": \"A\",\n  \"states\": [\n}\n");
+    EXPECT_EQ(readFile(content + "/tags.json"), "{\"tags\": [\"MainCamera\", \"Test\"]}\n");
+    EXPECT_FALSE(fs::exists(save)) << "formatting never touches the progress";
 }
 
 TEST_F(Cli, DumpsComeEveryKFramesAndAfterTheLast) {

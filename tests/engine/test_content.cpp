@@ -260,6 +260,26 @@ TEST_F(ContentTest, SceneBuildsEveryComponentAndField) {
     EXPECT_EQ(play->button()->listeners[0].method, "Clicked");
     ASSERT_NE(play->slider(), nullptr);
     EXPECT_FLOAT_EQ(play->slider()->value, 0.25f);
+
+    // Repeated sprites: by count, by length, endless; a template copy repeats the template's sprite.
+    struct Strip { const char* path; int axis, count; float length; bool wrap; const char* art; };
+    const Strip strips[] = {
+        {"/Hero", SpriteRepeat::None, 1, 0, false, "white_square.svg"},
+        {"/Fence", SpriteRepeat::X, 4, 0, false, "red_square.svg"},
+        {"/Rail", SpriteRepeat::Y, 1, 7.5f, false, "red_square.svg"},
+        {"/Hills", SpriteRepeat::Y, 1, 0, true, "green_blue.svg"},
+        {"/Pile", SpriteRepeat::Y, 3, 0, false, "red_square.svg"},
+    };
+    for (const Strip& st : strips) {
+        GameObject* o = find(engine, st.path);
+        ASSERT_TRUE(o && o->renderer()) << st.path;
+        const SpriteRepeat& r = o->renderer()->repeat;
+        EXPECT_EQ(r.axis, st.axis) << st.path;
+        EXPECT_EQ(r.count, st.count) << st.path;
+        EXPECT_EQ(r.length, st.length) << st.path;
+        EXPECT_EQ(r.wrap, st.wrap) << st.path;
+        EXPECT_EQ(o->renderer()->art, st.art) << st.path;
+    }
 }
 
 TEST_F(ContentTest, TemplateCopiesTakeOverridesAndPointIntoTheirOwnTree) {
@@ -408,6 +428,15 @@ const Broken kBroken[] = {
      "scene",
      {"@: /A: tag: unknown tag \"Plyer\" (not in tags.json)", "@: /A/B: colour: unknown key",
       "@: /C: rect.size: expected an array of 2 numbers"}},
+    {"repeat.json",
+     "scene",
+     {"@: /A: sprite.repeat.axis: unknown axis \"z\" (x, y)", "@: /B: sprite.repeat.axis: missing field",
+      "@: /C: sprite.repeat: needs count, length or \"wrap\": true", "@: /D: sprite.repeat: count and length exclude each other",
+      "@: /E: sprite.repeat: a wrapped strip is endless: it takes no count or length",
+      "@: /F: sprite.repeat.count: must be from 1 to 100000", "@: /G: sprite.repeat.length: must be above 0",
+      "@: /H: sprite.size: a repeated sprite needs a size above 0 along its axis",
+      "@: /I: sprite.repeat.length: more than 100000 tiles of the sprite's size", "@: /J: sprite.repeat.gap: unknown key",
+      "@: /K: sprite.repeat: expected an object, got an integer"}},
     {"event_time.json", "anim", {"@: -: states[0].clip.events[0].time: 0.75 is outside the clip (0 to 0.5)"}},
     {"keys_order.json", "anim", {"@: -: states[0].clip.curves[0].keys[2]: keys not ascending (0.25 after 0.5)"}},
     {"unknown_state.json", "anim", {"@: -: transitions[0].to: no state \"Jump\""}},

@@ -5,6 +5,7 @@
 
 #include <cairo/cairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -366,4 +367,101 @@ TEST(Graphics, DrawnByTheFrameAndResizedWithTheScreen) {
     EXPECT_TRUE(near(p.at(45, 80), kRed));      // one unit is 16 pixels now
     EXPECT_TRUE(near(p.at(45 + 20, 80), kBlue));
     EXPECT_FALSE(w.g->saveScreenshot("/nonexistent-dir/zundo.png"));
+}
+
+// A repeated sprite must look exactly like the tile objects it replaces: the same tiles, one
+// object per tile, in the same places (turned, mirrored and scaled with their object).
+TEST(Graphics, ARepeatedSpriteDrawsLikeItsTilesOneByOne) {
+    struct Case {
+        const char* what;
+        int axis;
+        Vec3 pos;
+        float rotation;
+        Vec3 scale;
+        Vec2 size;
+        int count;
+    };
+    const Case cases[] = {
+        {"a column sinking through the view", SpriteRepeat::Y, {0.3f, -7.37f, 0}, 0, {1, 1, 1}, {2, 1}, 12},
+        {"a row, turned and mirrored", SpriteRepeat::X, {-2.2f, 1.1f, 0}, 30, {-1, 1, 1}, {1.5f, 1}, 6},
+        {"a scaled column", SpriteRepeat::Y, {-1, -4.6f, 0}, 0, {0.5f, 1.5f, 1}, {2, 1}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawWorld tiles, strip;
+        GameObject* layer = tiles.e.createObject("Layer");
+        for (int k = 0; k < c.count; ++k) {
+            GameObject* t = tiles.sprite("green_blue.svg", {0, 0}, c.size);
+            t->setParent(layer, false);
+            t->setLocalPosition(c.axis == SpriteRepeat::X ? Vec3{k * c.size.x, 0, 0} : Vec3{0, k * c.size.y, 0});
+        }
+        GameObject* one = strip.sprite("green_blue.svg", {0, 0}, c.size);
+        one->renderer()->repeat = {c.axis, c.count, 0, false};
+        for (GameObject* o : {layer, one}) {
+            o->setLocalPosition(c.pos);
+            o->setLocalRotation(c.rotation);
+            o->setLocalScale(c.scale);
+        }
+        Png a = tiles.shot(), b = strip.shot();
+        ASSERT_EQ(a.px.size(), b.px.size());
+        int differ = 0;
+        for (size_t i = 0; i < a.px.size(); ++i) differ += a.px[i] != b.px[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(b.count(0, 0, 180, 320, [](Rgb p) { return near(p, kGreen); }), 500) << "the strip was drawn";
+    }
+}
+
+TEST(Graphics, AnEndlessStripCoversTheViewWhereverItIsAndDrawsOnlyTheTilesSeen) {
+    DrawWorld w;
+    GameObject* col = w.sprite("red_over_green.svg", {0, 0}, {2, 1});  // pixels x 58..122
+    col->renderer()->repeat = {SpriteRepeat::Y, 1, 0, true};
+    auto art = [](Rgb p) { return near(p, kRed, 6) || near(p, kGreen, 6); };
+    for (float y : {0.0f, -3.3f, -987.65f, -54321.5f, 4321.25f, 1e5f}) {
+        col->setLocalPosition({0, y, 0});
+        long c0 = w.g->stats().copies;
+        Png p = w.shot();
+        EXPECT_LE(w.g->stats().copies - c0, 12) << y << ": one copy for each of the 10 or 11 tiles in view";
+        EXPECT_EQ(p.count(60, 0, 121, 320, art), 61 * 320) << y << ": the column is covered top to bottom";
+        EXPECT_EQ(p.count(0, 0, 56, 320, art) + p.count(124, 0, 180, 320, art), 0) << y << ": and nothing beside it";
+        // The tiles keep their places: tile k spans y + k - 1/2 .. y + k + 1/2, red above green.
+        int wrong = 0;
+        for (int row = 0; row < 320; ++row) {
+            const double wy = 5.0 - (row + 0.5) / 32.0;
+            const double phase = (wy - double(y) + 0.5) - std::floor(wy - double(y) + 0.5);  // 0..1 up a tile
+            if (std::fabs(phase - 0.5) < 0.05 || phase < 0.05 || phase > 0.95) continue;  // a seam
+            wrong += near(p.at(90, row), phase > 0.5 ? kRed : kGreen, 6) ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0) << y;
+    }
+}
+
+// A strip given by length stops there, its last tile cut to the part nearest the strip's start.
+TEST(Graphics, AStripByLengthCutsItsLastTile) {
+    DrawWorld w;
+    w.cam->camera()->background = {0, 0, 0, 1};
+    const Rgb kBlack{0, 0, 0};
+    // Along x: tiles 2 wide from x = -2 (first tile -3..-1); 3 units long ends at x = 0 with the
+    // left (green) half of the second tile.
+    GameObject* row = w.sprite("green_blue.svg", {-2, 3}, {2, 1});
+    row->renderer()->repeat = {SpriteRepeat::X, 1, 3, false};
+    // Along y: tiles 2 high from y = -2 (first tile -3..-1); 3 units long ends at y = 0 with the
+    // bottom (green) half of the second tile.
+    GameObject* col = w.sprite("red_over_green.svg", {2, -2}, {1, 2});
+    col->renderer()->repeat = {SpriteRepeat::Y, 1, 3, false};
+    Png p = w.shot();
+    struct Probe { const char* what; float x, y; Rgb want; };
+    const Probe probes[] = {
+        {"row: first tile, green half", -2.5f, 3, kGreen},
+        {"row: first tile, blue half", -1.5f, 3, kBlue},
+        {"row: cut tile keeps its green half", -0.5f, 3, kGreen},
+        {"row: nothing past the length", 0.5f, 3, kBlack},
+        {"col: first tile, green half", 2, -2.5f, kGreen},
+        {"col: first tile, red half", 2, -1.5f, kRed},
+        {"col: cut tile keeps its green half", 2, -0.5f, kGreen},
+        {"col: nothing past the length", 2, 0.5f, kBlack},
+    };
+    for (const Probe& pr : probes) {
+        const int x = int(90 + pr.x * 32), y = int(160 - pr.y * 32);
+        EXPECT_TRUE(near(p.at(x, y), pr.want, 6)) << pr.what << ": " << str(p.at(x, y));
+    }
 }

@@ -108,9 +108,9 @@ TEST(TextMetrics, ALabelsBoxFollowsItsAlignmentInsideItsRectangle) {
         const float w = widthOf("BEST: 120", 64);
         EXPECT_NEAR(hi.x - lo.x, w * unit, 1e-4f);
         const float left = (100 - 400) * unit, right = (100 + 400) * unit, mid = 100 * unit;
-        if (align < 0) EXPECT_NEAR(lo.x, left, 1e-4f);
-        if (align > 0) EXPECT_NEAR(hi.x, right, 1e-4f);
-        if (align == 0) EXPECT_NEAR((lo.x + hi.x) / 2, mid, 1e-4f);
+        if (align < 0) { EXPECT_NEAR(lo.x, left, 1e-4f); }
+        if (align > 0) { EXPECT_NEAR(hi.x, right, 1e-4f); }
+        if (align == 0) { EXPECT_NEAR((lo.x + hi.x) / 2, mid, 1e-4f); }
         EXPECT_GT(lo.y, (300 - 100) * unit);
         EXPECT_LT(hi.y, (300 + 100) * unit);
         EXPECT_LT(hi.y - lo.y, 64 * unit) << "the ink of capitals and digits, not the line's room";

@@ -95,6 +95,33 @@ TEST(UiLayout, CanvasCoversTheCameraView) {
     }
 }
 
+// A canvas made while the game runs (the menu's white flash is one) covers the view from the
+// moment it is made, anchors applied, like the canvases of a loaded scene: the frame it is made
+// in is drawn with it (a canvas left at scale 1 is 192 times too big, which SDL's software
+// renderer tries to allocate as one surface).
+TEST(UiLayout, ACanvasMadeDuringAFrameCoversTheViewAtOnce) {
+    for (float dt : {1.0f / 30, 1.0f / 60, 1.0f / 120}) {
+        SCOPED_TRACE(dt);
+        UiWorld u(1080, 1920, {1, 2, 0});
+        layoutUi(u.e);
+        Template* flash = u.e.addTemplate("Flash", [](Engine& e) {
+            GameObject* c = e.createObject("Flash");
+            c->addCanvas().order = 300;
+            GameObject* white = e.createObject("White", c);
+            RectTransform& r = white->addRect();
+            r.anchor = {1, 1};
+            r.size = {4000, 2200};
+            return c;
+        });
+        u.e.runFrame(dt);
+        GameObject* made = u.e.instantiate(*flash, {7, 7, 0}, 0);
+        EXPECT_EQ(made->worldPosition(), (Vec3{1, 2, 0}));
+        EXPECT_NEAR(made->lossyScale().x, u.unit(), 1e-7f);
+        // The anchor (the view's top-right corner) is applied too.
+        expectNear(made->findChild("White")->worldPosition(), {1 + u.viewW() / 2, 2 + u.viewH() / 2}, "White");
+    }
+}
+
 // An element's world position (its pivot point) is the camera centre plus the anchor's place
 // in the view plus its anchored position in canvas units.
 TEST(UiLayout, AnchorsAndPivotsGiveWorldPositions) {
@@ -385,6 +412,6 @@ TEST(UiButton, KeysAndPadButtonsPressThePanelsMarkedControls) {
             *c.clicked ? std::vector<std::string>{std::string("Hit:") + c.clicked} : std::vector<std::string>{};
         EXPECT_EQ(gClicks, want);
         // A with nothing to confirm is still the tap it is in the climb.
-        if (c.in == PadA && !*c.clicked) EXPECT_TRUE(touched);
+        if (c.in == PadA && !*c.clicked) { EXPECT_TRUE(touched); }
     }
 }

@@ -100,6 +100,69 @@ TEST(Visibility, BoundsAgainstTheView) {
     }
 }
 
+// A repeated sprite is seen while any of its tiles is: the object itself may be far off view.
+TEST(Visibility, RepeatedSpritesBySpanOfTheirTiles) {
+    struct Row {
+        const char* title;
+        Vec3 pos;
+        SpriteRepeat repeat;
+        float rotation;
+        Vec3 scale;
+        bool visible;
+    };
+    const float edgeX = 2.8125f;
+    const SpriteRepeat up5{SpriteRepeat::Y, 5, 0, false};         // tiles 1 high: y from pos - 0.5 to pos + 4.5
+    const SpriteRepeat upLen{SpriteRepeat::Y, 1, 3.25f, false};   // y from pos - 0.5 to pos + 2.75
+    const SpriteRepeat endlessY{SpriteRepeat::Y, 1, 0, true};
+    const SpriteRepeat right5{SpriteRepeat::X, 5, 0, false};
+    const Row rows[] = {
+        {"object below, its tiles reach up into the view", {0, -8, 0}, up5, 0, {1, 1, 1}, true},
+        {"last tile's top touches the bottom of the view", {0, -9.5f, 0}, up5, 0, {1, 1, 1}, true},
+        {"the whole strip below the view", {0, -9.6f, 0}, up5, 0, {1, 1, 1}, false},
+        {"strip above the view: tiles run up, not down", {0, 5.6f, 0}, up5, 0, {1, 1, 1}, false},
+        {"scale stretches the strip into view", {0, -13.8f, 0}, up5, 0, {1, 2, 1}, true},
+        {"a negative scale runs the strip down", {0, 8, 0}, up5, 0, {1, -1, 1}, true},
+        {"a cut strip ends at its length", {0, -7.8f, 0}, upLen, 0, {1, 1, 1}, false},
+        {"a cut strip reaches its length", {0, -7.7f, 0}, upLen, 0, {1, 1, 1}, true},
+        {"turned a quarter, it runs to the left", {edgeX + 4, 0, 0}, up5, 90, {1, 1, 1}, true},
+        {"turned the other way, it runs away", {edgeX + 1, 0, 0}, up5, -90, {1, 1, 1}, false},
+        {"along x from the left", {-edgeX - 4, 0, 0}, right5, 0, {1, 1, 1}, true},
+        {"endless, sunk far", {0, -123456.7f, 0}, endlessY, 0, {1, 1, 1}, true},
+        {"endless, risen far", {0, 98765.4f, 0}, endlessY, 0, {1, 1, 1}, true},
+        {"endless but beside the view", {edgeX + 0.6f, -5000, 0}, endlessY, 0, {1, 1, 1}, false},
+        {"endless, turned across the view", {1000, 0, 0}, endlessY, 90, {1, 1, 1}, true},
+        {"endless, turned, beside it", {0, 5.6f, 0}, endlessY, 90, {1, 1, 1}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        View v(r.pos);
+        v.obj->renderer()->repeat = r.repeat;
+        v.obj->setLocalRotation(r.rotation);
+        v.obj->setLocalScale(r.scale);
+        EXPECT_EQ(v.update(), r.visible);
+    }
+}
+
+TEST(Visibility, ARepeatedSpriteIsHiddenOnlyWhenItsLastTileLeaves) {
+    View v({0, 0, 0});
+    v.obj->renderer()->repeat = {SpriteRepeat::Y, 4, 0, false};  // y from -0.5 to 3.5
+    EXPECT_TRUE(v.update());
+    v.moveTo(0, -8.4f);  // the object is far below; its top tile still shows
+    EXPECT_TRUE(v.update());
+    EXPECT_EQ(v.probe->hidden, 0);
+    v.moveTo(0, -8.6f);
+    EXPECT_FALSE(v.update());
+    EXPECT_EQ(v.probe->hidden, 1);
+    // An endless strip keeps being seen however far it sinks.
+    v.obj->renderer()->repeat = {SpriteRepeat::Y, 1, 0, true};
+    EXPECT_TRUE(v.update());
+    for (float y = 0; y > -2e5f; y -= 777.7f) {
+        v.moveTo(0, y);
+        ASSERT_TRUE(v.update()) << y;
+    }
+    EXPECT_EQ(v.probe->hidden, 1);
+}
+
 TEST(Visibility, ViewFollowsTheCamera) {
     View v({0, 12, 0});
     EXPECT_FALSE(v.update());

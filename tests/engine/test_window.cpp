@@ -24,6 +24,7 @@
 #include "platform/core/Script.h"
 #include "platform/ui/UI.h"
 #include "platform/backend/sdl/Window.h"
+#include "tests/support/VirtualDisplay.h"
 
 extern char** environ;
 
@@ -48,60 +49,8 @@ struct EnvVar {
     }
 };
 
-bool onPath(const char* prog) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= p.size();) {
-        size_t c = p.find(':', at);
-        if (c == std::string::npos) c = p.size();
-        std::string f = p.substr(at, c - at) + "/" + prog;
-        if (access(f.c_str(), X_OK) == 0) return true;
-        at = c + 1;
-    }
-    return false;
-}
-
-// A private Xvfb for the length of one test, on a display number the server picks itself
-// (-displayfd), so that parallel runs and stale sockets of earlier runs do not collide.
-struct VirtualDisplay {
-    pid_t pid = -1;
-    bool ready = false;
-    std::string display;
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        // -noreset: a test that opens the window more than once must not find the server
-        // restarting (it does when its last client goes) and refusing the next connection.
-        char a0[] = "Xvfb", a1[] = "-displayfd", a3[] = "-screen", a4[] = "0", a5[] = "1024x768x24", a6[] = "-nolisten",
-             a7[] = "tcp", a8[] = "-noreset";
-        char* argv[] = {a0, a1, fd.data(), a3, a4, a5, a6, a7, a8, nullptr};
-        const bool spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) == 0;
-        close(fds[1]);
-        if (!spawned) {
-            pid = -1;
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        ready = !number.empty();
-        display = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
+using testsupport::onPath;
+using testsupport::VirtualDisplay;
 
 }  // namespace
 

@@ -191,8 +191,9 @@ TEST_F(ScreenShapes, PanelsFitEveryScreen) {
                 const Box& a = boxes[i];
                 EXPECT_TRUE(a.min.x >= -halfW && a.max.x <= halfW && a.min.y >= -halfH && a.max.y <= halfH)
                     << a.what << " leaves the screen";
-                if (i < labels.size())  // texts stay on the panel; the speaker sits on its corner
+                if (i < labels.size()) {  // texts stay on the panel; the speaker sits on its corner
                     EXPECT_TRUE(a.min.x >= frame.min.x && a.max.x <= frame.max.x) << a.what << " sticks out of the panel";
+                }
                 for (size_t j = i + 1; j < boxes.size(); ++j)
                     EXPECT_FALSE(overlap(a, boxes[j])) << a.what << " runs into " << boxes[j].what;
             }

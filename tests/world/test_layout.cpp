@@ -1,6 +1,6 @@
 // The gameplay scene's world as laid out in content: walls that never show a gap, spawn points
 // that leave the hero a way through every pattern, pool sizes that never take a rock off the
-// screen, back-mountain layers long enough for a long run, and the state dump.
+// screen, back-mountain layers that never run out, and the state dump.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -13,6 +13,9 @@
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
 #include "world/ObstaclePatterns.h"
+#include "climber/Zundo.h"
+#include "platform/backend/sdl/SdlGraphics.h"
+#include "platform/engine/World.h"
 
 using namespace eng;
 
@@ -307,42 +310,145 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
     EXPECT_GT(checked, 654);
 }
 
-TEST(BackdropLayout, LayersAreLongEnoughForALongRunWithManyPowerJumps) {
-    Gameplay g;
-    // Worst case: 30 minutes of game time plus 300 power jumps at the top level (bonus 34), each
-    // rushing the layers for kDesignFast, which must cover the longest fast phase of the hero's
-    // power-jump clips (up to about 1.2 s; the layers leave room for the clips to grow to 1.4 s).
-    constexpr float kDesignFast = 1.4f;
-    float fast = 0;
-    auto ctrl = g.e->findController("hero");
-    ASSERT_TRUE(ctrl);
-    for (const AnimState& s : ctrl->states) {
-        if (!s.clip) continue;
-        float on = -1, off = -1;
-        for (const AnimEvent& ev : s.clip->events) {
-            if (ev.method == "TrueEnvironmentSpeed") on = ev.time;
-            if (ev.method == "FalseEnvironmentSpeed") off = ev.time;
+// Draws one frame of `e` through `g` and says which of the layers' drawn tiles leave part of
+// the view's height uncovered (empty when every layer covers it from top to bottom).
+std::string uncoveredLayers(Engine& e, SdlGraphics& g, const std::vector<const char*>& layers) {
+    g.setRecordCopies(true);
+    e.setGraphics(&g);
+    e.runFrame(1 / 60.f);
+    e.setGraphics(nullptr);
+    std::string out;
+    for (const char* path : layers) {
+        GameObject* layer = World::find(path);
+        const SpriteRenderer* r = layer ? layer->renderer() : nullptr;
+        if (!r) {
+            out += std::string(path) + " draws nothing; ";
+            continue;
         }
-        if (on >= 0 && off > on) fast = std::max(fast, (off - on) / s.speed);
+        std::vector<std::pair<float, float>> rows;
+        for (const SdlGraphics::Copy& c : g.copiesRecorded())
+            if (c.sprite == r) rows.push_back({c.dy, c.dy + c.dh});
+        std::sort(rows.begin(), rows.end());
+        float covered = 0;
+        for (auto [top, bottom] : rows) {
+            if (top > covered + 0.5f) break;
+            covered = std::max(covered, bottom);
+        }
+        if (covered < float(g.height()) - 0.5f)
+            out += std::string(path) + " at y " + std::to_string(layer->worldPosition().y) +
+                   " covers the view only down to " + std::to_string(covered) + " px; ";
     }
-    ASSERT_GT(fast, 0);
-    EXPECT_LE(fast, kDesignFast) << "the layer lengths in the scene assume at most 1.4 s; lengthen them";
-    struct Layer { const char* path; float speed; float boost; };
-    const Layer layers[] = {{"/Backdrop/Layer1", 0.035f, 16}, {"/Backdrop/Layer2", 0.03f, 12},
-                            {"/Backdrop/Layer3", 0.025f, 8}, {"/Backdrop/Layer4", 0.02f, 4}};
-    for (const Layer& l : layers) {
-        GameObject* layer = World::find(l.path);
-        ASSERT_NE(layer, nullptr) << l.path;
-        float sink = l.speed * (1800.0f + 300.0f * kDesignFast * (34 + l.boost));
-        std::vector<std::pair<float, float>> spans;
-        for (GameObject* t : layer->children()) {
-            float h = t->renderer()->size.y;
-            spans.push_back({t->worldPosition().y - h / 2, t->worldPosition().y + h / 2});
+    g.setRecordCopies(false);
+    return out;
+}
+
+// One run per frame step, each its own test so that they run side by side.
+struct LongRunStep {
+    const char* name;  // the test's suffix
+    float dt;          // seconds a frame; 0: the jittery mix
+};
+void PrintTo(const LongRunStep& s, std::ostream* os) { *os << s.name; }
+class BackdropLongRun : public ::testing::TestWithParam<LongRunStep> {};
+
+// The back mountains never run out: each layer is one endless repeated sprite, so however far
+// a run takes it, its tiles cover the view. A long run (40 minutes of game time, a level-10 power
+// jump every 4 s, walls and everything else running) is drawn now and then at a small size, and
+// the tiles actually copied for each layer must cover the view from top to bottom.
+TEST_P(BackdropLongRun, LayersCoverTheViewThroughALongRunWithManyLevelTenPowerJumps) {
+    constexpr int kW = 90, kH = 160;  // 16 pixels a unit
+    constexpr double kRun = 40 * 60;  // seconds of game time
+    const char* layers[] = {"/Backdrop/Layer1", "/Backdrop/Layer2", "/Backdrop/Layer3", "/Backdrop/Layer4"};
+    // How far the old columns of tiles reached above their layer's start, per layer.
+    const float oldReach[] = {825, 655, 505, 375};
+    const float jitter[] = {1 / 144.f, 1 / 60.f, 1 / 30.f, 1 / 90.f, 0.1f, 1 / 60.f, 1 / 120.f};
+    const LongRunStep& st = GetParam();
+    std::unique_ptr<Engine> e = wt::contentEngine(kW, kH);
+    e->loadScene("GamePlay");
+    e->runFrame(1 / 60.f);
+    Zundo* hero = wt::scriptAt<Zundo>("/Hero");
+    ASSERT_NE(hero, nullptr);
+    hero->powerJumpBonus9 = 34;  // the top level's bonus
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(ZUNDO_SOURCE_DIR "/content", kW, kH);
+    ASSERT_TRUE(g);
+    float startY[4];
+    for (int i = 0; i < 4; ++i) startY[i] = World::find(layers[i])->worldPosition().y;
+
+    int looks = 0, jumps = 0;
+    const std::vector<const char*> layerList(std::begin(layers), std::end(layers));
+    auto look = [&] {
+        EXPECT_EQ(uncoveredLayers(*e, *g, layerList), "") << Time::time() << " s into the run";
+        ++looks;
+    };
+    double nextJump = 4, jumpEnds = -1, nextLook = 0;
+    for (size_t f = 0; Time::time() < kRun; ++f) {
+        ZundoState::spawnAfterPowerJump = true;  // no rocks: nothing ends the run
+        e->runFrame(st.dt > 0 ? st.dt : jitter[f % std::size(jitter)]);
+        const double now = Time::time();
+        if (jumpEnds < 0 && now >= nextJump) {  // what the power-jump clips call, at their longest
+            hero->TrueEnvironmentSpeed();
+            jumpEnds = now + 1.4;
+            ++jumps;
+        } else if (jumpEnds >= 0 && now >= jumpEnds) {
+            hero->FalseEnvironmentSpeed();
+            hero->ContinueNormalMoveSpeedMountains();
+            jumpEnds = -1;
+            nextJump = now + 2.6;
         }
-        std::sort(spans.begin(), spans.end());
-        for (size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i].first, spans[i - 1].second + 1e-3f) << l.path;
-        EXPECT_LE(spans.front().first, -5.5f) << l.path << ": the game-over rise shows its bottom";
-        EXPECT_GE(spans.back().second - 5.0f, sink) << l.path;
+        if (now >= nextLook) {
+            look();
+            nextLook += 30;
+        }
+    }
+    look();
+    EXPECT_GT(looks, 80);
+    EXPECT_GT(jumps, 590);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(startY[i] - World::find(layers[i])->worldPosition().y, 1.5f * oldReach[i])
+            << layers[i] << " sank far past where its old column of tiles ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSteps, BackdropLongRun,
+                         ::testing::Values(LongRunStep{"Every30th", 1 / 30.f}, LongRunStep{"Every60th", 1 / 60.f},
+                                           LongRunStep{"Every120th", 1 / 120.f}, LongRunStep{"Jittery", 0}),
+                         [](const ::testing::TestParamInfo<LongRunStep>& i) { return std::string(i.param.name); });
+
+// The menu sinks its layers too while the player looks at it: however long that lasts, they
+// cover the view (the menu's old columns of three tiles ran out after three minutes).
+TEST(BackdropLayout, MenuLayersCoverTheViewHoweverLongThePlayerWaits) {
+    const std::vector<const char*> layers = {"/Backdrop/FirstBackMountain", "/Backdrop/SecondBackMountain",
+                                             "/Backdrop/ThirdBackMountain", "/Backdrop/FourthBackMountain"};
+    std::unique_ptr<Engine> e = wt::contentEngine(90, 160);
+    std::unique_ptr<SdlGraphics> g = SdlGraphics::offscreen(ZUNDO_SOURCE_DIR "/content", 90, 160);
+    e->loadScene("Menu");
+    e->runFrame(1 / 60.f);
+    const float y0 = World::find(layers[0])->worldPosition().y;
+    for (int minute = 1; minute <= 20; ++minute) {
+        for (int f = 0; f < 60 * 30; ++f) e->runFrame(1 / 30.f);
+        EXPECT_EQ(uncoveredLayers(*e, *g, layers), "") << minute << " minutes in";
+    }
+    EXPECT_GT(y0 - World::find(layers[0])->worldPosition().y, 40) << "the nearest layer sank all along";
+}
+
+// Every scene's back-mountain layers are endless strips, as in the runs above.
+TEST(BackdropLayout, EveryScenesLayersWrap) {
+    const std::pair<const char*, std::vector<const char*>> scenes[] = {
+        {"GamePlay", {"/Backdrop/Layer1", "/Backdrop/Layer2", "/Backdrop/Layer3", "/Backdrop/Layer4"}},
+        {"Tutorial", {"/Backdrop/Layer1", "/Backdrop/Layer2", "/Backdrop/Layer3", "/Backdrop/Layer4"}},
+        {"Menu",
+         {"/Backdrop/FirstBackMountain", "/Backdrop/SecondBackMountain", "/Backdrop/ThirdBackMountain",
+          "/Backdrop/FourthBackMountain"}},
+    };
+    for (auto& [scene, paths] : scenes) {
+        std::unique_ptr<Engine> e = wt::contentEngine();
+        e->loadScene(scene);
+        e->runFrame(1 / 60.f);
+        for (const char* p : paths) {
+            GameObject* layer = World::find(p);
+            ASSERT_TRUE(layer && layer->renderer()) << scene << " " << p;
+            EXPECT_EQ(layer->renderer()->repeat.axis, SpriteRepeat::Y) << scene << " " << p;
+            EXPECT_TRUE(layer->renderer()->repeat.wrap) << scene << " " << p;
+            EXPECT_TRUE(layer->children().empty()) << scene << " " << p << ": one object, no tiles";
+        }
     }
 }
 

@@ -49,7 +49,9 @@ struct RockScene {
             pool->pools = {{tags::SmallObstacle, en.templateRef("SmallRock"), 4},
                            {tags::BigObstacle, en.templateRef("BigRock"), 4},
                            {"oneSmall", en.templateRef("SmallRock"), 1},
-                           {"oneBig", en.templateRef("BigRock"), 1}};
+                           {"oneBig", en.templateRef("BigRock"), 1},
+                           {tags::TutorialSmallObstacle, en.templateRef("TutorialSmallRock"), 2},
+                           {tags::TutorialBigObstacle, en.templateRef("TutorialBigRock"), 2}};
         });
         e->loadScene("Rocks");
         e->runFrame(1 / 60.f);
@@ -226,4 +228,118 @@ TEST(Rocks, WithoutAScalerTheFirstSetUpStopsAndTheActivationSpeedStays) {
     EXPECT_EQ(small->parent(), nullptr);
     EXPECT_EQ(SmallObstacleScriptState::obstacleRandomSpeedMin, 6.5f) << "band not reset";
     EXPECT_EQ(BigObstacleScriptState::obstacleRandomSpeedMin, 5.9f) << "band not reset";
+}
+
+// The gameplay's rocks and the tutorial's share their code but not their state. A row per scene:
+// the statics its rocks read and write.
+namespace {
+struct RockTwin {
+    const char* scene;
+    const char *small, *big;                  // pool keys
+    bool& smallJumping;                       // the scene hero's push window
+    bool& worldSpedUp;                        // the scene hero's power-jump flag
+    int& touchobst;
+    bool& overcomed;
+    bool& giveXP;
+    float &smallSpeed, &bigSpeed;
+    bool randomBand;                          // activation may draw from the band
+    bool smallPutAwayByDestroyer;
+};
+RockTwin twins[] = {
+    {"gameplay", tags::SmallObstacle, tags::BigObstacle, ZundoState::smallJumping, ZundoState::addEnvironmentSpeed,
+     ZundoState::touchobst, ZundoState::overcomed, SmallObstacleScriptState::giveXP, SmallObstacleScriptState::speed,
+     BigObstacleScriptState::speed, true, true},
+    {"tutorial", tags::TutorialSmallObstacle, tags::TutorialBigObstacle, TutorialZundoState::tutorialSmallJumping,
+     TutorialZundoState::tutorialAddEnvironmentSpeed, TutorialZundoState::tutorialTouchobst,
+     TutorialZundoState::tutorialOvercomed, TutorialSmallObstacleScriptState::tutorialGiveXP,
+     TutorialSmallObstacleScriptState::tutorialSpeed, TutorialBigObstacleScriptState::tutorialSpeed, false, false},
+};
+
+// Both scenes' statics at rest; the tutorial in phase 4, where a push or a rock leaving the view
+// moves no phase (there is no tutorial controller here).
+void resetTwins() {
+    for (RockTwin& t : twins) {
+        t.smallJumping = t.worldSpedUp = t.overcomed = t.giveXP = false;
+        t.touchobst = 0;
+    }
+    TutorialControllerState::phase = 4;
+}
+}  // namespace
+
+TEST(TwinRocks, APushCountsInItsOwnScenesStreakOnly) {
+    for (int i = 0; i < 2; ++i) {
+        RockTwin& own = twins[i];
+        RockTwin& other = twins[1 - i];
+        RockScene s;
+        resetTwins();
+        other.smallSpeed = 1.25f;
+        own.smallJumping = true;
+        GameObject* rock = s.spawn(own.small, {1.3f, 0, 0});
+        ASSERT_TRUE(s.until([&] { return own.touchobst > 0; })) << own.scene;
+        s.frames(30);
+        EXPECT_EQ(own.touchobst, 1) << own.scene;
+        EXPECT_TRUE(own.overcomed) << own.scene;
+        EXPECT_TRUE(own.giveXP) << own.scene;
+        EXPECT_FLOAT_EQ(own.smallSpeed, 15.0f) << own.scene;
+        EXPECT_FLOAT_EQ(vy(rock), -15.0f) << own.scene;
+        EXPECT_EQ(other.touchobst, 0) << own.scene;
+        EXPECT_FALSE(other.overcomed) << own.scene;
+        EXPECT_FALSE(other.giveXP) << own.scene;
+        EXPECT_FLOAT_EQ(other.smallSpeed, 1.25f) << own.scene;
+    }
+    resetTwins();
+}
+
+TEST(TwinRocks, OnlyTheirOwnHerosPowerJumpRushesThem) {
+    for (int i = 0; i < 2; ++i) {
+        RockTwin& own = twins[i];
+        RockTwin& other = twins[1 - i];
+        RockScene s;
+        resetTwins();
+        GameObject* ownSmall = s.spawn(own.small, {-2.0f, 2, 0});
+        GameObject* ownBig = s.spawn(own.big, {-0.7f, 2, 0});
+        GameObject* otherSmall = s.spawn(other.small, {0.6f, 2, 0});
+        GameObject* otherBig = s.spawn(other.big, {2.0f, 2, 0});
+        s.frames(3);
+        own.worldSpedUp = true;
+        s.frames(2);
+        EXPECT_FLOAT_EQ(vy(ownSmall), -15.0f) << own.scene;
+        EXPECT_FLOAT_EQ(vy(ownBig), -15.0f) << own.scene;
+        EXPECT_FLOAT_EQ(own.bigSpeed, 15.0f) << own.scene;
+        EXPECT_FLOAT_EQ(vy(otherSmall), -5.55f) << own.scene;
+        EXPECT_FLOAT_EQ(vy(otherBig), -5.45f) << own.scene;
+        EXPECT_FLOAT_EQ(other.bigSpeed, 5.45f) << own.scene;
+    }
+    resetTwins();
+}
+
+TEST(TwinRocks, OnlyTheGameplaysDrawARandomSpeedAndOnlyItsSmallRockMeetsTheDestroyer) {
+    for (RockTwin& t : twins) {
+        RockScene s(-2.5f);
+        resetTwins();
+        ZundoState::spawnAfterPowerJump = true;  // the destroyer is solid
+        s.frames(1);
+        SmallObstacleScriptState::obstacleRandomSpeedMin = 7.0f;
+        SmallObstacleScriptState::obstacleRandomSpeedMax = 7.1f;
+        BigObstacleScriptState::obstacleRandomSpeedMin = 7.2f;
+        BigObstacleScriptState::obstacleRandomSpeedMax = 7.3f;
+        MountainsMoverState::obstacleRandomSpeed = true;
+        GameObject* small = s.spawn(t.small, {0.3f, 0, 0});
+        GameObject* big = s.spawn(t.big, {-0.3f, 0.5f, 0});
+        MountainsMoverState::obstacleRandomSpeed = false;
+        if (t.randomBand) {
+            EXPECT_GE(-vy(small), 7.0f);
+            EXPECT_LE(-vy(small), 7.1f);
+            EXPECT_GE(-vy(big), 7.2f);
+            EXPECT_LE(-vy(big), 7.3f);
+        } else {
+            EXPECT_FLOAT_EQ(vy(small), -5.55f);
+            EXPECT_FLOAT_EQ(vy(big), -5.45f);
+        }
+        s.frames(45);  // both have reached the box's height by now
+        EXPECT_EQ(!small->activeSelf(), t.smallPutAwayByDestroyer) << t.scene;
+        EXPECT_FALSE(big->activeSelf()) << t.scene << ": big rocks of both scenes are put away";
+        ZundoState::spawnAfterPowerJump = false;
+    }
+    resetTwins();
 }

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,10 +67,19 @@ public:
             id = static_cast<int>(clips_.size()) - 1;
         }
         byName_[r.name] = id;
+#if defined(__EMSCRIPTEN__)
+        // The browser build runs on one thread: every clip is rendered as it is loaded.
+        render(*clips_.back());
+        clips_.back()->state = kDone;
+#else
         changed_.notify_all();
+#endif
         return id;
     }
     void warm() override {
+#if defined(__EMSCRIPTEN__)
+        return;  // rendered as they were loaded
+#endif
         std::lock_guard<std::mutex> l(lock_);
         if (warming_ || stop_) return;
         warming_ = true;
@@ -150,7 +161,9 @@ private:
                 // Every clip is done: what the rendering left free in the workers' heaps goes
                 // back to the system (tens of MB of mixing buffers otherwise stay resident).
                 trimmed_ = true;
+#if defined(__GLIBC__)
                 malloc_trim(0);
+#endif
             }
         }
     }

@@ -1,10 +1,9 @@
-// Drawing with SDL2: SVG art rasterized by librsvg + cairo into cached textures, labels by
-// SDL2_ttf, UI widgets, and PNG screenshots written by cairo.
+// Drawing with SDL2: SVG art rasterized by the host (graphics/ArtRaster.h) into cached
+// textures, labels by SDL2_ttf, UI widgets, and PNG screenshots.
 #include "platform/backend/sdl/SdlGraphics.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +14,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Printable.h"
-#include "platform/art/SvgArt.h"
 #include "platform/graphics/Renderer.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/UI.h"
@@ -44,23 +42,6 @@ constexpr float kDimmedAlpha = 0.5f;   // a button that is not interactable
 Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
-// cairo's premultiplied ARGB to the straight alpha SDL blends with, in place.
-void unpremultiply(unsigned char* data, int w, int h, int stride) {
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            uint32_t a = p >> 24;
-            if (a == 0 || a == 255) continue;
-            uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-}
 
 }  // namespace
 
@@ -176,7 +157,7 @@ int SdlGraphics::artIndex(std::string_view name) {
     std::string file = contentDir_ + "/art/" + a.name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
     std::string error;
-    a.svg = SvgArt::load(file, error);
+    a.svg = openArtImage(file, error);
     if (!a.svg) {
         std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", printable(file).c_str(), error.c_str());
         a.failed = true;
@@ -189,33 +170,19 @@ int SdlGraphics::artIndex(std::string_view name) {
 
 // The art is stretched to fill the whole w x h raster: a sprite's size decides its shape.
 SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(cs);
-        return nullptr;
-    }
-    cairo_t* cr = cairo_create(cs);
     std::string error;
-    bool ok = a.svg->render(cr, w, h, error);
-    cairo_destroy(cr);
-    cairo_surface_flush(cs);
-    SDL_Texture* tex = nullptr;
-    if (!ok) {
+    if (!a.svg->render(w, h, pixels_, error)) {
         std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", printable(contentDir_).c_str(),
                      printable(a.name).c_str(), error.c_str());
         a.failed = true;
-    } else {
-        unsigned char* data = cairo_image_surface_get_data(cs);
-        int stride = cairo_image_surface_get_stride(cs);
-        unpremultiply(data, w, h, stride);
-        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (tex) {
-            SDL_UpdateTexture(tex, nullptr, data, stride);
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            ++stats_.artRasterized;
-        }
+        return nullptr;
     }
-    cairo_surface_destroy(cs);
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (tex) {
+        SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        ++stats_.artRasterized;
+    }
     return tex;
 }
 
@@ -389,7 +356,7 @@ void SdlGraphics::copy(SDL_Texture* t, float sx, float sy, float sw, float sh, f
     if (angle == 0 && flip == 0) SDL_RenderCopyF(renderer_, t, &src, &dst);
     else SDL_RenderCopyExF(renderer_, t, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
     ++stats_.copies;
-    if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a});
+    if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a, drawing_});
 }
 
 void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c) {
@@ -458,23 +425,52 @@ void SdlGraphics::drawSprites(Engine& e, const View& v) {
             r.artId = artIndex(r.art);
         if (arts_[size_t(r.artId)].failed) continue;
         const Engine::Pose pose = e.drawnPose(o);  // part-way along the last physics step
-        const Vec3 p = pose.position;
         Vec3 sc = o.lossyScale();
         float ww = r.size.x * sc.x, wh = r.size.y * sc.y;
         float pw = std::fabs(ww) * v.ppu, ph = std::fabs(wh) * v.ppu;
         if (pw < 0.5f || ph < 0.5f) continue;
-        float cx = (p.x - v.cx) * v.ppu + float(w_) * 0.5f;
-        float cy = float(h_) * 0.5f - (p.y - v.cy) * v.ppu;
-        float reach = 0.75f * (pw + ph);  // covers any rotation
-        if (cx + reach < 0 || cx - reach > float(w_) || cy + reach < 0 || cy - reach > float(h_)) continue;
-        SDL_Texture* t = artTexture(r.artId, int(std::lround(pw)), int(std::lround(ph)));
-        if (!t) continue;
-        int tw = 0, th = 0;
-        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
         int flip = (ww < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wh < 0 ? SDL_FLIP_VERTICAL : 0);
         // World rotation is counter-clockwise with y up; SDL turns clockwise with y down.
-        copy(t, 0, 0, float(tw), float(th), cx - pw * 0.5f, cy - ph * 0.5f, pw, ph, -double(pose.rotation), flip,
-             r.color);
+        const double angle = -double(pose.rotation);
+        SDL_Texture* t = nullptr;
+        int tw = 0, th = 0;
+        // One tile (the sprite itself, or one of a repeated sprite's): its centre in world units
+        // and the share of it drawn along the repeat axis (its near end's side of the art).
+        auto drawTile = [&](Vec3 p, float share) {
+            float cx = (p.x - v.cx) * v.ppu + float(w_) * 0.5f;
+            float cy = float(h_) * 0.5f - (p.y - v.cy) * v.ppu;
+            float reach = 0.75f * (pw + ph);  // covers any rotation
+            if (cx + reach < 0 || cx - reach > float(w_) || cy + reach < 0 || cy - reach > float(h_)) return;
+            if (!t) {
+                t = artTexture(r.artId, int(std::lround(pw)), int(std::lround(ph)));
+                if (!t) return;
+                SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+            }
+            if (share >= 1) {
+                copy(t, 0, 0, float(tw), float(th), cx - pw * 0.5f, cy - ph * 0.5f, pw, ph, angle, flip, r.color);
+            } else if (r.repeat.axis == SpriteRepeat::X) {  // keeps the art's left part
+                const float dw = pw * share;
+                copy(t, 0, 0, float(tw) * share, float(th), cx - dw * 0.5f, cy - ph * 0.5f, dw, ph, angle, flip,
+                     r.color);
+            } else {  // keeps the art's bottom part
+                const float dh = ph * share;
+                copy(t, 0, float(th) * (1 - share), float(tw), float(th) * share, cx - pw * 0.5f, cy - dh * 0.5f,
+                     pw, dh, angle, flip, r.color);
+            }
+        };
+        drawing_ = &r;
+        if (r.repeat.axis == SpriteRepeat::None) {
+            drawTile(pose.position, 1);
+        } else {
+            // Only the tiles the view can see.
+            const TileSpan span = tilesIn(r, pose.position, pose.rotation, sc, v.cx - v.viewW * 0.5f,
+                                          v.cy - v.viewH * 0.5f, v.cx + v.viewW * 0.5f, v.cy + v.viewH * 0.5f);
+            for (long k = span.first; k <= span.last; ++k) {
+                const Tile tile = tileAt(r, k, pose.position, pose.rotation, sc);
+                drawTile(tile.center, tile.share);
+            }
+        }
+        drawing_ = nullptr;
     }
 }
 
@@ -560,29 +556,21 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
 bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
     // Offscreen: the whole target, bars included; window: the game screen.
     const int sw = surface_ ? surface_->w : w_, sh = surface_ ? surface_->h : h_;
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
-    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(cs);
-        return false;
-    }
-    cairo_surface_flush(cs);
-    unsigned char* data = cairo_image_surface_get_data(cs);
-    int stride = cairo_image_surface_get_stride(cs);
     bool ok = true;
+    const uint32_t* data = nullptr;
+    size_t pitch = size_t(sw) * 4;
     if (surface_) {
         SDL_LockSurface(surface_);
-        for (int y = 0; y < sh; ++y)
-            std::memcpy(data + size_t(y) * size_t(stride),
-                        static_cast<unsigned char*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch),
-                        size_t(sw) * 4);
-        SDL_UnlockSurface(surface_);
+        data = static_cast<const uint32_t*>(surface_->pixels);
+        pitch = size_t(surface_->pitch);
     } else {
         // The window's back buffer still holds the frame until it is presented.
-        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, data, stride) == 0;
+        pixels_.resize(size_t(sw) * size_t(sh));
+        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), int(pitch)) == 0;
+        data = pixels_.data();
     }
-    cairo_surface_mark_dirty(cs);
-    if (ok) ok = cairo_surface_write_to_png(cs, pngPath.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(cs);
+    if (ok) ok = writePng(pngPath, sw, sh, data, pitch);
+    if (surface_) SDL_UnlockSurface(surface_);
     if (!ok) std::fprintf(stderr, "zundo: %s: cannot write the screenshot\n", pngPath.c_str());
     return ok;
 }

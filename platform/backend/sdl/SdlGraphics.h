@@ -9,8 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/Graphics.h"
 #include "platform/core/Math.h"
+#include "platform/engine/Graphics.h"
+#include "platform/graphics/ArtRaster.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -20,9 +21,9 @@ struct _TTF_Font;
 namespace eng {
 
 class GameObject;
-class SvgArt;
 struct Text;
 struct Camera;
+struct SpriteRenderer;
 
 // An offscreen target of the given pixel size (headless screenshots), with the game screen
 // letterboxed inside it as a window of that size shows it (Screen::fit).
@@ -58,18 +59,26 @@ public:
     static size_t rasterBudget();                                // rasterBytes() kept at most, past this frame's
     int width() const { return w_; }                             // target width in pixels
     int height() const { return h_; }                            // target height in pixels
-    // Benchmarks: record the texture copies of the following frames (turning it on forgets the
-    // old record), and replay the recorded
-    // copies with bare SDL calls (the floor that drawing cannot beat).
+    // One texture copy: source and target rectangles (pixels), turn, flip and colour, and the
+    // sprite renderer it drew (null for UI).
+    struct Copy {
+        SDL_Texture* tex; float sx, sy, sw, sh; float dx, dy, dw, dh; double angle; int flip;
+        unsigned char r, g, b, a;
+        const SpriteRenderer* sprite;
+    };
+    // Benchmarks and tests: record the texture copies of the following frames (turning it on
+    // forgets the old record), read them, and replay them with bare SDL calls (the floor that
+    // drawing cannot beat).
     void setRecordCopies(bool on);  // see above
     void replayRecordedCopies();  // see above
     size_t recordedCopies() const { return copiesLog_.size(); }  // copies recorded so far
+    const std::vector<Copy>& copiesRecorded() const { return copiesLog_; }  // in drawing order
 
 private:
     struct Raster { int w = 0, h = 0; SDL_Texture* tex = nullptr; long lastUse = 0; };
     struct Art {
         std::string name;
-        std::unique_ptr<SvgArt> svg;     // checked and parsed (null when it failed)
+        std::unique_ptr<ArtImage> svg;     // the parsed file (null when it failed to load)
         bool failed = false;             // reported once; draws nothing
         std::vector<Raster> rasters;     // one per pixel size in use
     };
@@ -81,10 +90,6 @@ private:
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
         long lastUse = 0;
-    };
-    struct Copy {
-        SDL_Texture* tex; float sx, sy, sw, sh; float dx, dy, dw, dh; double angle; int flip;
-        unsigned char r, g, b, a;
     };
     struct View { float cx = 0, cy = 0, viewH = 10, viewW = 10, ppu = 1; };
     struct SpriteItem { int order; unsigned long long seq; GameObject* obj; };
@@ -124,7 +129,9 @@ private:
     std::vector<std::vector<GameObject*>> childScratch_;  // per tree depth, sorted siblings
     size_t depth_ = 0;
     bool record_ = false;
+    const SpriteRenderer* drawing_ = nullptr;  // the sprite being drawn (for the record)
     std::vector<Copy> copiesLog_;
+    std::vector<uint32_t> pixels_;     // scratch for rasterized art and screenshots
     Stats stats_;
 };
 

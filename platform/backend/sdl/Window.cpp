@@ -239,6 +239,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = double(SDL_GetPerformanceFrequency());
     InputState& input = engine.input();
+    input.setFollowScreenLines(false);  // the window's size is the window's
 
     auto toScreen = [&](float drawX, float drawY) {
         PointerEvent p;
@@ -397,7 +398,9 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         Uint64 t = SDL_GetPerformanceCounter();
         float dt = frames == 0 ? 1.0f / 60.0f : float(double(t - last) / freq);
         last = t;
-        engine.runFrame(std::clamp(dt, 0.0f, kMaxFrameDt));  // draws into the back buffer
+        // A script's own time steps (a replay) stand in for the clock's.
+        dt = input.frameDt(engine.frameCount() + 1, std::clamp(dt, 0.0f, kMaxFrameDt));
+        engine.runFrame(dt);  // draws into the back buffer
         engine.audio().clearRecorded();  // with no sound device nobody reads the stand-in's record
         ++frames;
         if (frames == options.screenshotFrame && !options.screenshotPath.empty()) {

@@ -1,0 +1,103 @@
+#include "platform/input/InputRecorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace eng {
+
+namespace {
+
+void appendLong(long v, std::string& out) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+}  // namespace
+
+InputRecorder::~InputRecorder() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int height, const std::string& scene,
+                         const std::string& storeJson, std::string& error) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error = "cannot write recording " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    path_ = path;
+    failed_ = false;
+    width_ = width;
+    height_ = height;
+    focused_ = true;
+    frameText_.reserve(8192);
+    std::string head = "# zundo recording: seed " + std::to_string(seed) + " screen " + std::to_string(width) + "x" +
+                       std::to_string(height) + " scene " + scene + "\n# store " + storeJson + "\n";
+    writeAll(head.data(), head.size());
+    if (failed_) {
+        error = "cannot write recording " + path;
+        return false;
+    }
+    return true;
+}
+
+void InputRecorder::beginFrame(long frame, float dt, int width, int height, bool focused) {
+    frame_ = frame;
+    frameText_.clear();
+    ScriptEvent e;
+    e.verb = ScriptEvent::Dt;
+    e.x = dt;
+    event(e);
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        e.verb = ScriptEvent::Screen;
+        e.x = static_cast<float>(width);
+        e.y = static_cast<float>(height);
+        event(e);
+    }
+    if (focused != focused_) {
+        focused_ = focused;
+        e.verb = ScriptEvent::Focus;
+        e.code = focused ? 1 : 0;
+        event(e);
+    }
+}
+
+void InputRecorder::event(const ScriptEvent& e) {
+    appendLong(frame_, frameText_);
+    frameText_ += ' ';
+    appendVerbText(e, frameText_);
+    frameText_ += '\n';
+}
+
+void InputRecorder::endFrame() {
+    writeAll(frameText_.data(), frameText_.size());
+    frameText_.clear();
+}
+
+void InputRecorder::writeAll(const char* data, size_t size) {
+    if (fd_ < 0 || failed_) return;
+    // Straight to the file: nothing waits in a buffer for a crash to lose.
+    while (size > 0) {
+        ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            std::fprintf(stderr, "zundo: recording %s: cannot write: %s; recording stopped\n", path_.c_str(),
+                         n < 0 ? std::strerror(errno) : "nothing written");
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,41 @@
+#pragma once
+// Writes a session as an input script while it is played: a header with the seed, the screen,
+// the scene and the starting progress, then per frame its time step, any screen or focus change
+// and every event in the order the input state applied it. Each frame reaches the file before the
+// frame runs, so a recording outlives a crash of the game.
+#include <cstdint>
+#include <string>
+
+#include "platform/input/InputState.h"
+
+namespace eng {
+
+class InputRecorder {
+public:
+    InputRecorder() = default;
+    ~InputRecorder();  // closes the file
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+
+    // Creates (or empties) `path` and writes the header. False with the reason on failure.
+    bool open(const std::string& path, uint64_t seed, int width, int height, const std::string& scene,
+              const std::string& storeJson, std::string& error);
+    // The frame's dt line, then a screen or focus line where either changed since the last frame.
+    void beginFrame(long frame, float dt, int width, int height, bool focused);
+    void event(const ScriptEvent& e);       // one verb line of the current frame
+    void endFrame();                        // writes the frame's lines to the file
+    bool failed() const { return failed_; } // a write failed (reported once on stderr); recording stopped
+    const std::string& path() const { return path_; }
+
+private:
+    void writeAll(const char* data, size_t size);
+    int fd_ = -1;
+    std::string path_;
+    std::string frameText_;  // the current frame's lines (room kept between frames)
+    long frame_ = 0;
+    int width_ = 0, height_ = 0;
+    bool focused_ = true;  // the engine starts in front
+    bool failed_ = false;
+};
+
+}  // namespace eng
