@@ -45,7 +45,7 @@ void BM_AutoplayTenMinutes(benchmark::State& state) {
         state.ResumeTiming();
 
         long frames = 0, steadyFrames = 0, steadyAllocs = 0, sinceLoad = 0, climbs = 0;
-        long laterFrames = 0, laterAllocs = 0;  // steady frames after the first minute
+        long laterFrames = 0, laterAllocs = 0;  // steady frames of the last five minutes
         int lastScore = 0, best = 0;
         auto firstSeq = [&] { return e.objects().empty() ? 0 : e.objects().front()->sequence(); };
         const std::string* scene = &e.sceneName();
@@ -72,7 +72,7 @@ void BM_AutoplayTenMinutes(benchmark::State& state) {
             if (++sinceLoad > kSettle) {
                 ++steadyFrames;
                 steadyAllocs += allocs;
-                if (e.gameTime() > 60) {
+                if (e.gameTime() > kGameSeconds / 2) {
                     ++laterFrames;
                     laterAllocs += allocs;
                 }
@@ -81,10 +81,11 @@ void BM_AutoplayTenMinutes(benchmark::State& state) {
         const double cpu = cpuSeconds() - cpu0;
         state.counters["frames_per_cpu_s"] = double(frames) / cpu;
         state.counters["steady_allocs_per_frame"] = steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0.0;
-        // The first minute fills the engine's spares (the first heart, the first time a list
-        // grows to its length): its allocations, and the rate once that is done.
-        state.counters["first_minute_steady_allocs"] = double(steadyAllocs - laterAllocs);
-        state.counters["later_allocs_per_frame"] = laterFrames ? double(laterAllocs) / double(laterFrames) : 0.0;
+        // What first happens in a process fills the engine's spares (the first heart, the first
+        // game over, a list growing to its length for the first time): the first five minutes'
+        // allocations, and the rate over the last five.
+        state.counters["first_half_steady_allocs"] = double(steadyAllocs - laterAllocs);
+        state.counters["second_half_allocs_per_frame"] = laterFrames ? double(laterAllocs) / double(laterFrames) : 0.0;
         state.counters["steady_frames"] = double(steadyFrames);
         state.counters["climbs"] = double(climbs);
         state.counters["best_height"] = double(best);

@@ -62,15 +62,21 @@ GameObject* ObjRef::operator->() const {
 
 // ---- object --------------------------------------------------------------------------------
 
-GameObject::GameObject(Runtime* r, std::string name, uint64_t seq)
-    : runtime_(r), name_(std::move(name)), seq_(seq), alive_(std::allocate_shared<bool>(recycle::Allocator<bool>{}, true)) {}
+GameObject::GameObject(Runtime* r, std::string name, uint64_t seq, std::shared_ptr<bool> alive)
+    : runtime_(r), name_(std::move(name)), seq_(seq),
+      alive_(alive ? std::move(alive) : std::allocate_shared<bool>(recycle::OwnList<bool>{}, true)) {
+    *alive_ = true;
+}
 
 GameObject::~GameObject() = default;
 
 void GameObject::clearForReuse() {
     std::string name = std::move(name_), tag = std::move(tag_);
+    // The alive token is kept when nothing else holds it (no reference can see it come back to
+    // life); otherwise the references keep the old one, which stays false.
+    std::shared_ptr<bool> alive = alive_.use_count() == 1 ? std::move(alive_) : nullptr;
     this->~GameObject();
-    new (this) GameObject(nullptr, std::string(), 0);
+    new (this) GameObject(nullptr, std::string(), 0, std::move(alive));
     name.clear();
     tag.assign(tag_);  // "Untagged"
     name_ = std::move(name);

@@ -177,7 +177,7 @@ public:
 private:
     friend class Engine;
     friend class ObjRef;
-    GameObject(Runtime* r, std::string name, uint64_t seq);
+    GameObject(Runtime* r, std::string name, uint64_t seq, std::shared_ptr<bool> alive = nullptr);  // alive: a token to reuse
     // Frees everything the object holds (scripts, components, lists: as its destructor does) and
     // makes it a new, empty object again in place, keeping the room its name and tag had, for the
     // engine to hand out as its next object.

@@ -29,6 +29,45 @@ struct Allocator {
 template <class T>
 using Vector = std::vector<T, Allocator<T>>;
 
+// An allocator with a free list of its own for one kind of small block (objects' alive tokens):
+// what one freed is there for the next one, whatever the shared spares hand out in between.
+template <class T>
+struct OwnList {
+    using value_type = T;
+    OwnList() = default;
+    template <class U>
+    OwnList(const OwnList<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        std::vector<T*>& l = list();
+        if (n == 1 && enabled() && !l.empty()) {
+            T* p = l.back();
+            l.pop_back();
+            return p;
+        }
+        return static_cast<T*>(take(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        std::vector<T*>& l = list();
+        if (n == 1 && enabled() && l.size() < l.capacity()) {
+            l.push_back(p);  // within the room made once: allocates nothing
+            return;
+        }
+        give(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const OwnList<U>&) const noexcept { return true; }
+
+private:
+    static std::vector<T*>& list() {
+        static std::vector<T*>* l = [] {
+            auto* v = new std::vector<T*>();  // never destroyed: tokens outlive static objects
+            v->reserve(4096);
+            return v;
+        }();
+        return *l;
+    }
+};
+
 // Components are kept whole: a freed one is reset to a new one's state, keeping the room its
 // strings had, and handed out again by make<T>().
 template <class T>
