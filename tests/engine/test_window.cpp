@@ -205,6 +205,12 @@ TEST(Window, TheRendererFitsTheMachine) {
     };
     const Row rows[] = {{nullptr, card ? nullptr : "software"}, {"software", "software"}, {"opengl", "opengl"}};
     for (const Row& row : rows) {
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's GL driver is unloaded before the leak check, and what it leaves cannot be told
+        // apart from ours (scripts/test.sh): the sanitized pass does not open it.
+        if (row.asked && std::string(row.asked) == "opengl") continue;
+        if (!row.asked && card) continue;
+#endif
         SCOPED_TRACE(row.asked ? row.asked : "(unset)");
         EnvVar asked("SDL_RENDER_DRIVER", row.asked);
         Engine e(EngineConfig{});
