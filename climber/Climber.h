@@ -122,6 +122,8 @@ public:
     eng::Vec2 startTouch{};         // where the measured drag began (pixels)
     eng::Vec3 faderPos{};
     eng::Vec3 xpPosition{};         // where the last orb was placed
+    double firingSince = -1;       // game time of the power jump firing's first frame; -1: none
+    long firingShown = 0;          // how often the firing has been shown (its bonus added) so far
 
     // Registers what both heroes offer the clips, the UI and the content files under the same
     // names; each class registers the entries only it has besides these.

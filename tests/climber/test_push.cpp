@@ -146,46 +146,54 @@ TEST_F(PushTest, NinePushesInARow) {
     EXPECT_EQ(heroPlays("hero_endPowerJump9"), 1);
 }
 
-// The firing repeats its bonus in every frame from the push that reaches the target until the
-// clip raises the target, and the push's own orb adds it once more.
-TEST_F(PushTest, ThePowerJumpAddsItsBonusEveryFrameOfTheFiringAndOnceAtTheOrb) {
-    quietWorld();
-    LifeHandlerState::health = 3;
-    eng::World::find("/GamePlayController")->setActive(false);  // no height ticks in between
-    ZundoState::powerJumpBonus3 = 1000;
-    for (int push = 1; push <= 3; ++push) {
-        ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 600));
-        if (push == 3) break;
-        rockAbove();
-        input("1 tap");
-        ASSERT_TRUE(until([&] { return ZundoState::touchobst == push; }, 60));
-    }
-    const int before = GamePlayControllerState::score;
-    rockAbove();
-    input("1 tap");
-    long reached = -1, raised = -1;
-    ASSERT_TRUE(until(
-        [&] {
-            if (reached < 0 && ZundoState::touchobst == 3) reached = e->frameCount();
-            if (raised < 0 && ZundoState::obstToTouch == 6) raised = e->frameCount();
-            return raised >= 0 && !SmallObstacleScriptState::giveXP && activeNamed("Orb3xp") == 1;
-        },
-        120));
-    // The firing lasts from the push's frame until the clip raises the target, its event's time
-    // into the clip (give or take the frame it starts in).
-    const long firing = raised - reached + 1;
+// The firing repeats its bonus from the push that reaches the target until the clip raises the
+// target, 60 times a second of game time (once a frame at 60 Hz), and the push's own orb adds it
+// once more: the same bonus at 30, 60 and 120 Hz; uneven frames may add what their last frame
+// spans past the raise.
+TEST_F(PushTest, ThePowerJumpAddsItsBonusSixtyTimesASecondOfTheFiringAndOnceAtTheOrb) {
     const eng::Controller& hero = *anim().controller();
     const int jump = hero.findState("PowerJumpRight3");
     ASSERT_GE(jump, 0);
     float raiseAt = -1;
     for (const eng::AnimEvent& ev : hero.states[jump].clip->events)
         if (ev.method == "IncreaseObstToTouch") raiseAt = ev.time;
-    ASSERT_GT(raiseAt, 2 * kDt) << "the clip raises the target at once";
-    EXPECT_NEAR(firing * kDt, raiseAt, 1.5f * kDt) << firing << " frames";
-    EXPECT_EQ(GamePlayControllerState::score - before, 1000 * (firing + 1));
-    EXPECT_TRUE(state().rfind("PowerJumpRight3", 0) == 0) << state();
-    // The repetition left its trigger set; the clip cleared it.
-    EXPECT_FALSE(anim().isTriggerSet("rightPowerJump"));
+    ASSERT_GT(raiseAt, 0.05f) << "the clip raises the target at once";
+    const int repeats = 1 + static_cast<int>(std::floor(raiseAt * 60 + 1e-3f));
+    for (const FrameSteps& fs : kFrameSteps) {
+        SCOPED_TRACE(fs.name);
+        start(1080, 1920);
+        quietWorld();
+        LifeHandlerState::health = 3;
+        eng::World::find("/GamePlayController")->setActive(false);  // no height ticks in between
+        ZundoState::powerJumpBonus3 = 1000;
+        for (int push = 1; push <= 3; ++push) {
+            ASSERT_TRUE(stepUntil(fs, [&] { return climbingAndClosed(); }, 1200));
+            if (push == 3) break;
+            rockAbove();
+            input("1 tap");
+            ASSERT_TRUE(stepUntil(fs, [&] { return ZundoState::touchobst == push; }, 120));
+        }
+        const int before = GamePlayControllerState::score;
+        rockAbove();
+        input("1 tap");
+        ASSERT_TRUE(stepUntil(
+            fs,
+            [&] { return ZundoState::obstToTouch == 6 && !SmallObstacleScriptState::giveXP && activeNamed("Orb3xp") == 1; },
+            240));
+        const int added = (GamePlayControllerState::score - before) / 1000;
+        EXPECT_EQ((GamePlayControllerState::score - before) % 1000, 0);
+        float longest = 0;
+        for (float d : fs.dts) longest = std::max(longest, d);
+        if (fs.dts.size() == 1) {
+            EXPECT_EQ(added, repeats + 1);
+        } else {
+            EXPECT_GE(added, repeats + 1);
+            EXPECT_LE(added, repeats + 1 + static_cast<int>(longest * 60));
+        }
+        EXPECT_TRUE(state().rfind("PowerJumpRight3", 0) == 0) << state();
+        // The repetition left its trigger set; the clip cleared it.
+        EXPECT_FALSE(anim().isTriggerSet("rightPowerJump"));
+    }
 }
 
 // With the level-1 bonus B = 7 the walls run at 0.7 per step in the speed-up, at two thirds of
