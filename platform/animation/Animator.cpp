@@ -2,6 +2,7 @@
 #include "platform/animation/Animator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Script.h"
@@ -34,6 +35,11 @@ void moveBy(GameObject& o, Vec2 d) {
         Vec3 p = o.localPosition();
         o.setLocalPosition({p.x + d.x, p.y + d.y, p.z});
     }
+}
+
+bool movesTransform(AnimProperty p) {
+    return p == AnimProperty::PositionX || p == AnimProperty::PositionY || p == AnimProperty::Rotation ||
+           p == AnimProperty::ScaleX || p == AnimProperty::ScaleY;
 }
 
 // The colour a clip tints: the sprite's, else the label's, else the image's.
@@ -154,12 +160,13 @@ bool Animator::interrupted(unsigned gen) const {
     return gen != gen_ || pendingPlay_ >= 0 || !enabled || !owner->activeInHierarchy();
 }
 
-void Animator::applyCurves(const Bound& b, const Clip& c, float t) {
+void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly) {
     for (size_t i = 0; i < c.curves.size() && i < b.targets.size(); ++i) {
         if (static_cast<int>(i) == b.rootX || static_cast<int>(i) == b.rootY) continue;
         GameObject* o = b.targets[i].get();
         if (!o) continue;
         const Curve& cv = c.curves[i];
+        if (poseOnly && !movesTransform(cv.property)) continue;
         const float v = cv.sample(t);
         switch (cv.property) {
             case AnimProperty::PositionX: setAxis(*o, 0, v); break;
@@ -227,6 +234,25 @@ bool Animator::takeTransition(bool atEnd) {
         }
     }
     return false;
+}
+
+// The physics steps of a frame come before its state machine update: without this, a frame
+// longer than a step would leave the steps in between to meet the world where the last frame
+// left the clip, a step to a frame late (a hop's push colliders, a leap's hit box).
+void Animator::poseAhead(float ahead) {
+    if (!ctrl_ || !enabled || !owner || state_ < 0 || !bound_ || firstUpdate_ || pendingPlay_ >= 0) return;
+    if (!(ahead > 0)) return;
+    const AnimState& st = ctrl_->states[state_];
+    const Clip* c = st.clip.get();
+    if (!c || !(c->length > 0) || !(st.speed > 0) || state_ >= static_cast<int>(states_.size())) return;
+    const Bound& b = states_[state_];
+    const float len = c->length;
+    const float t = time_ + ahead * st.speed;
+    // Past the clip's end a one-shot clip holds there (whatever follows starts with the update);
+    // a loop's curves go round again, its root motion holds (the update starts the next pass).
+    const float curveT = t <= len ? t : st.loop ? std::fmod(t, len) : len;
+    applyCurves(b, *c, curveT, true);
+    moveRoot(b, *c, std::min(t, len));
 }
 
 void Animator::update(float dt) {

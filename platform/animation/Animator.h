@@ -92,6 +92,11 @@ public:
     // Engine side: advances by dt seconds (already scaled or not), applies curves and root
     // motion, fires events in time order, takes transitions.
     void update(float dt);                        // one update of dt seconds
+    // Between two updates: poses the object (and the children its clip moves) where the current
+    // state's clip will be `ahead` seconds after the last update. Positions, rotations, scales
+    // and root motion only; events, transitions, active flags and colours wait for the update.
+    void poseAhead(float ahead);
+    double updatedTo = 0;                         // engine side: the game time its last update reached
     void bindEvents();                            // resolves curve targets (once the children exist; else at the first update)
 
 private:
@@ -101,7 +106,7 @@ private:
     };
     void bind();
     void startState(int s);
-    void applyCurves(const Bound& b, const Clip& c, float t);
+    void applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly = false);
     void moveRoot(const Bound& b, const Clip& c, float t);
     bool fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b);
     bool takeTransition(bool atEnd);

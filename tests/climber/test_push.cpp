@@ -73,6 +73,57 @@ TEST_F(PushTest, ARockHitsAClimbingHeroAndIsPushedByASmallJump) {
     }
 }
 
+// Which falling rocks a tap pushes does not depend on the frames: a rock at height d above the
+// hero when the frame that reads the lifted finger ends is pushed for the same heights at 30, 60
+// and 120 Hz, with uneven frames and with hitches. (The physics steps inside a long frame meet
+// the push colliders where the hop has them at that step; uneven frames end between two steps,
+// which moves an edge of the range by up to one 0.1 row.)
+TEST_F(PushTest, ATapPushesTheSameRocksAtEveryFrameStep) {
+    std::vector<FrameSteps> rates(std::begin(kFrameSteps), std::end(kFrameSteps));
+    rates.push_back({"hitches", {1 / 60.f, 0.1f, 1 / 60.f, 0.07f}});
+    rates.push_back({"8-60 ms", {0.008f, 0.06f, 0.023f, 0.041f, 0.012f, 0.055f, 0.031f}});
+    constexpr float kRelease = 0.8f;  // game time at which the frame that reads the release ends, or just after
+    float refLo = -1, refHi = -1;
+    for (const FrameSteps& fs : rates) {
+        SCOPED_TRACE(fs.name);
+        float lo = -1, hi = -1;
+        bool gap = false;
+        for (int row = 6; row <= 38; ++row) {
+            const float d = 0.1f * float(row);
+            start(1080, 1920);
+            quietWorld();
+            LifeHandlerState::health = 100;
+            while (e->gameTime() < 0.5 - 1e-6) e->runFrame(kDt);
+            // The frames to come: the finger goes down in the next one and is lifted in the one
+            // that ends at kRelease.
+            const double t0 = e->gameTime();
+            double end = t0;
+            long release = 0;
+            while (end < kRelease - 1e-6 || release < 2) end += fs.at(e->frameCount() + release++);
+            eng::GameObject* rock = drop(tags::SmallObstacle, {1.3f, 20, 0});
+            const float speed = -rock->body()->velocity().y;
+            rock->setWorldPosition({1.3f, heroY() + d + speed * float(end - t0), 0});
+            input("1 down 540 1400\n" + std::to_string(release) + " up");
+            for (int i = 0; i < 200; ++i) step(fs);
+            if (ZundoState::touchobst > 0) {
+                if (lo < 0) lo = d;
+                else if (hi < d - 0.15f) gap = true;
+                hi = d;
+            }
+        }
+        ASSERT_GT(lo, 0) << "nothing was pushed";
+        EXPECT_FALSE(gap) << "the pushed heights are not one range";
+        EXPECT_GT(lo, 0.65f) << "a rock on the helmet was pushed";
+        EXPECT_LT(hi, 3.75f) << "a rock far above was pushed";
+        if (refLo < 0) {
+            refLo = lo;
+            refHi = hi;
+        }
+        EXPECT_NEAR(lo, refLo, 0.11f) << "pushed from " << lo << " to " << hi;
+        EXPECT_NEAR(hi, refHi, 0.11f) << "pushed from " << lo << " to " << hi;
+    }
+}
+
 TEST_F(PushTest, ARockArrivingAfterTheWindowIsNoPushButAHit) {
     quietWorld();
     LifeHandlerState::health = 3;
