@@ -77,7 +77,10 @@ void Climber::CheckPlayerControls() {
             s_.isDragging = true;
             startTouch = t.position;
         } else if (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled) {
-            if (s_.tapRequested && tapJumps()) {
+            // A finger lifted in the frame its drag passed the threshold (a quick swipe on a slow
+            // or uneven frame) swiped: at a higher frame rate the drag would have shown before
+            // the lift. Its release is no tap.
+            if (!(s_.isDragging && swipedBy(t.position - startTouch)) && s_.tapRequested && tapJumps()) {
                 if (s_.xZundoPos > 0) a.setTrigger(kSmallJumpRight);
                 if (s_.xZundoPos < 0) a.setTrigger(kSmallJumpLeft);
             }
@@ -87,11 +90,17 @@ void Climber::CheckPlayerControls() {
     }
     s_.swipeDelta = eng::Vec2{};
     if (s_.isDragging && eng::Input::touchCount() > 0) s_.swipeDelta = eng::Input::touch(0).position - startTouch;
-    if (s_.swipeDelta.length() > swipeThreshold() && swipeCounts()) {
-        s_.tapRequested = false;
-        if (swipeLeaps()) a.setTrigger(s_.swipeDelta.x > 0 ? kJumpRight : kJumpLeft);
-        Reset();
-    }
+    swipedBy(s_.swipeDelta);
+}
+
+// A drag longer than the threshold is a swipe, where swipes count: the tap is off and the
+// leap's trigger fired. False (and nothing done) otherwise.
+bool Climber::swipedBy(eng::Vec2 drag) {
+    if (!(drag.length() > swipeThreshold() && swipeCounts())) return false;
+    s_.tapRequested = false;
+    if (swipeLeaps()) animator().setTrigger(drag.x > 0 ? kJumpRight : kJumpLeft);
+    Reset();
+    return true;
 }
 
 void Climber::Reset() {

@@ -134,6 +134,7 @@ protected:
 
     // The swipe threshold (screen height / width in world units x 4), compared with pixels.
     static float swipeThresholdForScreen();
+    bool swipedBy(eng::Vec2 drag);  // a drag past the threshold: the swipe's trigger, no tap
     // Registers the instance and the swipe threshold, takes the hero's components, starts a
     // fresh streak on the right wall and sets the time scale to 1.
     void setUpHero();
