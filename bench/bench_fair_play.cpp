@@ -67,9 +67,10 @@ Climb firstClimb(const Steps& s, uint64_t seed) {
     bool wasJumping = false;
     constexpr double kLongest = 1800;  // game seconds
     for (long f = 0; e.gameTime() < kLongest; ++f) {
-        player.beforeFrame(e);
+        const float dt = s.cycle.empty() ? random.next() : s.cycle[size_t(f) % s.cycle.size()];
+        player.beforeFrame(e, dt);
         const int healthBefore = LifeHandlerState::health;
-        e.runFrame(s.cycle.empty() ? random.next() : s.cycle[size_t(f) % s.cycle.size()]);
+        e.runFrame(dt);
         e.audio().clearRecorded();
         if (e.sceneName() != "GamePlay") break;
         const int pushes = ZundoState::touchobst;
