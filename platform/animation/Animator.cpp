@@ -82,6 +82,7 @@ void Animator::setTrigger(std::string_view n) {
     const int i = triggerIndex(n);
     if (i >= 0) {
         triggers_[i] = 1;
+        triggerSetAt_[i] = clock_;
     } else if (owner && ctrl_) {
         owner->runtime().reportError(owner->path(), "no trigger \"" + std::string(n) + "\" in " + ctrl_->name);
     }
@@ -121,6 +122,7 @@ void Animator::setController(std::shared_ptr<const Controller> c) {
     time_ = 0;
     firstUpdate_ = true;
     triggers_.assign(ctrl_ ? ctrl_->triggers.size() : 0, 0);
+    triggerSetAt_.assign(triggers_.size(), 0);
     transTrigger_.clear();
     state_ = -1;
     if (!ctrl_) return;
@@ -217,13 +219,16 @@ bool Animator::fireEvents(const Clip& c, float from, float to, bool includeFrom,
     return true;
 }
 
-bool Animator::takeTransition(bool atEnd) {
+// waitingOnly: only transitions on a trigger that was waiting before this update began or was
+// set by one of its events, not on one this frame's scripts set after the last update.
+bool Animator::takeTransition(bool atEnd, bool waitingOnly) {
     const auto& ts = ctrl_->transitions;
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < ts.size(); ++i) {
             const Transition& t = ts[i];
             if (pass == 0 ? t.from != state_ : t.from != -1) continue;
             const int ti = i < transTrigger_.size() ? transTrigger_[i] : -1;
+            if (waitingOnly && (ti < 0 || triggerSetAt_[ti] + 1 == clock_)) continue;
             if (t.atEnd && !atEnd) continue;
             if (ti >= 0 && !triggers_[ti]) continue;
             if (ti < 0 && !t.atEnd) continue;  // no condition at all: never taken
@@ -266,7 +271,19 @@ void Animator::update(float dt) {
     }
     if (!(dt > 0)) dt = 0;
     const unsigned gen = gen_;
+    // Triggers set from here on, by events, are told from those this frame's scripts set before.
+    struct Clock {
+        unsigned& c;
+        explicit Clock(unsigned& r) : c(r) { ++c; }
+        ~Clock() { ++c; }
+    } clock{clock_};
     float rem = dt;  // seconds of this update not yet played
+    // A state entered inside this update, at a clip's end: a trigger already waiting for it
+    // fires at that moment, and the rest of the update goes to the state it leads to (a tap made
+    // during a hop starts the next hop where the last one ends, not a frame later). A trigger
+    // this frame's scripts set came with the frame's input, at its end: it fires after the
+    // update has played, as from any state.
+    bool entered = false;
     for (int step = 0; step < kMaxStepsPerUpdate; ++step) {
         const AnimState& st = keep->states[state_];
         const Bound& b = states_[state_];
@@ -282,9 +299,16 @@ void Animator::update(float dt) {
                 if (!fireEvents(*c, 0, 0, true, b)) return;
             }
         }
+        if (entered) {
+            if (takeTransition(false, true)) continue;
+            entered = false;
+        }
         // A state without a clip (or with an empty one) holds and counts as ended at once.
         if (!c || !(c->length > 0)) {
-            if (takeTransition(true)) continue;
+            if (takeTransition(true)) {
+                entered = rem > 0;
+                continue;
+            }
             return;
         }
         const float len = c->length;
@@ -312,7 +336,10 @@ void Animator::update(float dt) {
         applyCurves(b, *c, len);
         moveRoot(b, *c, len);
         if (interrupted(gen)) return;
-        if (takeTransition(true)) continue;  // the leftover time goes into the new state
+        if (takeTransition(true)) {  // the leftover time goes into the new state
+            entered = rem > 0;
+            continue;
+        }
         if (!st.loop) return;
         // Next pass: the root baseline restarts at the clip's start, time-0 events fire again.
         time_ = 0;

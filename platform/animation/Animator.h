@@ -109,7 +109,7 @@ private:
     void applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly = false);
     void moveRoot(const Bound& b, const Clip& c, float t);
     bool fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b);
-    bool takeTransition(bool atEnd);
+    bool takeTransition(bool atEnd, bool waitingOnly = false);
     bool interrupted(unsigned gen) const;
     int triggerIndex(std::string_view name) const;
 
@@ -121,6 +121,8 @@ private:
     bool bound_ = false;
     unsigned gen_ = 0;                           // bumped when the state is replaced from outside
     std::vector<char> triggers_;                 // one flag per declared trigger
+    std::vector<unsigned> triggerSetAt_;         // per trigger: clock_ when it was last set
+    unsigned clock_ = 0;                         // odd during an update, even between updates
     std::vector<int> transTrigger_;              // per transition: trigger index, -1 none
     // root motion: the clip's position of the object at the previous sample
     Vec2 lastRoot_{};

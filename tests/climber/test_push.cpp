@@ -124,6 +124,28 @@ TEST_F(PushTest, ATapPushesTheSameRocksAtEveryFrameStep) {
     }
 }
 
+// A tap made during a hop waits for it and starts the next hop the moment the first one is over,
+// also when that moment falls inside a long frame: two quick taps make the same two hops at any
+// frame rate.
+TEST_F(PushTest, ATapMadeDuringAHopStartsTheNextHopWhereTheFirstEnds) {
+    const eng::Controller& hero = *anim().controller();
+    const int hop = hero.findState("SmallJumpRight");
+    ASSERT_GE(hop, 0);
+    const float length = hero.states[hop].clip->length;
+    for (const FrameSteps& fs : kFrameSteps) {
+        SCOPED_TRACE(fs.name);
+        start(1080, 1920);
+        quietWorld();
+        input("1 tap");
+        ASSERT_TRUE(stepUntil(fs, [&] { return state() == "SmallJumpRight"; }, 20));
+        const double first = e->gameTime() - anim().stateTime();
+        ASSERT_TRUE(stepUntil(fs, [&] { return e->gameTime() > first + 0.2; }, 100));
+        input("1 tap");
+        ASSERT_TRUE(stepUntil(fs, [&] { return state() == "SmallJumpRight" && e->gameTime() - anim().stateTime() > first + 0.3; }, 200));
+        EXPECT_NEAR(e->gameTime() - anim().stateTime() - first, length, 1e-4);
+    }
+}
+
 TEST_F(PushTest, ARockArrivingAfterTheWindowIsNoPushButAHit) {
     quietWorld();
     LifeHandlerState::health = 3;

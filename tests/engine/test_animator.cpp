@@ -206,6 +206,43 @@ TEST_F(AnimatorTest, ClipEndTransitionOfALoopWaitsForTheEndOfAPassAndItsTrigger)
     EXPECT_FALSE(a.isTriggerSet("go"));
 }
 
+// A trigger that waits for a state to take it (a tap made during a hop, for the next hop)
+// fires the moment that state is entered, also when that happens inside a long frame: the next
+// hop starts where the last one ended, not at the frame's end. A trigger set by this frame's
+// scripts, after the last update, came with the frame's input and fires at the frame's end.
+TEST(AnimatorWaitingTriggers, AWaitingTriggerFiresTheMomentItsStateIsEnteredWhateverTheFrames) {
+    const std::vector<std::pair<const char*, std::vector<float>>> rates = {
+        {"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
+        {"jittery", {1 / 60.f, 0.041f, 1 / 144.f, 1 / 30.f, 0.06f, 1 / 90.f, 0.008f}},
+        {"hitch", {1 / 60.f, 0.2f}},
+    };
+    constexpr float kHop = 0.455f;
+    for (bool waiting : {true, false})
+        for (const auto& [name, dts] : rates) {
+            SCOPED_TRACE(std::string(waiting ? "set during the hop, " : "set in the frame the hop ends, ") + name);
+            Engine engine{EngineConfig{}};
+            GameObject* o = engine.createObject("Hero");
+            Animator& a = o->addAnimator();
+            a.owner = o;
+            a.setController(machine({{"Hop", clip(kHop, {})}, {"Climb", clip(2, {}), true}},
+                                    {{"Hop", "Climb", "", true}, {"Climb", "Hop", "go"}}));
+            engine.startTree(o);
+            size_t i = 0;
+            auto next = [&] { return dts[i % dts.size()]; };
+            // The hop starts with the first frame, at game time 0.
+            while (engine.gameTime() + next() < kHop - 0.1) engine.runFrame(dts[i++ % dts.size()]);
+            if (waiting) a.setTrigger("go");
+            while (engine.gameTime() + next() < kHop) engine.runFrame(dts[i++ % dts.size()]);
+            if (!waiting) a.setTrigger("go");
+            engine.runFrame(dts[i++ % dts.size()]);  // the frame in which the hop ends
+            ASSERT_GT(engine.gameTime(), kHop);
+            EXPECT_EQ(a.currentStateName(), "Hop");
+            EXPECT_FALSE(a.isTriggerSet("go"));
+            const float since = waiting ? float(engine.gameTime()) - kHop : 0.0f;
+            EXPECT_NEAR(a.stateTime(), since, 1e-4f);
+        }
+}
+
 TEST_F(AnimatorTest, OwnTransitionsComeBeforeAnyStateOnesWhateverTheFileOrder) {
     auto c = machine({{"X", clip(1, {})}, {"Y", clip(1, {})}, {"Z", clip(1, {})}, {"W", clip(1, {})}},
                      {{"*", "Z", "go"}, {"X", "Y", "go"}, {"*", "W", "go"}});
