@@ -210,12 +210,17 @@ void Autoplayer::beforeFrame(eng::Engine& e, float step) {
     // of what they show.
     const float frameDt = step > 0 ? step : e.unscaledDelta() > 0 ? e.unscaledDelta() : 1.0f / 60;
     const double now = e.unscaledTime() + frameDt;
-    // How uneven the frames are: a finger lifted between two frames is read by the next one,
-    // and on a jittery phone that one may come much later.
+    // How long frames take: a finger lifted between two frames is read by the next one.
     frameSteps_[frameStepAt_] = frameDt;
     frameStepAt_ = (frameStepAt_ + 1) % kFrameSteps;
-    longestFrame_ = 0;
-    for (float d : frameSteps_) longestFrame_ = std::max(longestFrame_, d);
+    float sum = 0;
+    int n = 0;
+    for (float d : frameSteps_)
+        if (d > 0) {
+            sum += d;
+            ++n;
+        }
+    typicalFrame_ = n ? sum / float(n) : frameDt;
     newest_ = (newest_ + 1) % kLooks;
     count_ = std::min(count_ + 1, kLooks);
     look(e, looks_[newest_]);
@@ -410,17 +415,20 @@ void Autoplayer::play(eng::Engine& e, const Look& seen, double now) {
             }
         }
     }
-    if (bestN == 0 || best[0].at > kFirstStep * 0.5f) return;  // nothing to do yet
+    // The thumb goes down ahead of the move, by the frame it takes to lift or slide it in a
+    // later frame than the one that reads it going down, and lands the move a little late (a
+    // thumb is never exact).
+    if (bestN == 0 || best[0].at > typicalFrame_ + kFirstStep * 0.5f) return;  // nothing to do yet
     expectPush_ = best[0].type == Move::Tap && pushesBy(best[0]);
-    // The thumb goes down now and lands the move a little late (a thumb is never exact).
     make(e, best[0].type, now + std::max(0.0f, best[0].at) + rng_.range(0.0f, jitter_));
 }
 
 // How late the k-th move of a plan may land: the thumb's own slack and the wait for the frame
-// that reads it (frames have lately come up to longestFrame_ apart; the finger that goes down
-// now lifts in a later frame), and for a later move also the wait for the next decision.
+// that reads it (as long as frames have lately been on average: a player learns the phone's
+// usual lag, and planning every move for its worst frame gives up pushes that land), and for a
+// later move also the wait for the next decision.
 float Autoplayer::lateness(int k) const {
-    return k == 0 ? jitter_ + longestFrame_ : jitter_ + float(kDecisionEvery) + longestFrame_;
+    return k == 0 ? jitter_ + typicalFrame_ : jitter_ + float(kDecisionEvery) + typicalFrame_;
 }
 
 // Whether a tap at `m.at` pushes one of the tracked small rocks.

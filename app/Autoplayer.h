@@ -123,7 +123,7 @@ private:
     static constexpr int kFrameSteps = 64;
     float frameSteps_[kFrameSteps] = {};  // the last frames' lengths
     int frameStepAt_ = 0;
-    float longestFrame_ = 0;
+    float typicalFrame_ = 1.0f / 60;  // the last frames' mean length
     bool allowLeap_ = true;
     float leapBonus_ = 0;        // the tutorial asks for a swipe
 

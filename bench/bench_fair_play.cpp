@@ -46,7 +46,7 @@ const int kSeeds = std::getenv("FAIR_SEEDS") ? std::atoi(std::getenv("FAIR_SEEDS
 
 struct Climb {
     int height = 0;
-    long taps = 0, pushes = 0, hits = 0, powerJumps = 0, hearts = 0;
+    long taps = 0, pushes = 0, hits = 0, powerJumps = 0, hearts = 0, doubles = 0;
     bool bigRock = false, ended = false;
     double seconds = 0;
 };
@@ -75,6 +75,7 @@ Climb firstClimb(const Steps& s, uint64_t seed) {
         if (e.sceneName() != "GamePlay") break;
         const int pushes = ZundoState::touchobst;
         if (pushes > lastPushes) c.pushes += pushes - lastPushes;
+        if (pushes > lastPushes + 1) ++c.doubles;
         lastPushes = pushes;
         eng::GameObject* hero = eng::World::findWithTag(tags::Zundo);
         const bool jumping = hero && hero->animator() && hero->animator()->currentStateName().rfind("PowerJump", 0) == 0;
@@ -125,6 +126,7 @@ void BM_FirstClimbs(benchmark::State& state) {
             sum.powerJumps += c.powerJumps;
             sum.seconds += c.seconds;
             sum.hearts += c.hearts;
+            sum.doubles += c.doubles;
             big += c.bigRock;
             ended += c.ended;
         }
@@ -134,6 +136,7 @@ void BM_FirstClimbs(benchmark::State& state) {
         // Every life a rock took, the last one included (the hearts make up the rest).
         state.counters["lives_lost_per_min"] = sum.seconds > 0 ? double(sum.hits + ended) / (sum.seconds / 60) : 0.0;
         state.counters["power_jumps"] = double(sum.powerJumps);
+        state.counters["frames_with_two_pushes"] = double(sum.doubles);
         state.counters["big_rock_ends"] = double(big);
         state.counters["minutes"] = sum.seconds / 60;
         state.counters["hearts_per_min"] = sum.seconds > 0 ? double(sum.hearts) / (sum.seconds / 60) : 0.0;

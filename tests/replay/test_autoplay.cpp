@@ -273,32 +273,39 @@ int firstClimb(const std::string& dumps) {
     return best;  // still climbing at the end
 }
 
-TEST_F(AutoplaySessions, AtTheDefaultSkillItClimbsPast6000OnMostSeeds) {
-    // Eight first climbs on a fresh save, side by side.
-    std::vector<pid_t> games;
-    for (int seed = 1; seed <= 8; ++seed) {
-        const std::string n = std::to_string(seed);
-        games.push_back(spawn({"--headless", "--autoplay", "--scene", "GamePlay", "--frames", "50000", "--seed", n,
-                               "--save", path("save" + n + ".json"), "--dump-every", "30", "--dump",
-                               path("climb" + n + ".jsonl")},
-                              "", path("climb" + n + ".log")));
+// At 1/60 s frames and on a jittery phone (steps drawn from 8 to 60 ms) alike: the height counts
+// by game time and the player's thumb by real time, so uneven frames cost it no more than
+// their wait for the frame that reads the finger.
+TEST_F(AutoplaySessions, AtTheDefaultSkillItClimbsPast6000OnMostSeedsAtSteadyAndJitteryFrames) {
+    for (const char* steps : {"0.016666668", "0.008:0.06"}) {
+        SCOPED_TRACE(steps);
+        // Eight first climbs on a fresh save, side by side.
+        std::vector<pid_t> games;
+        for (int seed = 1; seed <= 8; ++seed) {
+            const std::string n = std::to_string(seed);
+            games.push_back(spawn({"--headless", "--autoplay", "--scene", "GamePlay", "--frames", "50000", "--seed", n,
+                                   "--frame-dt", steps, "--save", path("save" + n + ".json"), "--dump-every", "30",
+                                   "--dump", path("climb" + n + ".jsonl")},
+                                  "", path("climb" + n + ".log")));
+        }
+        for (pid_t g : games) {
+            int status = 0;
+            ASSERT_EQ(waitpid(g, &status, 0), g);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        int past = 0;
+        std::string table;
+        for (int seed = 1; seed <= 8; ++seed) {
+            const std::string n = std::to_string(seed);
+            EXPECT_EQ(readFile(path("climb" + n + ".log")), "") << "seed " << seed;
+            const int h = firstClimb(readFile(path("climb" + n + ".jsonl")));
+            table += "seed " + n + ": " + std::to_string(h) + "\n";
+            if (h >= 6000) ++past;
+            std::filesystem::remove(path("save" + n + ".json"));
+        }
+        std::printf("frame steps %s\n%s", steps, table.c_str());
+        EXPECT_GE(past, 5) << table;
     }
-    for (pid_t g : games) {
-        int status = 0;
-        ASSERT_EQ(waitpid(g, &status, 0), g);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    int past = 0;
-    std::string table;
-    for (int seed = 1; seed <= 8; ++seed) {
-        const std::string n = std::to_string(seed);
-        EXPECT_EQ(readFile(path("climb" + n + ".log")), "") << "seed " << seed;
-        const int h = firstClimb(readFile(path("climb" + n + ".jsonl")));
-        table += "seed " + n + ": " + std::to_string(h) + "\n";
-        if (h >= 6000) ++past;
-    }
-    std::printf("%s", table.c_str());
-    EXPECT_GE(past, 5) << table;
 }
 
 }  // namespace
