@@ -8,8 +8,8 @@
 
 namespace eng {
 struct Body;
-class Collider;
-class SpriteRenderer;
+struct Collider;
+struct SpriteRenderer;
 class GameObject;
 }  // namespace eng
 

@@ -77,18 +77,28 @@ bool followLinks(const std::string& path, std::string& target) {
     return false;
 }
 
+// Renames without ever replacing `to`; false with errno EEXIST when it exists.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // The file system (or a C library without renameat2) cannot rename without replacing:
+    // check first instead.
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 // Renames `from` to the first free `<from>.broken-N`, never replacing an existing file.
 std::string moveAside(const std::string& from) {
     for (int n = 1; n < 100000; ++n) {
         std::string to = from + ".broken-" + std::to_string(n);
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
+        if (renameNoReplace(from, to)) return to;
         if (errno == EEXIST) continue;
-        if (errno == EINVAL || errno == ENOSYS) {
-            // The file system cannot rename without replacing: check first instead.
-            struct stat st;
-            if (lstat(to.c_str(), &st) == 0) continue;
-            if (std::rename(from.c_str(), to.c_str()) == 0) return to;
-        }
         return "";
     }
     return "";
@@ -396,6 +406,7 @@ bool PersistentStore::flush() {
     syncFolder(dir);  // makes the rename itself durable
     dirty_ = false;
     failureReported_ = false;
+    ++writes_;
     return true;
 }
 

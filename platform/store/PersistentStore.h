@@ -31,6 +31,7 @@ public:
     void setFloat(std::string_view key, float v);  // likewise for floats
     bool dirty() const { return dirty_; }
     bool flush();                                        // writes when dirty; false (and a stderr line) on failure
+    long writes() const { return writes_; }              // files that reached the disk so far (the web copies each on)
     std::string toJson() const;                          // {"version":1,"int":{..},"float":{..}}, keys sorted
     // Replaces the contents with those of a save file's text (a replay's starting progress),
     // read as a save file is; nothing is written. False, with the problem and the contents
@@ -60,6 +61,7 @@ private:
     int lockFd_ = -1;
     bool readOnly_ = false;
     bool dirty_ = false;
+    long writes_ = 0;
     bool failureReported_ = false;  // a failing disk is reported once, not at every retry
 };
 

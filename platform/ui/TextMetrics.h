@@ -30,7 +30,8 @@ std::string shownText(const GameObject& label);
 // renderer places it in its rectangle: its width, and the height of its ink (capitals and digits
 // leave the descender space empty). False for an object without an enabled, non-empty label.
 bool uiTextBox(const GameObject& label, Vec2& min, Vec2& max);
-// The font file labels are drawn with (fontconfig's match, else Debian's path).
+// The font file labels are drawn with, from the backend's art host (the desktop: fontconfig's
+// match, else Debian's path; the browser: the copy packaged with the page).
 const std::string& fontFile(bool bold);
 
 }  // namespace eng

@@ -612,6 +612,39 @@ TEST_F(StoreTest, AFailedWriteSaysSoOnceAndStaysDirty) {
     EXPECT_EQ(PersistentStore(dir + "/blocker/progress.json").getInt("a"), 1);
 }
 
+// The web build copies the save file on to the browser's storage after each write it counts.
+TEST_F(StoreTest, OnlyWritesThatReachedTheDiskAreCounted) {
+    PersistentStore s(path);
+    EXPECT_TRUE(s.flush());  // nothing to write
+    EXPECT_EQ(s.writes(), 0);
+    s.setInt("a", 1);
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(s.writes(), 1);
+    s.setInt("a", 1);  // unchanged
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(s.writes(), 1);
+    s.setInt("a", 2);
+    s.testCrashBeforeRename = true;
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(s.writes(), 1);
+    s.testCrashBeforeRename = false;
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(s.writes(), 2);
+
+    write(dir + "/blocker", "a file where a folder should be");
+    PersistentStore blocked(dir + "/blocker/progress.json");
+    blocked.setInt("a", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(blocked.flush());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(blocked.writes(), 0);
+
+    PersistentStore memory;
+    memory.setInt("a", 1);
+    EXPECT_TRUE(memory.flush());
+    EXPECT_EQ(memory.writes(), 0);
+}
+
 TEST_F(StoreTest, DefaultSavePathFollowsXdgThenHome) {
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const char* oldHome = std::getenv("HOME");

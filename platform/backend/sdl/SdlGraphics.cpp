@@ -1,10 +1,9 @@
-// Drawing with SDL2: SVG art rasterized by librsvg + cairo into cached textures, labels by
-// SDL2_ttf, UI widgets, and PNG screenshots written by cairo.
+// Drawing with SDL2: SVG art rasterized by the host (graphics/ArtRaster.h) into cached
+// textures, labels by SDL2_ttf, UI widgets, and PNG screenshots.
 #include "platform/backend/sdl/SdlGraphics.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +14,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/core/Printable.h"
-#include "platform/art/SvgArt.h"
 #include "platform/graphics/Renderer.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/UI.h"
@@ -37,23 +35,6 @@ constexpr float kDimmedAlpha = 0.5f;   // a button that is not interactable
 Uint8 byte(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
-// cairo's premultiplied ARGB to the straight alpha SDL blends with, in place.
-void unpremultiply(unsigned char* data, int w, int h, int stride) {
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            uint32_t a = p >> 24;
-            if (a == 0 || a == 255) continue;
-            uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-}
 
 }  // namespace
 
@@ -168,7 +149,7 @@ int SdlGraphics::artIndex(std::string_view name) {
     std::string file = contentDir_ + "/art/" + a.name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
     std::string error;
-    a.svg = SvgArt::load(file, error);
+    a.svg = openArtImage(file, error);
     if (!a.svg) {
         std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", printable(file).c_str(), error.c_str());
         a.failed = true;
@@ -181,33 +162,19 @@ int SdlGraphics::artIndex(std::string_view name) {
 
 // The art is stretched to fill the whole w x h raster: a sprite's size decides its shape.
 SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(cs);
-        return nullptr;
-    }
-    cairo_t* cr = cairo_create(cs);
     std::string error;
-    bool ok = a.svg->render(cr, w, h, error);
-    cairo_destroy(cr);
-    cairo_surface_flush(cs);
-    SDL_Texture* tex = nullptr;
-    if (!ok) {
+    if (!a.svg->render(w, h, pixels_, error)) {
         std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", printable(contentDir_).c_str(),
                      printable(a.name).c_str(), error.c_str());
         a.failed = true;
-    } else {
-        unsigned char* data = cairo_image_surface_get_data(cs);
-        int stride = cairo_image_surface_get_stride(cs);
-        unpremultiply(data, w, h, stride);
-        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (tex) {
-            SDL_UpdateTexture(tex, nullptr, data, stride);
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            ++stats_.artRasterized;
-        }
+        return nullptr;
     }
-    cairo_surface_destroy(cs);
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (tex) {
+        SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        ++stats_.artRasterized;
+    }
     return tex;
 }
 
@@ -548,29 +515,21 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
 bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
     // Offscreen: the whole target, bars included; window: the game screen.
     const int sw = surface_ ? surface_->w : w_, sh = surface_ ? surface_->h : h_;
-    cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
-    if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(cs);
-        return false;
-    }
-    cairo_surface_flush(cs);
-    unsigned char* data = cairo_image_surface_get_data(cs);
-    int stride = cairo_image_surface_get_stride(cs);
     bool ok = true;
+    const uint32_t* data = nullptr;
+    size_t pitch = size_t(sw) * 4;
     if (surface_) {
         SDL_LockSurface(surface_);
-        for (int y = 0; y < sh; ++y)
-            std::memcpy(data + size_t(y) * size_t(stride),
-                        static_cast<unsigned char*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch),
-                        size_t(sw) * 4);
-        SDL_UnlockSurface(surface_);
+        data = static_cast<const uint32_t*>(surface_->pixels);
+        pitch = size_t(surface_->pitch);
     } else {
         // The window's back buffer still holds the frame until it is presented.
-        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, data, stride) == 0;
+        pixels_.resize(size_t(sw) * size_t(sh));
+        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), int(pitch)) == 0;
+        data = pixels_.data();
     }
-    cairo_surface_mark_dirty(cs);
-    if (ok) ok = cairo_surface_write_to_png(cs, pngPath.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(cs);
+    if (ok) ok = writePng(pngPath, sw, sh, data, pitch);
+    if (surface_) SDL_UnlockSurface(surface_);
     if (!ok) std::fprintf(stderr, "zundo: %s: cannot write the screenshot\n", pngPath.c_str());
     return ok;
 }

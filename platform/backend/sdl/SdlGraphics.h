@@ -9,8 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/Graphics.h"
 #include "platform/core/Math.h"
+#include "platform/engine/Graphics.h"
+#include "platform/graphics/ArtRaster.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -20,7 +21,6 @@ struct _TTF_Font;
 namespace eng {
 
 class GameObject;
-class SvgArt;
 struct Text;
 struct Camera;
 struct SpriteRenderer;
@@ -75,7 +75,7 @@ private:
     struct Raster { int w = 0, h = 0; SDL_Texture* tex = nullptr; long lastUse = 0; };
     struct Art {
         std::string name;
-        std::unique_ptr<SvgArt> svg;     // checked and parsed (null when it failed)
+        std::unique_ptr<ArtImage> svg;     // the parsed file (null when it failed to load)
         bool failed = false;             // reported once; draws nothing
         std::vector<Raster> rasters;     // one per pixel size in use
     };
@@ -126,6 +126,7 @@ private:
     bool record_ = false;
     const SpriteRenderer* drawing_ = nullptr;  // the sprite being drawn (for the record)
     std::vector<Copy> copiesLog_;
+    std::vector<uint32_t> pixels_;     // scratch for rasterized art and screenshots
     Stats stats_;
 };
 

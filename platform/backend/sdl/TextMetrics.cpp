@@ -4,7 +4,6 @@
 #include "platform/ui/TextMetrics.h"
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,26 +16,6 @@
 namespace eng {
 
 namespace {
-
-std::string locateFont(const char* pattern, const char* fallback) {
-    std::string path;
-    if (FcConfig* cfg = FcInitLoadConfigAndFonts()) {
-        if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
-            FcConfigSubstitute(cfg, pat, FcMatchPattern);
-            FcDefaultSubstitute(pat);
-            FcResult res;
-            if (FcPattern* match = FcFontMatch(cfg, pat, &res)) {
-                FcChar8* file = nullptr;
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                    path = reinterpret_cast<const char*>(file);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pat);
-        }
-        FcConfigDestroy(cfg);
-    }
-    return path.empty() ? std::string(fallback) : path;
-}
 
 // The fonts live as long as the process (never destroyed, so nothing measures with a closed
 // font while the process winds down).
@@ -89,13 +68,6 @@ int lineWidth(TTF_Font* f, std::string_view line) {
 }
 
 }  // namespace
-
-const std::string& fontFile(bool bold) {
-    static const std::string regular = locateFont("DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    static const std::string boldFace =
-        locateFont("DejaVu Sans:bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    return bold ? boldFace : regular;
-}
 
 bool measureText(std::string_view text, float fontSize, bool bold, bool outline, TextExtent& out) {
     out = TextExtent{};

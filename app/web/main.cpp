@@ -1,0 +1,88 @@
+// zundo in the browser: the same engine, scripts and content as the desktop runner, started
+// by the page. The page's address may name a scene and a seed (?scene=GamePlay&seed=7) for
+// tests and benchmarks; players get the loading screen and the menu.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+#include "platform/backend/sdl/MixerAudio.h"
+#include "platform/content/Content.h"
+#include "platform/engine/Engine.h"
+#include "platform/backend/web/BrowserLoop.h"
+
+namespace {
+
+// One parameter of the page's address, "" when absent.
+EM_JS(char*, zundo_page_param, (const char* name), {
+    var v = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+    var n = lengthBytesUTF8(v) + 1;
+    var p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+});
+
+// One line for the console, and the page's loading screen says the game could not start.
+int fail(const std::string& line) {
+    std::fprintf(stderr, "zundo: %s\n", line.c_str());
+    EM_ASM(if (Module.zundo.onFailure) Module.zundo.onFailure());
+    return 2;
+}
+
+std::string pageParam(const char* name) {
+    char* p = zundo_page_param(name);
+    std::string v = p ? p : "";
+    std::free(p);
+    return v;
+}
+
+}  // namespace
+
+int main() {
+    // Emscripten starts the process with a umask of 0777, so files would be created with no
+    // permissions at all: the save file would come back unreadable after a reload (and be moved
+    // aside as broken). A desktop's usual mask instead.
+    umask(022);
+    eng::EngineConfig cfg;
+    cfg.contentDir = "/content";
+    cfg.savePath = "/save/progress.json";  // IndexedDB behind it (pre.js)
+    const std::string seed = pageParam("seed");
+    if (!seed.empty()) {
+        auto r = std::from_chars(seed.data(), seed.data() + seed.size(), cfg.seed);
+        if (r.ec != std::errc() || r.ptr != seed.data() + seed.size())
+            return fail("page address: seed '" + seed + "' is not a whole number");
+    }
+    // Lives as long as the page: the browser calls the loop after main() has returned.
+    auto* engine = new eng::Engine(cfg);
+    // As in the window: without sound a silent stand-in shows the sound as off, said once.
+    std::string why;
+    if (auto mixer = eng::makeMixerAudio(&why)) {
+        engine->setAudio(std::move(mixer));
+    } else {
+        std::fprintf(stderr, "zundo: no sound in this browser (%s); playing without sound\n",
+                     why.empty() ? "unknown reason" : why.c_str());
+        engine->setAudio(eng::makeRecordingAudio(false));
+    }
+
+    std::vector<std::string> errors;
+    if (!eng::loadContent(*engine, cfg.contentDir, errors)) {
+        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return fail("the game's content failed to load");
+    }
+    EM_ASM(Module.zundo.marks.contentLoaded = performance.now());
+    std::string scene = pageParam("scene");
+    if (scene.empty())
+        scene = engine->hasScene("LevelLoaderMenu") && engine->hasScene("Menu") ? "LevelLoaderMenu" : "GamePlay";
+    if (!engine->hasScene(scene)) return fail("page address: unknown scene '" + scene + "'");
+
+    auto* loop = new eng::BrowserLoop();
+    if (!loop->open(*engine)) return fail("no canvas to draw on");
+    engine->loadScene(scene);
+    loop->start();
+    return 0;
+}

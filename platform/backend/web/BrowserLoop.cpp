@@ -1,0 +1,277 @@
+#include "platform/backend/web/BrowserLoop.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/audio/Audio.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputState.h"
+#include "platform/graphics/Camera.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/backend/sdl/SdlGraphics.h"
+
+namespace eng {
+
+namespace {
+
+constexpr double kMaxFrameMs = 333.0;   // a stall (a busy phone, a debugger) is not a leap in time
+constexpr int kMaxFingers = 10;
+
+BrowserLoop* g_running = nullptr;
+
+// Keys the game answers to, as in the window (the browser keeps its own F11).
+bool gameKey(SDL_Keycode k, Key& out) {
+    switch (k) {
+        case SDLK_SPACE: out = Key::Space; return true;
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_ESCAPE: out = Key::Escape; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = Key::Enter; return true;
+        case SDLK_m: out = Key::M; return true;
+        default: return false;
+    }
+}
+
+// The page's figures: frames drawn, the game's work per frame (ms) and when each frame ended
+// (ms since navigation), rings of the last 4096; when the first frame was done. The page hides
+// its loading screen on the first frame.
+EM_JS(void, zundo_frame_done, (double workMs, int first), {
+    var z = Module.zundo;
+    if (!z.work) { z.work = new Float32Array(4096); z.ends = new Float64Array(4096); z.frames = 0; }
+    var now = performance.now();
+    z.work[z.frames % z.work.length] = workMs;
+    z.ends[z.frames % z.ends.length] = now;
+    z.frames++;
+    if (first) {
+        z.firstFrameAt = now;
+        if (z.onFirstFrame) z.onFirstFrame();
+    }
+});
+
+EM_JS(void, zundo_store_save, (), { Module.zundo.storeSave(); });
+
+}  // namespace
+
+// SDL's side: the window, its renderer, the fingers seen, where the game screen sits.
+struct BrowserLoop::Sdl {
+    SDL_Window* win = nullptr;
+    SDL_Renderer* ren = nullptr;
+    Screen::Rect screen;
+    int drawW = 0, drawH = 0;
+    float scaleX = 1, scaleY = 1;  // drawable pixels per CSS pixel
+    SDL_FingerID ids[kMaxFingers];
+    bool used[kMaxFingers] = {};
+    bool mouseDown = false;
+
+    int finger(SDL_FingerID id, bool add) {
+        for (int i = 0; i < kMaxFingers; ++i)
+            if (used[i] && ids[i] == id) return i + 1;
+        if (add)
+            for (int i = 0; i < kMaxFingers; ++i)
+                if (!used[i]) {
+                    used[i] = true;
+                    ids[i] = id;
+                    return i + 1;
+                }
+        return -1;
+    }
+    bool measure() {  // true when the game screen moved or changed size
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(win, &ww, &wh);
+        SDL_GetRendererOutputSize(ren, &dw, &dh);
+        dw = std::max(1, dw);
+        dh = std::max(1, dh);
+        const Screen::Rect s = Screen::fit(dw, dh);
+        const float sx = ww > 0 ? float(dw) / float(ww) : 1, sy = wh > 0 ? float(dh) / float(wh) : 1;
+        const bool changed = s.x != screen.x || s.y != screen.y || s.w != screen.w || s.h != screen.h ||
+                             sx != scaleX || sy != scaleY;
+        screen = s;
+        drawW = dw;
+        drawH = dh;
+        scaleX = sx;
+        scaleY = sy;
+        return changed;
+    }
+};
+
+BrowserLoop::BrowserLoop() = default;
+
+BrowserLoop::~BrowserLoop() {
+    if (g_running == this) {
+        emscripten_cancel_main_loop();
+        g_running = nullptr;
+    }
+    if (engine_) engine_->setGraphics(nullptr);
+    graphics_.reset();  // textures before the renderer that made them
+    if (sdl_) {
+        if (sdl_->ren) SDL_DestroyRenderer(sdl_->ren);
+        if (sdl_->win) SDL_DestroyWindow(sdl_->win);
+    }
+}
+
+BrowserLoop* BrowserLoop::running() { return g_running; }
+
+bool BrowserLoop::open(Engine& engine) {
+    engine_ = &engine;
+    sdl_ = std::make_unique<Sdl>();
+    // Touches arrive as finger events only; keys only while the canvas has the focus, so the
+    // browser's own keys (reload, tools) keep working around it.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "zundo: cannot use the page's canvas (%s)\n", SDL_GetError());
+        return false;
+    }
+    // The page sizes the canvas; SDL follows it at the device's pixel ratio.
+    sdl_->win = SDL_CreateWindow("Zundo", 0, 0, 450, 800, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (sdl_->win) {
+        sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_ACCELERATED);
+        if (!sdl_->ren) sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdl_->win || !sdl_->ren) {
+        std::fprintf(stderr, "zundo: cannot draw on the page's canvas (%s)\n", SDL_GetError());
+        return false;
+    }
+    sdl_->measure();
+    graphics_ = std::make_unique<SdlGraphics>(engine.config().contentDir, sdl_->ren, sdl_->screen.w, sdl_->screen.h);
+    graphics_->setViewportOrigin(sdl_->screen.x, sdl_->screen.y);
+    engine.setScreenSize(sdl_->screen.w, sdl_->screen.h);
+    engine.setGraphics(graphics_.get());
+    storeWrites_ = engine.store().writes();
+    // A broken save file was moved aside while the store opened: keep that in the storage too.
+    if (!engine.store().movedAside().empty()) zundo_store_save();
+    return true;
+}
+
+void BrowserLoop::gameToPage(float x, float y, float& pageX, float& pageY) const {
+    pageX = (x + float(sdl_->screen.x)) / sdl_->scaleX;
+    pageY = (y + float(sdl_->screen.y)) / sdl_->scaleY;
+}
+
+void BrowserLoop::start() {
+    g_running = this;
+    emscripten_set_main_loop_arg(&BrowserLoop::tick, this, 0, 0);
+}
+
+void BrowserLoop::tick(void* self) { static_cast<BrowserLoop*>(self)->frame(); }
+
+void BrowserLoop::cancelFingers() {
+    InputState& input = engine_->input();
+    auto cancel = [&](int finger) {
+        PointerEvent p;
+        p.kind = PointerEvent::Cancel;
+        p.finger = finger;
+        input.queue(p);
+    };
+    if (sdl_->mouseDown) cancel(0);
+    sdl_->mouseDown = false;
+    for (int i = 0; i < kMaxFingers; ++i)
+        if (sdl_->used[i]) {
+            cancel(i + 1);
+            sdl_->used[i] = false;
+        }
+}
+
+void BrowserLoop::pageVisible(bool visible) {
+    if (!engine_) return;
+    // Hidden: the game leaves the front as a hidden window does (the climb and the tutorial
+    // open their pause; play goes on from its RESUME), fingers lifted during the switch never
+    // come up, and the time away is no game time. The browser runs no frame while the page is
+    // hidden, so the game is told it is back only after the first frame on return: that frame
+    // is the one in which it sees it was away.
+    if (!visible) {
+        cancelFingers();
+        last_ = 0;
+        backAfterFrame_ = false;
+        engine_->setFocused(false);
+    } else if (!engine_->focused()) {
+        backAfterFrame_ = true;
+    }
+}
+
+void BrowserLoop::frame() {
+    const double start = emscripten_get_now();
+    Engine& engine = *engine_;
+    InputState& input = engine.input();
+    Sdl& s = *sdl_;
+    auto toScreen = [&](float drawX, float drawY, PointerEvent::Kind kind, int finger) {
+        PointerEvent p;
+        p.kind = kind;
+        p.finger = finger;
+        p.x = drawX - float(s.screen.x);
+        p.y = drawY - float(s.screen.y);
+        input.queue(p);
+    };
+
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+            if ((ev.type == SDL_MOUSEBUTTONDOWN) == s.mouseDown) break;  // no double downs or stray ups
+            toScreen(float(ev.button.x) * s.scaleX, float(ev.button.y) * s.scaleY,
+                     ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Down : PointerEvent::Up, 0);
+            s.mouseDown = ev.type == SDL_MOUSEBUTTONDOWN;
+            break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown || !(ev.motion.state & SDL_BUTTON_LMASK)) break;
+            toScreen(float(ev.motion.x) * s.scaleX, float(ev.motion.y) * s.scaleY, PointerEvent::Move, 0);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const int f = s.finger(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
+            if (f < 0) break;  // more fingers than we track, or a stray event
+            toScreen(ev.tfinger.x * float(s.drawW), ev.tfinger.y * float(s.drawH),
+                     ev.type == SDL_FINGERDOWN ? PointerEvent::Down
+                     : ev.type == SDL_FINGERUP ? PointerEvent::Up
+                                               : PointerEvent::Move,
+                     f);
+            if (ev.type == SDL_FINGERUP) s.used[f - 1] = false;
+            break;
+        }
+        case SDL_KEYDOWN: {
+            if (ev.key.repeat) break;
+            Key k;
+            if (gameKey(ev.key.keysym.sym, k)) input.keyDown(k);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    if (s.measure()) {
+        graphics_->resize(s.screen.w, s.screen.h);
+        graphics_->setViewportOrigin(s.screen.x, s.screen.y);
+        engine.setScreenSize(s.screen.w, s.screen.h);
+    }
+
+    const double dtMs = last_ == 0 ? 1000.0 / 60.0 : std::clamp(start - last_, 0.0, kMaxFrameMs);
+    last_ = start;
+    engine.runFrame(float(dtMs / 1000.0));
+    SDL_RenderPresent(s.ren);
+    if (backAfterFrame_) {
+        backAfterFrame_ = false;
+        engine.setFocused(true);
+    }
+    ++frames_;
+
+    if (engine.store().writes() != storeWrites_) {
+        storeWrites_ = engine.store().writes();
+        zundo_store_save();
+    }
+    zundo_frame_done(emscripten_get_now() - start, frames_ == 1);
+}
+
+}  // namespace eng
+
+// The page calls this on visibilitychange (pre.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void zundo_page_visible(int visible) {
+    if (eng::BrowserLoop* loop = eng::BrowserLoop::running()) loop->pageVisible(visible != 0);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What drawing needs from the host besides SDL: SVG art turned into pixels and PNG files for
+// screenshots (and the UI fonts' files: ui/TextMetrics.h's fontFile). The desktop serves them
+// through art/ (librsvg), cairo and fontconfig (backend/sdl/DesktopArt.cpp); the browser with
+// its own SVG engine and the fonts packaged with the page (backend/web/BrowserArt.cpp). One of
+// the two is linked into each build.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// One parsed SVG file.
+class ArtImage {
+public:
+    virtual ~ArtImage() = default;  // frees the parsed document
+    double width = 100, height = 100;  // intrinsic size in SVG user units (100 when it has none)
+    // Draws the art stretched over w x h pixels into `argb` (w*h words 0xAARRGGBB, straight
+    // alpha, rows top to bottom); false with the reason in `error`.
+    virtual bool render(int w, int h, std::vector<uint32_t>& argb, std::string& error) = 0;
+};
+
+// Parses an SVG file; null with the reason in `error`.
+std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error);
+
+// Writes w x h pixels (words 0x00RRGGBB, `pitch` bytes a row) as a PNG; false on failure.
+bool writePng(const std::string& path, int w, int h, const uint32_t* xrgb, size_t pitch);
+
+}  // namespace eng

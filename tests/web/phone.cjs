@@ -1,0 +1,125 @@
+// A phone in Debian's headless Chromium, driven through the DevTools protocol: portrait
+// screen, touch, a pixel ratio of 2 (its canvas 824x1830; at 2.625 the software GPU of a busy
+// machine halves the frame rate); real touch events (Input.dispatchTouchEvent) for taps
+// and swipes; the game read through its probe (platform/backend/web/BrowserProbe.cpp). Shared by the
+// browser test and the frame bench.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const modules = process.env.ZUNDO_NODE_MODULES;
+if (!modules) throw new Error('ZUNDO_NODE_MODULES is not set (run through scripts/web.sh)');
+const puppeteer = require(path.join(modules, 'puppeteer-core'));
+
+const CHROMIUM = process.env.ZUNDO_CHROMIUM || '/usr/bin/chromium';
+// A mid-size Android phone held upright.
+const PHONE = {
+  viewport: { width: 412, height: 915, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false },
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+             'Chrome/126.0.0.0 Mobile Safari/537.36',
+};
+
+async function launch() {
+  const args = [
+    // Headless Chromium draws WebGL on SwiftShader.
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--mute-audio', '--autoplay-policy=no-user-gesture-required',
+  ];
+  // Chromium's sandbox cannot start as root; anyone else keeps it.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, protocolTimeout: 60000 });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+class Phone {
+  constructor(browser, page, client) {
+    this.browser = browser;
+    this.page = page;
+    this.client = client;
+    this.problems = [];   // console errors and page errors, with where they came from
+    this.touchId = 1;
+    page.on('console', (m) => {
+      if (m.type() === 'error') this.problems.push(`console error: ${m.text()}`);
+    });
+    page.on('pageerror', (e) => this.problems.push(`page error: ${e.message}`));
+    page.on('requestfailed', (r) => {
+      // An aborted request of a page being reloaded is not a fault.
+      if (r.failure() && r.failure().errorText !== 'net::ERR_ABORTED') this.problems.push(`request failed: ${r.url()} ${r.failure().errorText}`);
+    });
+  }
+
+  static async open(browser) {
+    const page = await browser.newPage();
+    await page.emulate(PHONE);
+    const client = await page.createCDPSession();
+    return new Phone(browser, page, client);
+  }
+
+  // Polls `fn` in the page (with `arg`) until it returns something truthy; that value.
+  async until(what, fn, arg, timeoutMs = 20000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      let v;
+      try {
+        v = await this.page.evaluate(fn, arg);
+      } catch (e) {
+        v = undefined;  // the page is navigating
+      }
+      if (v) return v;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      await sleep(30);
+    }
+  }
+
+  state() { return this.page.evaluate(() => Module.zundo.probe.state()); }
+  ui(name) { return this.page.evaluate((n) => Module.zundo.probe.ui(n), name); }
+  tagged(tag) { return this.page.evaluate((t) => Module.zundo.probe.tagged(t), tag); }
+  started() {
+    return this.until('the first frame', () => window.Module && Module.zundo && Module.zundo.firstFrameAt > 0, null, 60000);
+  }
+  scene(name, timeoutMs) {
+    return this.until(`scene ${name}`, (n) => { const s = Module.zundo.probe.state(); return s && s.scene === n; }, name, timeoutMs);
+  }
+  // Waits for the active UI element NAME, and its centre in page pixels.
+  element(name, timeoutMs) {
+    return this.until(`UI element ${name}`, (n) => Module.zundo.probe.ui(n), name, timeoutMs);
+  }
+
+  async touch(type, x, y) {
+    const touchPoints = type === 'touchEnd' ? [] : [{ x, y, id: this.touchId, radiusX: 4, radiusY: 4, force: 1 }];
+    await this.client.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+  // A finger down and up again `holdMs` later.
+  async tap(x, y, holdMs = 40) {
+    await this.touch('touchStart', x, y);
+    if (holdMs > 0) await sleep(holdMs);
+    await this.touch('touchEnd', x, y);
+    this.touchId++;
+  }
+  // A finger drawn `dx` page pixels sideways from (x, y) over about a tenth of a second.
+  async swipe(x, y, dx) {
+    await this.touch('touchStart', x, y);
+    for (let i = 1; i <= 5; i++) {
+      await sleep(20);
+      await this.touch('touchMove', x + (dx * i) / 5, y);
+    }
+    await sleep(20);
+    await this.touch('touchEnd', x + dx, y);
+    this.touchId++;
+  }
+  async pressElement(name) {
+    const at = await this.element(name);
+    await this.tap(at.x, at.y);
+  }
+  centre() { return { x: PHONE.viewport.width / 2, y: PHONE.viewport.height / 2 }; }
+
+  async screenshot(dir, name) {
+    fs.mkdirSync(dir, { recursive: true });
+    const file = path.join(dir, name + '.png');
+    await this.page.screenshot({ path: file });
+    return file;
+  }
+}
+
+module.exports = { launch, Phone, sleep, PHONE };
