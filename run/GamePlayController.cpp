@@ -115,8 +115,8 @@ void GamePlayController::CheckIfPlayComesFromPlayAgain() {
 
 // The height grows 30 a second of game time, whatever the frames are. Counted as a wait of
 // 0.025 s that ends at the first frame past it, it grew one a frame at most: 30 a second at 30
-// and at 60 frames a second, 40 at 120, and a jittery phone or a long hitch lost ticks (8-60 ms
-// frames made half the height of the same climb). 30 a second is what the climb has always
+// and at 60 frames a second, 40 at 120, about 22 with frames of 8 to 60 ms, and a long hitch
+// lost all but one of the ticks it spanned. 30 a second is what the climb has always
 // shown at the common rates, and what the pattern bands (by height) were laid out for. A long
 // frame counts every tick it spans, one at a time, so a best height it steps over still shows
 // its title. Nothing counts while the time scale is 0.
