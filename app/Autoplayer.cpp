@@ -204,29 +204,45 @@ void Autoplayer::touch(eng::Engine& e, int kind, float x, float y) {
     e.input().queue(p);
 }
 
-void Autoplayer::beforeFrame(eng::Engine& e) {
-    const double now = e.unscaledTime();
-    const float frameDt = e.unscaledDelta() > 0 ? e.unscaledDelta() : 1.0f / 60;
-    // How uneven the frames are: a move waits for the next frame, and on a jittery phone that
-    // one may be much longer than the last.
+void Autoplayer::beforeFrame(eng::Engine& e, float step) {
+    // The player's clock is real time: this frame begins (and reads what the finger did) one
+    // step after the last frame, whose screen is what the player sees. The looks carry the time
+    // of what they show.
+    const float frameDt = step > 0 ? step : e.unscaledDelta() > 0 ? e.unscaledDelta() : 1.0f / 60;
+    const double now = e.unscaledTime() + frameDt;
+    // How long frames take: a finger lifted between two frames is read by the next one.
     frameSteps_[frameStepAt_] = frameDt;
     frameStepAt_ = (frameStepAt_ + 1) % kFrameSteps;
-    longestFrame_ = 0;
-    for (float d : frameSteps_) longestFrame_ = std::max(longestFrame_, d);
+    float sum = 0;
+    int n = 0;
+    for (float d : frameSteps_)
+        if (d > 0) {
+            sum += d;
+            ++n;
+        }
+    typicalFrame_ = n ? sum / float(n) : frameDt;
     newest_ = (newest_ + 1) % kLooks;
     count_ = std::min(count_ + 1, kLooks);
     look(e, looks_[newest_]);
 
-    // A gesture under way goes on: one step a frame.
+    // A gesture under way goes on. The thumb that went down for a move lifts or slides when the
+    // move is meant to land (never in the frame it went down: a touch shows its beginning first).
     switch (gesture_) {
         case TapUp:
+            if (now < actAt_) return;
+            touch(e, eng::PointerEvent::Up, gx_, gy_);
+            gesture_ = Idle;
+            landed(Move::Tap, now);
+            return;
         case ButtonUp:
             touch(e, eng::PointerEvent::Up, gx_, gy_);
             gesture_ = Idle;
             return;
         case SwipeMove:
+            if (now < actAt_) return;
             touch(e, eng::PointerEvent::Move, gx_ + gdx_, gy_);
             gesture_ = SwipeUp;
+            landed(Move::Leap, now);
             return;
         case SwipeUp:
             touch(e, eng::PointerEvent::Up, gx_ + gdx_, gy_);
@@ -270,7 +286,7 @@ void Autoplayer::beforeFrame(eng::Engine& e) {
     }
     if (!seen->hero) return;
 
-    play(e, *seen, now, frameDt);
+    play(e, *seen, now);
 }
 
 void Autoplayer::watchControls(const Look& seen) {
@@ -306,8 +322,7 @@ void Autoplayer::press(eng::Engine& e, Control c, double now) {
     ++counts_.presses;
 }
 
-void Autoplayer::play(eng::Engine& e, const Look& seen, double now, float frameDt) {
-    lastFrame_ = frameDt;
+void Autoplayer::play(eng::Engine& e, const Look& seen, double now) {
     // Where the hero is: as last seen, unless the player's own leap has moved it since.
     const bool seenOnWall = std::fabs(seen.heroX) >= kWallX;
     if (now < busyUntil_) return;
@@ -324,13 +339,6 @@ void Autoplayer::play(eng::Engine& e, const Look& seen, double now, float frameD
     pushesToTarget_ = seen.pushTarget > 0 && seen.pushCount + 1 >= seen.pushTarget;
     leapBonus_ = seen.askSwipe ? 100.0f : 0.0f;
 
-    // A move decided on earlier lands now (a thumb is never exact).
-    if (pendingSet_) {
-        if (now < waitUntil_) return;
-        pendingSet_ = false;
-        make(e, pending_.type, now, frameDt);
-        return;
-    }
     if (now < waitUntil_ || now < nextDecision_) return;
     nextDecision_ = now + kDecisionEvery;
     reaction_ = delay_ + rng_.range(0.0f, float(spread_));  // the next look is this old
@@ -342,7 +350,7 @@ void Autoplayer::play(eng::Engine& e, const Look& seen, double now, float frameD
     // What the player expects the rocks to do: how far each fell since it was seen about a
     // third of a second earlier (positions move in physics steps, so a short look back would
     // misjudge the speed), or the usual speed for one that has just come into view.
-    const double effect = now + frameDt;  // a move made now takes effect next frame
+    const double effect = now;  // a finger lifted now is read by this frame
     trackCount_ = 0;
     heroY_ = seen.heroY;
     for (int i = 0; i < seen.seen; ++i) {
@@ -407,22 +415,20 @@ void Autoplayer::play(eng::Engine& e, const Look& seen, double now, float frameD
             }
         }
     }
-    if (bestN == 0 || best[0].at > kFirstStep * 0.5f) return;  // nothing to do yet
-    pending_ = best[0];
-    pendingSet_ = true;
-    waitUntil_ = now + rng_.range(0.0f, jitter_);
+    // The thumb goes down ahead of the move, by the frame it takes to lift or slide it in a
+    // later frame than the one that reads it going down, and lands the move a little late (a
+    // thumb is never exact).
+    if (bestN == 0 || best[0].at > typicalFrame_ + kFirstStep * 0.5f) return;  // nothing to do yet
     expectPush_ = best[0].type == Move::Tap && pushesBy(best[0]);
-    if (now >= waitUntil_) {
-        pendingSet_ = false;
-        make(e, pending_.type, now, frameDt);
-    }
+    make(e, best[0].type, now + std::max(0.0f, best[0].at) + rng_.range(0.0f, jitter_));
 }
 
-// How late the k-th move of a plan may land: the thumb's own slack, and for a later move also
-// the wait for the next decision and frame.
+// How late the k-th move of a plan may land: the thumb's own slack and the wait for the frame
+// that reads it (as long as frames have lately been on average: a player learns the phone's
+// usual lag, and planning every move for its worst frame gives up pushes that land), and for a
+// later move also the wait for the next decision.
 float Autoplayer::lateness(int k) const {
-    const float frames = longestFrame_ - lastFrame_;  // the next frame may be the longest lately
-    return k == 0 ? jitter_ + frames : jitter_ + float(kDecisionEvery) + longestFrame_ + frames;
+    return k == 0 ? jitter_ + typicalFrame_ : jitter_ + float(kDecisionEvery) + typicalFrame_;
 }
 
 // Whether a tap at `m.at` pushes one of the tracked small rocks.
@@ -436,22 +442,31 @@ bool Autoplayer::pushesBy(const Move& m) const {
     return false;
 }
 
-void Autoplayer::make(eng::Engine& e, Move::Type type, double now, float frameDt) {
+void Autoplayer::make(eng::Engine& e, Move::Type type, double at) {
     const float w = float(e.config().screenWidth), h = float(e.config().screenHeight);
     gx_ = w * (0.5f + rng_.range(-0.08f, 0.08f));
     gy_ = h * (0.74f + rng_.range(-0.05f, 0.05f));
     touch(e, eng::PointerEvent::Down, gx_, gy_);
+    actAt_ = at;
     if (type == Move::Tap) {
         gesture_ = TapUp;
-        busyUntil_ = now + frameDt + kTapLength;
-        lastTap_ = now + frameDt;
-        watchPowerJump_ = expectPush_ && pushesToTarget_;
-        ++counts_.taps;
     } else {
         gdx_ = (side_ > 0 ? -1.0f : 1.0f) * std::max(40.0f, w * 0.12f);
         gesture_ = SwipeMove;
-        busyUntil_ = now + frameDt + kLeapLength;
-        lastLeap_ = now + frameDt;
+    }
+}
+
+// The finger lifted (a tap) or slid past the threshold (a swipe) in time for this frame, which
+// starts the move.
+void Autoplayer::landed(Move::Type type, double now) {
+    if (type == Move::Tap) {
+        busyUntil_ = now + kTapLength;
+        lastTap_ = now;
+        watchPowerJump_ = expectPush_ && pushesToTarget_;
+        ++counts_.taps;
+    } else {
+        busyUntil_ = now + kLeapLength;
+        lastLeap_ = now;
         side_ = -side_;
         ++counts_.swipes;
     }

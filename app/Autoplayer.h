@@ -28,8 +28,11 @@ public:
     Autoplayer(int skill, uint64_t seed);  // skill clamped to 1..5; seed: its own draws (not the game's)
 
     // Looks at the screen as the last frame left it, and puts this frame's touches into the
-    // engine's input. Call once before each frame.
-    void beforeFrame(eng::Engine& engine);
+    // engine's input. Call once before each frame, with the frame's step when it is known (a
+    // headless run knows it; a window passes 0 and the last frame's length stands in): the
+    // player lives in real time, and this frame begins, and reads the finger, that much after
+    // the last one.
+    void beforeFrame(eng::Engine& engine, float step = 0);
 
     struct Counts {
         long taps = 0, swipes = 0, presses = 0;  // gestures made
@@ -88,7 +91,7 @@ private:
     const Look* delayedLook(double now) const;
     bool fallSpeed(const Look& l, const void* id, float& vy) const;
     bool knockedAway(const Look& l, const Seen& s) const;
-    void play(eng::Engine& e, const Look& seen, double now, float frameDt);
+    void play(eng::Engine& e, const Look& seen, double now);
     void watchControls(const Look& seen);
     bool ready(const Look& seen, Control c, double now) const;
     void press(eng::Engine& e, Control c, double now);
@@ -96,7 +99,8 @@ private:
     float planCost(const Move* plan, int n, int side, int guess) const;
     bool pushesBy(const Move& m) const;
     float lateness(int k) const;
-    void make(eng::Engine& e, Move::Type type, double now, float frameDt);
+    void make(eng::Engine& e, Move::Type type, double at);  // the thumb goes down; the move lands at `at`
+    void landed(Move::Type type, double now);                // the move is read this frame
     void touch(eng::Engine& e, int kind, float x, float y);
 
     int skill_;
@@ -119,23 +123,23 @@ private:
     static constexpr int kFrameSteps = 64;
     float frameSteps_[kFrameSteps] = {};  // the last frames' lengths
     int frameStepAt_ = 0;
-    float longestFrame_ = 0, lastFrame_ = 0;
+    float typicalFrame_ = 1.0f / 60;  // the last frames' mean length
     bool allowLeap_ = true;
     float leapBonus_ = 0;        // the tutorial asks for a swipe
 
-    // The gesture in progress: a down this frame, the rest on the next frames.
+    // The gesture in progress: the thumb goes down, and lifts (a tap) or slides (a swipe) at
+    // `actAt_`, in the first frame that begins then or later; a swipe lifts the frame after.
     enum Gesture : uint8_t { Idle, TapUp, SwipeMove, SwipeUp, ButtonUp };
     Gesture gesture_ = Idle;
     float gx_ = 0, gy_ = 0, gdx_ = 0;
+    double actAt_ = 0;
     double busyUntil_ = 0;       // real time until which the hero is busy with the last move
     double lastTap_ = -10, lastLeap_ = -10;  // when the last hop and leap took effect
     float heroY_ = 0;            // the hero's height as last seen
     bool expectPush_ = false;    // the move being made should push a rock
     bool pushesToTarget_ = false;  // one more push reaches the counter's target: a power jump
     bool watchPowerJump_ = false, sawAway_ = false;
-    double waitUntil_ = 0;       // a move decided on lands at this time (jitter), or attention is back
-    Move pending_;               // decided, not yet made
-    bool pendingSet_ = false;
+    double waitUntil_ = 0;       // attention is back at this time
     double nextDecision_ = 0;
     Sight sights_[kControls];
     double lastPress_ = -10;

@@ -487,7 +487,7 @@ int run(int argc, char** argv) {
                 drawn = true;
             }
             const float dt = engine.input().frameDt(i, steps.next());
-            if (autoplayer) autoplayer->beforeFrame(engine);
+            if (autoplayer) autoplayer->beforeFrame(engine, dt);
             engine.runFrame(dt);
             engine.audio().clearRecorded();  // nobody reads the silent recorder here; keep it from growing
             dumpedLast = false;

@@ -54,8 +54,9 @@ void BM_AutoplayTenMinutes(benchmark::State& state) {
         while (e.gameTime() < kGameSeconds) {
             const uint64_t seq = firstSeq();
             const long before = long(benchMallocCount());
-            player.beforeFrame(e);
-            e.runFrame(steps.next());
+            const float dt = steps.next();
+            player.beforeFrame(e, dt);
+            e.runFrame(dt);
             const long allocs = long(benchMallocCount()) - before;
             e.audio().clearRecorded();  // the headless recorder is not part of the game
             ++frames;

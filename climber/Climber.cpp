@@ -1,5 +1,6 @@
 #include "climber/Climber.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,10 @@ void Climber::CheckPlayerControls() {
             s_.isDragging = true;
             startTouch = t.position;
         } else if (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled) {
-            if (s_.tapRequested && tapJumps()) {
+            // A finger lifted in the frame its drag passed the threshold (a quick swipe on a slow
+            // or uneven frame) swiped: at a higher frame rate the drag would have shown before
+            // the lift. Its release is no tap.
+            if (!(s_.isDragging && swipedBy(t.position - startTouch)) && s_.tapRequested && tapJumps()) {
                 if (s_.xZundoPos > 0) a.setTrigger(kSmallJumpRight);
                 if (s_.xZundoPos < 0) a.setTrigger(kSmallJumpLeft);
             }
@@ -86,11 +90,17 @@ void Climber::CheckPlayerControls() {
     }
     s_.swipeDelta = eng::Vec2{};
     if (s_.isDragging && eng::Input::touchCount() > 0) s_.swipeDelta = eng::Input::touch(0).position - startTouch;
-    if (s_.swipeDelta.length() > swipeThreshold() && swipeCounts()) {
-        s_.tapRequested = false;
-        if (swipeLeaps()) a.setTrigger(s_.swipeDelta.x > 0 ? kJumpRight : kJumpLeft);
-        Reset();
-    }
+    swipedBy(s_.swipeDelta);
+}
+
+// A drag longer than the threshold is a swipe, where swipes count: the tap is off and the
+// leap's trigger fired. False (and nothing done) otherwise.
+bool Climber::swipedBy(eng::Vec2 drag) {
+    if (!(drag.length() > swipeThreshold() && swipeCounts())) return false;
+    s_.tapRequested = false;
+    if (swipeLeaps()) animator().setTrigger(drag.x > 0 ? kJumpRight : kJumpLeft);
+    Reset();
+    return true;
 }
 
 void Climber::Reset() {
@@ -162,6 +172,7 @@ void Climber::CloseMouth() { mouth->setActive(false); }
 // ---- small jump and pushes ------------------------------------------------------------------
 
 void Climber::CheckIfIsSmallJumping() {
+    if (!s_.smallJumping || s_.touchobst != s_.obstToTouch) firingSince = -1;  // no firing under way
     if (!s_.smallJumping) return;
     DrawXP();
     if (s_.touchobst == s_.obstToTouch) FirePowerJump();
@@ -207,10 +218,22 @@ void Climber::DrawXP() {
     orbEarned(3 * (band + 1));
 }
 
-// Fires the power jump of the wall and count; repeats every frame from the push that reached
-// the target until the clip raises the target.
+// Fires the power jump of the wall and count; repeats from the push that reached the target until
+// the clip raises the target. What the firing shows (the gameplay hero adds the bonus height each
+// time) repeats 60 times a second of game time, counted from its first frame: once a frame at 60
+// frames a second, as the bonus was tuned, and the same bonus at 30 or 144. Counted once a frame,
+// a power jump gave 30 Hz half and 144 Hz more than twice the height of 60 Hz. The firing ends
+// with the frame in which the clip raises the target, so an uneven last frame can add what it
+// spans beyond that.
 void Climber::FirePowerJump() {
-    showPushCounted();
+    constexpr double kRepeatsPerSecond = 60;
+    const double now = eng::Time::time();
+    if (firingSince < 0) {
+        firingSince = now;
+        firingShown = 0;
+    }
+    const long due = 1 + static_cast<long>(std::floor((now - firingSince) * kRepeatsPerSecond + 1e-4));
+    for (; firingShown < due; ++firingShown) showPushCounted();
     const int side = s_.xZundoPos > 0 ? 3 : 0;
     int which = -1;
     if (s_.touchobst == 3) which = 0;

@@ -122,6 +122,8 @@ public:
     eng::Vec2 startTouch{};         // where the measured drag began (pixels)
     eng::Vec3 faderPos{};
     eng::Vec3 xpPosition{};         // where the last orb was placed
+    double firingSince = -1;       // game time of the power jump firing's first frame; -1: none
+    long firingShown = 0;          // how often the firing has been shown (its bonus added) so far
 
     // Registers what both heroes offer the clips, the UI and the content files under the same
     // names; each class registers the entries only it has besides these.
@@ -132,6 +134,7 @@ protected:
 
     // The swipe threshold (screen height / width in world units x 4), compared with pixels.
     static float swipeThresholdForScreen();
+    bool swipedBy(eng::Vec2 drag);  // a drag past the threshold: the swipe's trigger, no tap
     // Registers the instance and the swipe threshold, takes the hero's components, starts a
     // fresh streak on the right wall and sets the time scale to 1.
     void setUpHero();

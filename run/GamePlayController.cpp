@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "climber/Zundo.h"
@@ -112,14 +113,27 @@ void GamePlayController::CheckIfPlayComesFromPlayAgain() {
     }
 }
 
+// The height grows 30 a second of game time, whatever the frames are. Counted as a wait of
+// 0.025 s that ends at the first frame past it, it grew one a frame at most: 30 a second at 30
+// and at 60 frames a second, 40 at 120, about 22 with frames of 8 to 60 ms, and a long hitch
+// lost all but one of the ticks it spanned. 30 a second is what the climb has always
+// shown at the common rates, and what the pattern bands (by height) were laid out for. A long
+// frame counts every tick it spans, one at a time, so a best height it steps over still shows
+// its title. Nothing counts while the time scale is 0.
 eng::Routine GamePlayController::CountScore() {
-    // One tick per 0.025 s of game time, at most one per frame. Each pass begins its next wait in
-    // the same frame, exactly as relaunching the routine would; it ends only with the object.
+    constexpr double kTicksPerSecond = 30;
+    const double from = eng::Time::time();
+    long counted = 0;
     for (;;) {
-        co_await eng::waitSeconds(0.025f);
-        score = sat::add(score, 1);
+        co_await eng::nextFrame();
+        const long due = static_cast<long>(std::floor((eng::Time::time() - from) * kTicksPerSecond + 1e-6));
+        if (counted == due) continue;
+        while (counted < due) {
+            ++counted;
+            score = sat::add(score, 1);
+            CheckIfHighScoreIsHighScore();
+        }
         setFittedLabel(scoreText, "scoreText", "", score, scoreSize, canvasWidth() - 2 * kScoreRowSides, 0.70f);
-        CheckIfHighScoreIsHighScore();
     }
 }
 

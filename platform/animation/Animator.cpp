@@ -2,6 +2,7 @@
 #include "platform/animation/Animator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Script.h"
@@ -34,6 +35,11 @@ void moveBy(GameObject& o, Vec2 d) {
         Vec3 p = o.localPosition();
         o.setLocalPosition({p.x + d.x, p.y + d.y, p.z});
     }
+}
+
+bool movesTransform(AnimProperty p) {
+    return p == AnimProperty::PositionX || p == AnimProperty::PositionY || p == AnimProperty::Rotation ||
+           p == AnimProperty::ScaleX || p == AnimProperty::ScaleY;
 }
 
 // The colour a clip tints: the sprite's, else the label's, else the image's.
@@ -76,6 +82,7 @@ void Animator::setTrigger(std::string_view n) {
     const int i = triggerIndex(n);
     if (i >= 0) {
         triggers_[i] = 1;
+        triggerSetAt_[i] = clock_;
     } else if (owner && ctrl_) {
         owner->runtime().reportError(owner->path(), "no trigger \"" + std::string(n) + "\" in " + ctrl_->name);
     }
@@ -115,6 +122,7 @@ void Animator::setController(std::shared_ptr<const Controller> c) {
     time_ = 0;
     firstUpdate_ = true;
     triggers_.assign(ctrl_ ? ctrl_->triggers.size() : 0, 0);
+    triggerSetAt_.assign(triggers_.size(), 0);
     transTrigger_.clear();
     state_ = -1;
     if (!ctrl_) return;
@@ -154,12 +162,13 @@ bool Animator::interrupted(unsigned gen) const {
     return gen != gen_ || pendingPlay_ >= 0 || !enabled || !owner->activeInHierarchy();
 }
 
-void Animator::applyCurves(const Bound& b, const Clip& c, float t) {
+void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly) {
     for (size_t i = 0; i < c.curves.size() && i < b.targets.size(); ++i) {
         if (static_cast<int>(i) == b.rootX || static_cast<int>(i) == b.rootY) continue;
         GameObject* o = b.targets[i].get();
         if (!o) continue;
         const Curve& cv = c.curves[i];
+        if (poseOnly && !movesTransform(cv.property)) continue;
         const float v = cv.sample(t);
         switch (cv.property) {
             case AnimProperty::PositionX: setAxis(*o, 0, v); break;
@@ -210,13 +219,16 @@ bool Animator::fireEvents(const Clip& c, float from, float to, bool includeFrom,
     return true;
 }
 
-bool Animator::takeTransition(bool atEnd) {
+// waitingOnly: only transitions on a trigger that was waiting before this update began or was
+// set by one of its events, not on one this frame's scripts set after the last update.
+bool Animator::takeTransition(bool atEnd, bool waitingOnly) {
     const auto& ts = ctrl_->transitions;
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < ts.size(); ++i) {
             const Transition& t = ts[i];
             if (pass == 0 ? t.from != state_ : t.from != -1) continue;
             const int ti = i < transTrigger_.size() ? transTrigger_[i] : -1;
+            if (waitingOnly && (ti < 0 || triggerSetAt_[ti] + 1 == clock_)) continue;
             if (t.atEnd && !atEnd) continue;
             if (ti >= 0 && !triggers_[ti]) continue;
             if (ti < 0 && !t.atEnd) continue;  // no condition at all: never taken
@@ -227,6 +239,25 @@ bool Animator::takeTransition(bool atEnd) {
         }
     }
     return false;
+}
+
+// The physics steps of a frame come before its state machine update: without this, a frame
+// longer than a step would leave the steps in between to meet the world where the last frame
+// left the clip, a step to a frame late (a hop's push colliders, a leap's hit box).
+void Animator::poseAhead(float ahead) {
+    if (!ctrl_ || !enabled || !owner || state_ < 0 || !bound_ || firstUpdate_ || pendingPlay_ >= 0) return;
+    if (!(ahead > 0)) return;
+    const AnimState& st = ctrl_->states[state_];
+    const Clip* c = st.clip.get();
+    if (!c || !(c->length > 0) || !(st.speed > 0) || state_ >= static_cast<int>(states_.size())) return;
+    const Bound& b = states_[state_];
+    const float len = c->length;
+    const float t = time_ + ahead * st.speed;
+    // Past the clip's end a one-shot clip holds there (whatever follows starts with the update);
+    // a loop's curves go round again, its root motion holds (the update starts the next pass).
+    const float curveT = t <= len ? t : st.loop ? std::fmod(t, len) : len;
+    applyCurves(b, *c, curveT, true);
+    moveRoot(b, *c, std::min(t, len));
 }
 
 void Animator::update(float dt) {
@@ -240,7 +271,19 @@ void Animator::update(float dt) {
     }
     if (!(dt > 0)) dt = 0;
     const unsigned gen = gen_;
+    // Triggers set from here on, by events, are told from those this frame's scripts set before.
+    struct Clock {
+        unsigned& c;
+        explicit Clock(unsigned& r) : c(r) { ++c; }
+        ~Clock() { ++c; }
+    } clock{clock_};
     float rem = dt;  // seconds of this update not yet played
+    // A state entered inside this update, at a clip's end: a trigger already waiting for it
+    // fires at that moment, and the rest of the update goes to the state it leads to (a tap made
+    // during a hop starts the next hop where the last one ends, not a frame later). A trigger
+    // this frame's scripts set came with the frame's input, at its end: it fires after the
+    // update has played, as from any state.
+    bool entered = false;
     for (int step = 0; step < kMaxStepsPerUpdate; ++step) {
         const AnimState& st = keep->states[state_];
         const Bound& b = states_[state_];
@@ -256,9 +299,16 @@ void Animator::update(float dt) {
                 if (!fireEvents(*c, 0, 0, true, b)) return;
             }
         }
+        if (entered) {
+            if (takeTransition(false, true)) continue;
+            entered = false;
+        }
         // A state without a clip (or with an empty one) holds and counts as ended at once.
         if (!c || !(c->length > 0)) {
-            if (takeTransition(true)) continue;
+            if (takeTransition(true)) {
+                entered = rem > 0;
+                continue;
+            }
             return;
         }
         const float len = c->length;
@@ -286,7 +336,10 @@ void Animator::update(float dt) {
         applyCurves(b, *c, len);
         moveRoot(b, *c, len);
         if (interrupted(gen)) return;
-        if (takeTransition(true)) continue;  // the leftover time goes into the new state
+        if (takeTransition(true)) {  // the leftover time goes into the new state
+            entered = rem > 0;
+            continue;
+        }
         if (!st.loop) return;
         // Next pass: the root baseline restarts at the clip's start, time-0 events fire again.
         time_ = 0;

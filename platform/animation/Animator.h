@@ -93,6 +93,11 @@ public:
     // Engine side: advances by dt seconds (already scaled or not), applies curves and root
     // motion, fires events in time order, takes transitions.
     void update(float dt);                        // one update of dt seconds
+    // Between two updates: poses the object (and the children its clip moves) where the current
+    // state's clip will be `ahead` seconds after the last update. Positions, rotations, scales
+    // and root motion only; events, transitions, active flags and colours wait for the update.
+    void poseAhead(float ahead);
+    double updatedTo = 0;                         // engine side: the game time its last update reached
     void bindEvents();                            // resolves curve targets (once the children exist; else at the first update)
 
 private:
@@ -102,10 +107,10 @@ private:
     };
     void bind();
     void startState(int s);
-    void applyCurves(const Bound& b, const Clip& c, float t);
+    void applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly = false);
     void moveRoot(const Bound& b, const Clip& c, float t);
     bool fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b);
-    bool takeTransition(bool atEnd);
+    bool takeTransition(bool atEnd, bool waitingOnly = false);
     bool interrupted(unsigned gen) const;
     int triggerIndex(std::string_view name) const;
 
@@ -118,6 +123,8 @@ private:
     unsigned gen_ = 0;                           // bumped when the state is replaced from outside
     // Buffers from the engine's spares (core/Recycle.h): a state machine made in play allocates nothing.
     recycle::Vector<char> triggers_;             // one flag per declared trigger
+    recycle::Vector<unsigned> triggerSetAt_;     // per trigger: clock_ when it was last set
+    unsigned clock_ = 0;                         // odd during an update, even between updates
     recycle::Vector<int> transTrigger_;          // per transition: trigger index, -1 none
     // root motion: the clip's position of the object at the previous sample
     Vec2 lastRoot_{};

@@ -677,6 +677,7 @@ void Engine::runFrame(float dt) {
         const bool record = recordingMotion();
         if (record) recordStepStart();
         runSetUps();
+        poseAnimators(fixedTime_);
         runScripts(kPhysicsStep);
         physics_->step(*this, static_cast<float>(kFixedStep));
         if (record) recordStepEnd();
@@ -779,11 +780,28 @@ void Engine::updateAnimators() {
         Animator* a = o->animator_.get();
         if (!a || !a->enabled || !o->activeInHierarchy_ || o->destroyed_) continue;
         if (setUpPending(o)) continue;
+        const bool scaled = a->updateMode == Animator::UpdateMode::Scaled;
         try {
-            a->update(a->updateMode == Animator::UpdateMode::Unscaled ? unscaledDelta_ : delta_);
+            a->update(scaled ? delta_ : unscaledDelta_);
         } catch (const MissingReference& e) {
             reportError(o->path() + " animator", e.what());
         }
+        if (scaled) a->updatedTo = gameTime_;
+    }
+}
+
+// Before a physics step, every state machine on game time poses its object where its clip is
+// at the step's time (the frame's update, after the steps, goes on from where it stopped).
+void Engine::poseAnimators(double stepTime) {
+    const std::vector<GameObject*>& list = objectsWith(Listed::Animators);
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        GameObject* o = list[i];
+        Animator* a = o->animator_.get();
+        if (!a || !a->enabled || a->updateMode != Animator::UpdateMode::Scaled || !o->activeInHierarchy_ || o->destroyed_)
+            continue;
+        if (setUpPending(o)) continue;
+        a->poseAhead(static_cast<float>(stepTime - a->updatedTo));
     }
 }
 

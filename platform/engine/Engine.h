@@ -5,8 +5,10 @@
 // One frame, in this order (runFrame):
 //  1. Input: this frame's touch list is built; UI clicks are delivered.
 //  2. Physics steps: game time advances by the scaled delta; while a fixed 0.02 s step is due:
-//     pending set-ups, every active script's onPhysicsStep, bodies follow their objects, the
-//     world steps, dynamic bodies write back, contact callbacks (begin, continue, end).
+//     pending set-ups, state machines on game time pose their objects where their clips are at
+//     the step's time (transforms and root motion only: events, transitions, active flags and
+//     colours wait for step 5), every active script's onPhysicsStep, bodies follow their
+//     objects, the world steps, dynamic bodies write back, contact callbacks (begin, continue, end).
 //  3. Pending set-ups, then every active script's onFrame.
 //  4. Routines resume; delayed and repeating calls that are due run.
 //  5. State machines update (scaled or unscaled), firing animation events in clip-time order;
@@ -172,6 +174,7 @@ private:
     void resumeRoutines();
     void runSchedules();
     void updateAnimators();
+    void poseAnimators(double stepTime);      // before a physics step: clips posed at its time
     static bool setUpPending(const GameObject* o);  // a script of o still waits for its onSetUp
     void visibility();
     void endOfFrame();

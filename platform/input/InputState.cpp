@@ -440,8 +440,14 @@ void InputState::apply(const PointerEvent& e) {
         case PointerEvent::Move:
             // A move only counts when the finger really travels (as a touch screen reports it).
             if (f && !ending && (f->pos.x != e.x || f->pos.y != e.y)) {
+                if (f->phase == TouchPhase::Began) {
+                    // A touch begins where it went down: the way it travelled in the same frame
+                    // (a quick flick in a long frame) shows next frame, as it would at a higher rate.
+                    carry_.push_back(e);
+                    break;
+                }
                 f->pos = {e.x, e.y};
-                if (f->phase != TouchPhase::Began) f->phase = TouchPhase::Moved;
+                f->phase = TouchPhase::Moved;
             }
             break;
         case PointerEvent::Up:

@@ -34,24 +34,38 @@ TEST_F(ClimberTest, GestureTable) {
         {"a drag that comes back before passing the threshold is a tap",
          "1 down 500 1000\n2 move 506 1000\n3 move 500 1000\n5 up", "tap"},
         {"a cancelled touch counts as a release", "1 down 500 1000\n3 cancel", "tap"},
+        // A slow or uneven frame can hold several of a finger's events: the gesture reads as it
+        // would at a high frame rate.
+        {"a drag past the threshold in the frame the finger goes down is a swipe",
+         "1 down 500 1000\n1 move 480 1000\n3 up", "swipe left"},
+        {"a swipe lifted in the frame its drag passes the threshold is a swipe",
+         "1 down 500 1000\n2 move 480 1000\n2 up", "swipe left"},
+        {"a flick that goes down, travels and lifts within one frame is a swipe",
+         "1 down 500 1000\n1 move 520 1000\n1 up", "swipe right"},
+        {"a tap that shifts less than the threshold as it lifts is a tap", "1 down 500 1000\n2 move 505 1000\n2 up",
+         "tap"},
+        {"a tap that shifts less than the threshold within one frame is a tap",
+         "1 down 500 1000\n1 move 494 1000\n1 up", "tap"},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
-        start(1000, 2000);
-        ASSERT_FLOAT_EQ(zundo().screenSwipeDelta, 8.0f);
-        input(r.script);
-        int last = 0;
-        for (const char* p = r.script; *p; ++p)
-            if (p == r.script || p[-1] == '\n') last = std::atoi(p);
-        frames(last + 1);
-        EXPECT_EQ(outcome(anim()), r.expected);
-        if (std::string(r.expected) != "tap") {
-            // The swipe cleared the tap: lifting the finger afterwards made no small jump.
-            EXPECT_FALSE(anim().isTriggerSet("smallJumpRight"));
-            EXPECT_FALSE(ZundoState::tapRequested);
+    for (const FrameSteps& fs : kFrameSteps)
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(fs.name) + ": " + r.what);
+            start(1000, 2000);
+            quietWorld();  // no rock ends the climb while a finger is held
+            ASSERT_FLOAT_EQ(zundo().screenSwipeDelta, 8.0f);
+            input(r.script);
+            int last = 0;
+            for (const char* p = r.script; *p; ++p)
+                if (p == r.script || p[-1] == '\n') last = std::atoi(p);
+            for (int i = 0; i <= last + 1; ++i) step(fs);
+            EXPECT_EQ(outcome(anim()), r.expected);
+            if (std::string(r.expected) != "tap") {
+                // The swipe cleared the tap: lifting the finger afterwards made no small jump.
+                EXPECT_FALSE(anim().isTriggerSet("smallJumpRight"));
+                EXPECT_FALSE(ZundoState::tapRequested);
+            }
+            EXPECT_FALSE(ZundoState::isDragging);
         }
-        EXPECT_FALSE(ZundoState::isDragging);
-    }
 }
 
 TEST_F(ClimberTest, OnlyTheFirstFingerIsRead) {

@@ -73,6 +73,79 @@ TEST_F(PushTest, ARockHitsAClimbingHeroAndIsPushedByASmallJump) {
     }
 }
 
+// Which falling rocks a tap pushes does not depend on the frames: a rock at height d above the
+// hero when the frame that reads the lifted finger ends is pushed for the same heights at 30, 60
+// and 120 Hz, with uneven frames and with hitches. (The physics steps inside a long frame meet
+// the push colliders where the hop has them at that step; uneven frames end between two steps,
+// which moves an edge of the range by up to one 0.1 row.)
+TEST_F(PushTest, ATapPushesTheSameRocksAtEveryFrameStep) {
+    std::vector<FrameSteps> rates(std::begin(kFrameSteps), std::end(kFrameSteps));
+    rates.push_back({"hitches", {1 / 60.f, 0.1f, 1 / 60.f, 0.07f}});
+    rates.push_back({"8-60 ms", {0.008f, 0.06f, 0.023f, 0.041f, 0.012f, 0.055f, 0.031f}});
+    constexpr float kRelease = 0.8f;  // game time at which the frame that reads the release ends, or just after
+    float refLo = -1, refHi = -1;
+    for (const FrameSteps& fs : rates) {
+        SCOPED_TRACE(fs.name);
+        float lo = -1, hi = -1;
+        bool gap = false;
+        for (int row = 6; row <= 38; ++row) {
+            const float d = 0.1f * float(row);
+            start(1080, 1920);
+            quietWorld();
+            LifeHandlerState::health = 100;
+            while (e->gameTime() < 0.5 - 1e-6) e->runFrame(kDt);
+            // The frames to come: the finger goes down in the next one and is lifted in the one
+            // that ends at kRelease.
+            const double t0 = e->gameTime();
+            double end = t0;
+            long release = 0;
+            while (end < kRelease - 1e-6 || release < 2) end += fs.at(e->frameCount() + release++);
+            eng::GameObject* rock = drop(tags::SmallObstacle, {1.3f, 20, 0});
+            const float speed = -rock->body()->velocity().y;
+            rock->setWorldPosition({1.3f, heroY() + d + speed * float(end - t0), 0});
+            input("1 down 540 1400\n" + std::to_string(release) + " up");
+            for (int i = 0; i < 200; ++i) step(fs);
+            if (ZundoState::touchobst > 0) {
+                if (lo < 0) lo = d;
+                else if (hi < d - 0.15f) gap = true;
+                hi = d;
+            }
+        }
+        ASSERT_GT(lo, 0) << "nothing was pushed";
+        EXPECT_FALSE(gap) << "the pushed heights are not one range";
+        EXPECT_GT(lo, 0.65f) << "a rock on the helmet was pushed";
+        EXPECT_LT(hi, 3.75f) << "a rock far above was pushed";
+        if (refLo < 0) {
+            refLo = lo;
+            refHi = hi;
+        }
+        EXPECT_NEAR(lo, refLo, 0.11f) << "pushed from " << lo << " to " << hi;
+        EXPECT_NEAR(hi, refHi, 0.11f) << "pushed from " << lo << " to " << hi;
+    }
+}
+
+// A tap made during a hop waits for it and starts the next hop the moment the first one is over,
+// also when that moment falls inside a long frame: two quick taps make the same two hops at any
+// frame rate.
+TEST_F(PushTest, ATapMadeDuringAHopStartsTheNextHopWhereTheFirstEnds) {
+    const eng::Controller& hero = *anim().controller();
+    const int hop = hero.findState("SmallJumpRight");
+    ASSERT_GE(hop, 0);
+    const float length = hero.states[hop].clip->length;
+    for (const FrameSteps& fs : kFrameSteps) {
+        SCOPED_TRACE(fs.name);
+        start(1080, 1920);
+        quietWorld();
+        input("1 tap");
+        ASSERT_TRUE(stepUntil(fs, [&] { return state() == "SmallJumpRight"; }, 20));
+        const double first = e->gameTime() - anim().stateTime();
+        ASSERT_TRUE(stepUntil(fs, [&] { return e->gameTime() > first + 0.2; }, 100));
+        input("1 tap");
+        ASSERT_TRUE(stepUntil(fs, [&] { return state() == "SmallJumpRight" && e->gameTime() - anim().stateTime() > first + 0.3; }, 200));
+        EXPECT_NEAR(e->gameTime() - anim().stateTime() - first, length, 1e-4);
+    }
+}
+
 TEST_F(PushTest, ARockArrivingAfterTheWindowIsNoPushButAHit) {
     quietWorld();
     LifeHandlerState::health = 3;
@@ -146,46 +219,54 @@ TEST_F(PushTest, NinePushesInARow) {
     EXPECT_EQ(heroPlays("hero_endPowerJump9"), 1);
 }
 
-// The firing repeats its bonus in every frame from the push that reaches the target until the
-// clip raises the target, and the push's own orb adds it once more.
-TEST_F(PushTest, ThePowerJumpAddsItsBonusEveryFrameOfTheFiringAndOnceAtTheOrb) {
-    quietWorld();
-    LifeHandlerState::health = 3;
-    eng::World::find("/GamePlayController")->setActive(false);  // no height ticks in between
-    ZundoState::powerJumpBonus3 = 1000;
-    for (int push = 1; push <= 3; ++push) {
-        ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 600));
-        if (push == 3) break;
-        rockAbove();
-        input("1 tap");
-        ASSERT_TRUE(until([&] { return ZundoState::touchobst == push; }, 60));
-    }
-    const int before = GamePlayControllerState::score;
-    rockAbove();
-    input("1 tap");
-    long reached = -1, raised = -1;
-    ASSERT_TRUE(until(
-        [&] {
-            if (reached < 0 && ZundoState::touchobst == 3) reached = e->frameCount();
-            if (raised < 0 && ZundoState::obstToTouch == 6) raised = e->frameCount();
-            return raised >= 0 && !SmallObstacleScriptState::giveXP && activeNamed("Orb3xp") == 1;
-        },
-        120));
-    // The firing lasts from the push's frame until the clip raises the target, its event's time
-    // into the clip (give or take the frame it starts in).
-    const long firing = raised - reached + 1;
+// The firing repeats its bonus from the push that reaches the target until the clip raises the
+// target, 60 times a second of game time (once a frame at 60 Hz), and the push's own orb adds it
+// once more: the same bonus at 30, 60 and 120 Hz; uneven frames may add what their last frame
+// spans past the raise.
+TEST_F(PushTest, ThePowerJumpAddsItsBonusSixtyTimesASecondOfTheFiringAndOnceAtTheOrb) {
     const eng::Controller& hero = *anim().controller();
     const int jump = hero.findState("PowerJumpRight3");
     ASSERT_GE(jump, 0);
     float raiseAt = -1;
     for (const eng::AnimEvent& ev : hero.states[jump].clip->events)
         if (ev.method == "IncreaseObstToTouch") raiseAt = ev.time;
-    ASSERT_GT(raiseAt, 2 * kDt) << "the clip raises the target at once";
-    EXPECT_NEAR(firing * kDt, raiseAt, 1.5f * kDt) << firing << " frames";
-    EXPECT_EQ(GamePlayControllerState::score - before, 1000 * (firing + 1));
-    EXPECT_TRUE(state().rfind("PowerJumpRight3", 0) == 0) << state();
-    // The repetition left its trigger set; the clip cleared it.
-    EXPECT_FALSE(anim().isTriggerSet("rightPowerJump"));
+    ASSERT_GT(raiseAt, 0.05f) << "the clip raises the target at once";
+    const int repeats = 1 + static_cast<int>(std::floor(raiseAt * 60 + 1e-3f));
+    for (const FrameSteps& fs : kFrameSteps) {
+        SCOPED_TRACE(fs.name);
+        start(1080, 1920);
+        quietWorld();
+        LifeHandlerState::health = 3;
+        eng::World::find("/GamePlayController")->setActive(false);  // no height ticks in between
+        ZundoState::powerJumpBonus3 = 1000;
+        for (int push = 1; push <= 3; ++push) {
+            ASSERT_TRUE(stepUntil(fs, [&] { return climbingAndClosed(); }, 1200));
+            if (push == 3) break;
+            rockAbove();
+            input("1 tap");
+            ASSERT_TRUE(stepUntil(fs, [&] { return ZundoState::touchobst == push; }, 120));
+        }
+        const int before = GamePlayControllerState::score;
+        rockAbove();
+        input("1 tap");
+        ASSERT_TRUE(stepUntil(
+            fs,
+            [&] { return ZundoState::obstToTouch == 6 && !SmallObstacleScriptState::giveXP && activeNamed("Orb3xp") == 1; },
+            240));
+        const int added = (GamePlayControllerState::score - before) / 1000;
+        EXPECT_EQ((GamePlayControllerState::score - before) % 1000, 0);
+        float longest = 0;
+        for (float d : fs.dts) longest = std::max(longest, d);
+        if (fs.dts.size() == 1) {
+            EXPECT_EQ(added, repeats + 1);
+        } else {
+            EXPECT_GE(added, repeats + 1);
+            EXPECT_LE(added, repeats + 1 + static_cast<int>(longest * 60));
+        }
+        EXPECT_TRUE(state().rfind("PowerJumpRight3", 0) == 0) << state();
+        // The repetition left its trigger set; the clip cleared it.
+        EXPECT_FALSE(anim().isTriggerSet("rightPowerJump"));
+    }
 }
 
 // With the level-1 bonus B = 7 the walls run at 0.7 per step in the speed-up, at two thirds of

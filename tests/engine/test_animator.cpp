@@ -11,6 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/graphics/Renderer.h"
+#include "platform/physics/Physics.h"
 #include "platform/ui/UI.h"
 
 using namespace eng;
@@ -203,6 +204,43 @@ TEST_F(AnimatorTest, ClipEndTransitionOfALoopWaitsForTheEndOfAPassAndItsTrigger)
     EXPECT_EQ(a.currentStateName(), "Next");
     EXPECT_NEAR(a.stateTime(), 0.1f, 1e-4f);
     EXPECT_FALSE(a.isTriggerSet("go"));
+}
+
+// A trigger that waits for a state to take it (a tap made during a hop, for the next hop)
+// fires the moment that state is entered, also when that happens inside a long frame: the next
+// hop starts where the last one ended, not at the frame's end. A trigger set by this frame's
+// scripts, after the last update, came with the frame's input and fires at the frame's end.
+TEST(AnimatorWaitingTriggers, AWaitingTriggerFiresTheMomentItsStateIsEnteredWhateverTheFrames) {
+    const std::vector<std::pair<const char*, std::vector<float>>> rates = {
+        {"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
+        {"jittery", {1 / 60.f, 0.041f, 1 / 144.f, 1 / 30.f, 0.06f, 1 / 90.f, 0.008f}},
+        {"hitch", {1 / 60.f, 0.2f}},
+    };
+    constexpr float kHop = 0.455f;
+    for (bool waiting : {true, false})
+        for (const auto& [name, dts] : rates) {
+            SCOPED_TRACE(std::string(waiting ? "set during the hop, " : "set in the frame the hop ends, ") + name);
+            Engine engine{EngineConfig{}};
+            GameObject* o = engine.createObject("Hero");
+            Animator& a = o->addAnimator();
+            a.owner = o;
+            a.setController(machine({{"Hop", clip(kHop, {})}, {"Climb", clip(2, {}), true}},
+                                    {{"Hop", "Climb", "", true}, {"Climb", "Hop", "go"}}));
+            engine.startTree(o);
+            size_t i = 0;
+            auto next = [&] { return dts[i % dts.size()]; };
+            // The hop starts with the first frame, at game time 0.
+            while (engine.gameTime() + next() < kHop - 0.1) engine.runFrame(dts[i++ % dts.size()]);
+            if (waiting) a.setTrigger("go");
+            while (engine.gameTime() + next() < kHop) engine.runFrame(dts[i++ % dts.size()]);
+            if (!waiting) a.setTrigger("go");
+            engine.runFrame(dts[i++ % dts.size()]);  // the frame in which the hop ends
+            ASSERT_GT(engine.gameTime(), kHop);
+            EXPECT_EQ(a.currentStateName(), "Hop");
+            EXPECT_FALSE(a.isTriggerSet("go"));
+            const float since = waiting ? float(engine.gameTime()) - kHop : 0.0f;
+            EXPECT_NEAR(a.stateTime(), since, 1e-4f);
+        }
 }
 
 TEST_F(AnimatorTest, OwnTransitionsComeBeforeAnyStateOnesWhateverTheFileOrder) {
@@ -450,6 +488,113 @@ TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp
             engine.runFrame(dt);
             EXPECT_EQ(gEvents, (Log{"Show", "setup", "Opened", "Pulse"}));
         }
+}
+
+// Counts the physics steps and notes the step in which its object's collider first met another.
+class StepCounter : public Script {
+public:
+    static constexpr const char* kClassName = "StepCounter";
+    static int steps, metAt;
+    static std::vector<float> xs;  // the object's world x as each step begins
+    void onPhysicsStep() override {
+        ++steps;
+        xs.push_back(gameObject().worldPosition().x);
+    }
+    void onTriggerBegin(const Contact&) override {
+        if (metAt < 0) metAt = steps;
+    }
+    void A() { gEvents.push_back("A at step " + std::to_string(steps)); }
+};
+int StepCounter::steps = 0, StepCounter::metAt = -1;
+std::vector<float> StepCounter::xs;
+ZUNDO_SCRIPT(StepCounter) { r.method("A", &StepCounter::A); }
+
+// A clip carries a kinematic collider across to a trigger gate at x = 1.01 (a hand on a child, as the hero's
+// push colliders are, or the object itself by root motion, as in a leap). The collider meets
+// the gate in the physics step at which the clip has it there, whatever the frames are; frames
+// longer than a step do not leave the steps in between to meet the world where the last frame
+// left the clip.
+TEST(AnimatorAndPhysics, ACollidersMovedByAClipMeetTheWorldAtTheStepTheClipBringsThemThere) {
+    const std::vector<std::pair<const char*, std::vector<float>>> rates = {
+        {"30 Hz", {1 / 30.f}},
+        {"60 Hz", {1 / 60.f}},
+        {"120 Hz", {1 / 120.f}},
+        {"jittery", {1 / 60.f, 0.041f, 1 / 144.f, 1 / 30.f, 0.06f, 1 / 90.f, 0.008f}},
+        {"hitch", {1 / 60.f, 1 / 60.f, 0.2f}},
+    };
+    for (bool root : {false, true}) {
+        int expected = -1;
+        for (const auto& [name, dts] : rates) {
+            SCOPED_TRACE(std::string(root ? "root motion" : "a child") + ", " + name);
+            StepCounter::steps = 0;
+            StepCounter::metAt = -1;
+            StepCounter::xs.clear();
+            Engine engine{EngineConfig{}};
+            GameObject* gate = engine.createObject("Gate");
+            gate->setLocalPosition({1.01f, 0, 0});
+            gate->addBody().setGravityScale(0);  // a falling rock's kind of body, held still
+            gate->addCollider(Collider::Box).size = {0.1f, 1};
+            gate->colliders()[0]->setTrigger(true);
+            GameObject* mover = engine.createObject("Mover");
+            GameObject* hand = root ? mover : engine.createObject("Hand", mover);
+            hand->addScript<StepCounter>();
+            hand->addBody().setKinematic(true);
+            hand->addCollider(Collider::Box).size = {0.1f, 0.1f};
+            Animator& a = mover->addAnimator();
+            a.owner = mover;
+            a.applyRootMotion = root;
+            // 0 to 2 in one second, from the first frame on: at step 23 (0.46 s) the hand's right
+            // edge is at 0.97, past the gate's left edge at 0.96; at step 22 it is 0.03 short.
+            a.setController(machine({{"Swing", clip(1, {}, {curve(root ? "" : "Hand", AnimProperty::PositionX, {{0, 0}, {1, 2}})})}}, {}));
+            engine.startTree(gate);
+            engine.startTree(mover);
+            for (size_t i = 0; StepCounter::metAt < 0 && engine.gameTime() < 2; ++i) engine.runFrame(dts[i % dts.size()]);
+            ASSERT_GE(StepCounter::metAt, 0) << "never met the gate";
+            // The clip is 0.42 s in at step 22 (0.44 s of game time): the edge at 0.94.
+            EXPECT_EQ(StepCounter::metAt, 23);
+            if (expected < 0) expected = StepCounter::metAt;
+            EXPECT_EQ(StepCounter::metAt, expected);
+            // Each step saw the clip where it was at that step's time.
+            for (size_t k = 1; k < StepCounter::xs.size() && k < 60; ++k)
+                EXPECT_NEAR(StepCounter::xs[k], std::min(2.0f, 2 * 0.02f * float(k + 1)), 1e-3f) << "step " << k + 1;
+        }
+    }
+}
+
+// Between frames only the clip's pose moves ahead: its events, its transitions and the active
+// flags and colours it animates wait for the frame's update, as ever.
+TEST(AnimatorAndPhysics, BetweenFramesEventsTransitionsAndFlagsWaitForTheFrame) {
+    gEvents.clear();
+    StepCounter::steps = 0;
+    StepCounter::xs.clear();
+    Engine engine{EngineConfig{}};
+    GameObject* mover = engine.createObject("Mover");
+    GameObject* light = engine.createObject("Light", mover);
+    mover->addScript<StepCounter>();
+    light->addRenderer();
+    Animator& a = mover->addAnimator();
+    a.owner = mover;
+    a.applyRootMotion = true;
+    a.setController(machine(
+        {{"Swing", clip(0.1f, {{0.05f, "A"}},
+                        {curve("", AnimProperty::PositionX, {{0, 0}, {0.1f, 1}}),
+                         curve("Light", AnimProperty::Active, {{0, 1}, {0.04f, 1}, {0.05f, 0}}),
+                         curve("Light", AnimProperty::Alpha, {{0, 1}, {0.1f, 0}})})},
+         {"Rest", clip(1, {})}},
+        {{"Swing", "Rest", "", true}}));
+    engine.startTree(mover);
+    engine.runFrame(0.02f);  // the clip plays its first 0.02 s
+    ASSERT_EQ(a.currentStateName(), "Swing");
+    StepCounter::xs.clear();
+    engine.runFrame(0.2f);   // ten steps: the clip at 0.04, 0.06, ..., then held at its end
+    ASSERT_EQ(StepCounter::xs.size(), 10u);
+    const std::vector<float> want = {0.4f, 0.6f, 0.8f, 1, 1, 1, 1, 1, 1, 1};
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(StepCounter::xs[k], want[k], 1e-4f) << "step " << k;
+    // The event, the flag and the transition came with the frame's update, after every step.
+    EXPECT_EQ(gEvents, (Log{"A at step 11"}));
+    EXPECT_EQ(a.currentStateName(), "Rest");
+    EXPECT_FALSE(light->activeSelf());
+    EXPECT_NEAR(mover->worldPosition().x, 1, 1e-4f);
 }
 
 TEST(CurveTest, SamplesLinearlyAndHoldsOutside) {

@@ -179,6 +179,10 @@ TEST_F(InputFrames, ScriptLinesBecomeTouchesFrameByFrame) {
         {"0 down 10 20\n1 move 10 20", {"0:B@10,1900", "0:S@10,1900"}},
         // A down and its up in one frame still show a Began first.
         {"0 down 10 20\n0 up", {"0:B@10,1900", "0:E@10,1900", ""}},
+        // A touch that travels in the frame it goes down begins where it went down; the travel
+        // shows next frame, and a lift that came with it in the frame after the Began.
+        {"0 down 10 20\n0 move 90 20\n1 move 95 20", {"0:B@10,1900", "0:M@95,1900", "0:S@95,1900"}},
+        {"0 down 10 20\n0 move 90 20\n0 up", {"0:B@10,1900", "0:E@90,1900", ""}},
         // Lifted and put down again in one frame: the new touch begins next frame.
         {"0 down 10 20\n1 up\n1 down 30 40", {"0:B@10,1900", "0:E@10,1900", "0:B@30,1880", "0:S@30,1880"}},
         // Taps on consecutive frames are two taps, not one.

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/Autoplayer.h"
+#include "core/SharedState.h"
+#include "platform/animation/Animator.h"
+#include "platform/content/Content.h"
 #include "platform/graphics/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/World.h"
 #include "platform/input/InputState.h"
 #include "platform/graphics/Renderer.h"
+#include "world/ObjectPooler.h"
 #include "tests/replay/RunnerFixture.h"
 
 namespace {
@@ -44,7 +50,7 @@ struct RockWorld {
 
 struct Reaction {
     double seenAt = -1;     // real time after the first frame that showed the rock
-    double touchedAt = -1;  // real time before the frame in which the player's finger came down
+    double touchedAt = -1;  // real time at which the frame that read the player's finger down began
     float downX = 0, moveX = 0;
 };
 
@@ -56,8 +62,8 @@ Reaction play(int skill, float rockX, float rockY, float speed, const std::vecto
     double t = 0;
     for (size_t i = 0; t < seconds; ++i) {
         const float dt = steps[i % steps.size()];
-        const double before = w.engine.unscaledTime();
-        player.beforeFrame(w.engine);
+        const double start = w.engine.unscaledTime() + dt;  // real time as this frame begins
+        player.beforeFrame(w.engine, dt);
         w.engine.runFrame(dt);
         t += dt;
         const eng::Vec3 p = w.rock->worldPosition();
@@ -66,7 +72,7 @@ Reaction play(int skill, float rockX, float rockY, float speed, const std::vecto
         for (const eng::Touch& touch : w.engine.input().touches) {
             if (touch.fingerId != 1) continue;
             if (touch.phase == eng::TouchPhase::Began && r.touchedAt < 0) {
-                r.touchedAt = before;
+                r.touchedAt = start;
                 r.downX = touch.position.x;
             }
             if (touch.phase == eng::TouchPhase::Moved && r.moveX == 0) r.moveX = touch.position.x;
@@ -116,6 +122,76 @@ TEST(Autoplayer, WhatIsNotOnScreenIsNotThere) {
         const Reaction r = play(3, c.x, c.y, c.speed, {1.0f / 60}, 3);
         EXPECT_LT(r.touchedAt, 0) << "the player moved at " << r.touchedAt;
     }
+}
+
+// The player times its tap by the rock, not by the frames: at skill 5 (no misjudged speeds, a
+// 10 ms thumb) the finger lifts with a lone rock at the same height above the hero at 30, 60
+// and 120 Hz and with jittery frames, give or take what waiting for the frame that reads the
+// lift costs. (A tap that only lifted the frame after the thumb came down, as the planning did
+// not expect, lifted a whole frame late: 33 ms at 30 Hz, 8 ms at 120.)
+TEST(Autoplayer, ItTimesATapByTheRockWhateverTheFrames) {
+    const std::vector<std::pair<const char*, std::vector<float>>> rates = {
+        {"30 Hz", {1.0f / 30}},
+        {"60 Hz", {1.0f / 60}},
+        {"120 Hz", {1.0f / 120}},
+        {"jittery", {0.016f, 0.041f, 0.0083f, 0.06f, 0.012f, 0.033f, 0.0091f, 0.05f}},
+    };
+    std::vector<float> medians, longest;
+    float speed = 0;
+    for (const auto& [name, steps] : rates) {
+        SCOPED_TRACE(name);
+        ZundoState::addEnvironmentSpeed = false;
+        ZundoState::spawnAfterPowerJump = false;
+        ZundoState::smallJumping = false;
+        MountainsMoverState::obstacleRandomSpeed = false;
+        eng::EngineConfig cfg;
+        cfg.contentDir = ZUNDO_SOURCE_DIR "/content";
+        eng::Engine e(cfg);
+        std::vector<std::string> errs;
+        eng::loadContent(e, cfg.contentDir, errs);
+        e.loadScene("GamePlay");
+        e.runFrame(1.0f / 60);
+        std::vector<eng::GameObject*> walls;
+        eng::World::findAllWithTag("SideBound", walls);
+        for (eng::GameObject* w : walls) w->setActive(false);  // no rock patterns: one rock at a time
+        LifeHandlerState::health = 100;
+        eng::GameObject* hero = eng::World::find("/Hero");
+        ASSERT_NE(hero, nullptr);
+        Autoplayer player(5, 9);
+        size_t f = 0;
+        auto frame = [&] {
+            const float dt = steps[f++ % steps.size()];
+            player.beforeFrame(e, dt);
+            e.runFrame(dt);
+        };
+        std::vector<float> heights;  // of each rock above the hero as the lifted finger is read
+        for (int rock = 0; rock < 20; ++rock) {
+            ZundoState::obstToTouch = 1000;  // no power jump between the rocks
+            const std::string climbing = ZundoState::xZundoPos > 0 ? "ClimbRight" : "ClimbLeft";
+            for (int i = 0; i < 2000 && hero->animator()->currentStateName() != climbing; ++i) frame();
+            const double settle = e.gameTime() + 0.3 + 0.035 * rock;
+            while (e.gameTime() < settle) frame();
+            eng::GameObject* r = ObjectPoolerState::Istance->SpawnFromPool(
+                "smallObstacle", {1.3f * (ZundoState::xZundoPos > 0 ? 1 : -1), 6.5f, 0}, 0);
+            ASSERT_NE(r, nullptr);
+            speed = -r->body()->velocity().y;
+            const int taps = int(player.counts().taps);
+            for (int i = 0; i < 3000 && r->activeInHierarchy(); ++i) {
+                frame();
+                if (player.counts().taps > taps && heights.size() < size_t(rock + 1))
+                    heights.push_back(r->worldPosition().y - hero->worldPosition().y);
+            }
+        }
+        ASSERT_GE(heights.size(), 18u) << "the player let lone rocks by";
+        std::sort(heights.begin(), heights.end());
+        medians.push_back(heights[heights.size() / 2]);
+        longest.push_back(*std::max_element(steps.begin(), steps.end()));
+    }
+    // Waiting for the frame that reads the lift costs half a frame on average; a thumb lands
+    // within 10 ms.
+    for (size_t i = 1; i < medians.size(); ++i)
+        EXPECT_NEAR(medians[i], medians[0], speed * (0.5f * std::max(longest[i], longest[0]) + 0.01f))
+            << rates[i].first << " against " << rates[0].first;
 }
 
 class AutoplaySessions : public testsupport::RunnerTest {};
@@ -197,32 +273,39 @@ int firstClimb(const std::string& dumps) {
     return best;  // still climbing at the end
 }
 
-TEST_F(AutoplaySessions, AtTheDefaultSkillItClimbsPast6000OnMostSeeds) {
-    // Eight first climbs on a fresh save, side by side.
-    std::vector<pid_t> games;
-    for (int seed = 1; seed <= 8; ++seed) {
-        const std::string n = std::to_string(seed);
-        games.push_back(spawn({"--headless", "--autoplay", "--scene", "GamePlay", "--frames", "50000", "--seed", n,
-                               "--save", path("save" + n + ".json"), "--dump-every", "30", "--dump",
-                               path("climb" + n + ".jsonl")},
-                              "", path("climb" + n + ".log")));
+// At 1/60 s frames and on a jittery phone (steps drawn from 8 to 60 ms) alike: the height counts
+// by game time and the player's thumb by real time, so uneven frames cost it no more than
+// their wait for the frame that reads the finger.
+TEST_F(AutoplaySessions, AtTheDefaultSkillItClimbsPast6000OnMostSeedsAtSteadyAndJitteryFrames) {
+    for (const char* steps : {"0.016666668", "0.008:0.06"}) {
+        SCOPED_TRACE(steps);
+        // Eight first climbs on a fresh save, side by side.
+        std::vector<pid_t> games;
+        for (int seed = 1; seed <= 8; ++seed) {
+            const std::string n = std::to_string(seed);
+            games.push_back(spawn({"--headless", "--autoplay", "--scene", "GamePlay", "--frames", "50000", "--seed", n,
+                                   "--frame-dt", steps, "--save", path("save" + n + ".json"), "--dump-every", "30",
+                                   "--dump", path("climb" + n + ".jsonl")},
+                                  "", path("climb" + n + ".log")));
+        }
+        for (pid_t g : games) {
+            int status = 0;
+            ASSERT_EQ(waitpid(g, &status, 0), g);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        int past = 0;
+        std::string table;
+        for (int seed = 1; seed <= 8; ++seed) {
+            const std::string n = std::to_string(seed);
+            EXPECT_EQ(readFile(path("climb" + n + ".log")), "") << "seed " << seed;
+            const int h = firstClimb(readFile(path("climb" + n + ".jsonl")));
+            table += "seed " + n + ": " + std::to_string(h) + "\n";
+            if (h >= 6000) ++past;
+            std::filesystem::remove(path("save" + n + ".json"));
+        }
+        std::printf("frame steps %s\n%s", steps, table.c_str());
+        EXPECT_GE(past, 5) << table;
     }
-    for (pid_t g : games) {
-        int status = 0;
-        ASSERT_EQ(waitpid(g, &status, 0), g);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    int past = 0;
-    std::string table;
-    for (int seed = 1; seed <= 8; ++seed) {
-        const std::string n = std::to_string(seed);
-        EXPECT_EQ(readFile(path("climb" + n + ".log")), "") << "seed " << seed;
-        const int h = firstClimb(readFile(path("climb" + n + ".jsonl")));
-        table += "seed " + n + ": " + std::to_string(h) + "\n";
-        if (h >= 6000) ++past;
-    }
-    std::printf("%s", table.c_str());
-    EXPECT_GE(past, 5) << table;
 }
 
 }  // namespace

@@ -54,25 +54,48 @@ TEST_F(ControllerTest, StoredProgressSetsTheLabels) {
     }
 }
 
-TEST_F(ControllerTest, ScoreTicksAtMostOncePerFrameAndStopsAtTimeScaleZero) {
-    play();
-    int before = score();
-    for (int i = 0; i < 60; ++i) {
-        int s = score();
-        frames(1);
-        ASSERT_LE(score() - s, 1) << "frame " << i;
+// The height counts 30 a second of game time whatever the frames are: steady at 30 to 144 Hz,
+// uneven, or with long hitches (which count the ticks they span); a best height stepped over
+// inside one long frame still shows its title; nothing counts at time scale 0.
+TEST_F(ControllerTest, ScoreCountsThirtyASecondOfGameTimeAtEveryFrameStep) {
+    struct Steps {
+        const char* name;
+        std::vector<float> dts;
+    } rows[] = {
+        {"30 Hz", {1 / 30.f}},
+        {"60 Hz", {1 / 60.f}},
+        {"120 Hz", {1 / 120.f}},
+        {"144 Hz", {1 / 144.f}},
+        {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 1 / 90.f, 0.04f, 1 / 120.f}},
+        {"8-60 ms", {0.008f, 0.06f, 0.023f, 0.041f, 0.012f, 0.055f}},
+        {"hitches", {1 / 60.f, 1 / 60.f, 0.25f, 1 / 60.f, 0.11f}},
+    };
+    for (const Steps& r : rows) {
+        SCOPED_TRACE(r.name);
+        makeEngine(1080, 1920);
+        e->store().setInt(storekeys::HighScore, 100);
+        play();
+        LifeHandlerState::health = 1000;  // the rocks that come down meanwhile cost no climb
+        const int before = score();
+        const double from = e->gameTime();
+        bool titleSeen = false;
+        for (size_t i = 0; e->gameTime() - from < 8; ++i) {
+            frames(1, r.dts[i % r.dts.size()]);
+            if (active("/Canvas/GamePlayHighScoreText") && !titleSeen) {
+                titleSeen = true;
+                EXPECT_GE(score(), 100);
+            }
+        }
+        const double counted = (e->gameTime() - from) * 30;
+        EXPECT_NEAR(score() - before, counted, 1.0);
+        EXPECT_EQ(text("/Canvas/ScorePanel/ScoreText"), std::to_string(score()));
+        EXPECT_TRUE(titleSeen) << "the best height of 100 was passed without its title";
+
+        eng::Time::setScale(0);
+        const int paused = score();
+        frames(30, r.dts[0]);
+        EXPECT_EQ(score(), paused);
     }
-    EXPECT_EQ(score() - before, 30);  // 0.025 s ticks at 60 frames a second: every other frame
-    EXPECT_EQ(text("/Canvas/ScorePanel/ScoreText"), std::to_string(score()));
-
-    before = score();
-    frames(10, 0.1f);  // long frames still tick only once each
-    EXPECT_EQ(score() - before, 10);
-
-    eng::Time::setScale(0);
-    before = score();
-    frames(30);
-    EXPECT_EQ(score(), before);
 }
 
 TEST_F(ControllerTest, LongHeightsStayClearOfTheLabelsBesideThemOnEveryScreen) {

@@ -176,8 +176,9 @@ SoakResult soak(const SoakCase& c, const std::string& dir) {
         };
 
         while (e.gameTime() < kGameSeconds) {
-            player.beforeFrame(e);
-            e.runFrame(steps.next());
+            const float dt = steps.next();
+            player.beforeFrame(e, dt);
+            e.runFrame(dt);
             e.audio().clearRecorded();
             ++r.frames;
             if (r.frames % kDumpEvery == 0) dumps.check(e.dumpState(), r.problems);
