@@ -57,7 +57,10 @@ float Curve::sample(float t) const {
     if (keys.empty()) return 0;
     if (t <= keys.front().time) return keys.front().value;
     if (t >= keys.back().time) return keys.back().value;
-    auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
+    // The first key after t: most curves have a handful of keys, which a plain scan finds
+    // sooner than a binary search.
+    auto it = keys.size() <= 8 ? std::find_if(keys.begin() + 1, keys.end(), [t](const Keyframe& k) { return t < k.time; })
+                               : std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
     const Keyframe& b = *it;
     const Keyframe& a = *(it - 1);
     const float span = b.time - a.time;

@@ -53,7 +53,6 @@ ObjRef::ObjRef(GameObject* o) : ptr_(o) {
     if (o) alive_ = o->aliveToken();
 }
 
-GameObject* ObjRef::get() const { return (ptr_ && alive_ && *alive_) ? ptr_ : nullptr; }
 
 GameObject* ObjRef::operator->() const {
     if (GameObject* o = get()) return o;

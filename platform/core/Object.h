@@ -45,7 +45,7 @@ class ObjRef {
 public:
     ObjRef() = default;  // empty
     ObjRef(GameObject* o);                                  // empty when o is null
-    GameObject* get() const;                                // null when empty or destroyed
+    GameObject* get() const { return (ptr_ && alive_ && *alive_) ? ptr_ : nullptr; }  // null when empty or destroyed
     explicit operator bool() const { return get() != nullptr; }
     GameObject* operator->() const;                         // throws MissingReference when empty
     GameObject& operator*() const { return *operator->(); }
