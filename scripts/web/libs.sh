@@ -34,8 +34,8 @@ need_index() { [ -n "$(ls "$APTDIR/lists" 2>/dev/null | grep -v partial | grep -
 versions=()
 resolve() {
     versions=()
-    for spec in "${PKGS[@]}"; do
-        local name=${spec%%=*} want=${spec#*=} have
+    for pkg in "${PKGS[@]}"; do
+        local name=${pkg%%=*} want=${pkg#*=} have
         have=$("${APT[@]/apt-get/apt-cache}" showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
         if grep -qxF "$want" <<<"$have"; then versions+=("$name=$want")
         elif [ -n "$have" ]; then
@@ -74,11 +74,11 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 JOBS=$(nproc)
 
 fetch() {  # fetch NAME=VERSION -> prints the unpacked source folder
-    local spec=$1 name=${1%%=*} ver=${1#*=}
+    local pkg=$1 name=${1%%=*} ver=${1#*=}
     local up=${ver#*:}; up=${up%-*}
     local dir=$CACHE/src/$name-$ver
     if [ ! -d "$dir" ]; then
-        (cd "$CACHE/src" && "${APT[@]}" source --download-only "$spec" >&2)
+        (cd "$CACHE/src" && "${APT[@]}" source --download-only "$pkg" >&2)
         local dsc; dsc=$(ls "$CACHE/src/${name}_${up}"*.dsc | head -1)
         dpkg-source --no-check -x "$dsc" "$dir.tmp" >&2
         mv "$dir.tmp" "$dir"
@@ -87,8 +87,8 @@ fetch() {  # fetch NAME=VERSION -> prints the unpacked source folder
 }
 
 build() {  # build NAME=VERSION [cmake options...]
-    local spec=$1; shift
-    local name=${spec%%=*} src; src=$(fetch "$spec")
+    local pkg=$1; shift
+    local name=${pkg%%=*} src; src=$(fetch "$pkg")
     log "building $name"
     emcmake cmake -S "$src" -B "$WORK/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$PREFIX" \
