@@ -1,5 +1,5 @@
-// The game window: events to pointer events and key verbs, the letterboxed game screen, and
-// the frame loop in real time.
+// The game window: events to the input (pointers and keys through SdlPointers, game
+// controllers here), the letterboxed game screen, and the frame loop in real time.
 #include "platform/backend/sdl/Window.h"
 
 #include <SDL.h>
@@ -19,6 +19,7 @@
 #include "platform/input/InputState.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/backend/sdl/SdlGraphics.h"
+#include "platform/backend/sdl/SdlPointers.h"
 #include "platform/ui/UI.h"
 
 namespace eng {
@@ -26,7 +27,6 @@ namespace eng {
 namespace {
 
 constexpr float kMaxFrameDt = 0.333f;        // a stall (dragging the window, a breakpoint) is not a leap in time
-constexpr int kMaxFingers = 10;
 constexpr int kMaxPads = 4;                  // game controllers held open at once
 
 struct GameScreen {
@@ -52,20 +52,6 @@ GameScreen fitScreen(SDL_Window* win, SDL_Renderer* ren) {
     s.w = r.w;
     s.h = r.h;
     return s;
-}
-
-// Keys the game answers to; F11 (fullscreen) belongs to the window itself.
-bool gameKey(SDL_Keycode k, Key& out) {
-    switch (k) {
-        case SDLK_SPACE: out = Key::Space; return true;
-        case SDLK_LEFT: out = Key::Left; return true;
-        case SDLK_RIGHT: out = Key::Right; return true;
-        case SDLK_ESCAPE: out = Key::Escape; return true;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: out = Key::Enter; return true;
-        case SDLK_m: out = Key::M; return true;
-        default: return false;
-    }
 }
 
 bool padButton(Uint8 b, PadButton& out) {
@@ -108,27 +94,6 @@ struct Pads {
                 c = nullptr;
             }
     }
-};
-
-// SDL's finger ids are arbitrary; the game sees fingers 1.. (0 is the mouse).
-struct Fingers {
-    SDL_FingerID ids[kMaxFingers];
-    bool used[kMaxFingers] = {};
-    int find(SDL_FingerID id) const {
-        for (int i = 0; i < kMaxFingers; ++i)
-            if (used[i] && ids[i] == id) return i + 1;
-        return -1;
-    }
-    int add(SDL_FingerID id) {
-        for (int i = 0; i < kMaxFingers; ++i)
-            if (!used[i]) {
-                used[i] = true;
-                ids[i] = id;
-                return i + 1;
-            }
-        return -1;
-    }
-    void remove(int finger) { used[finger - 1] = false; }
 };
 
 // Whether a graphics card can be reached. Without one, OpenGL is emulated on the processor
@@ -231,8 +196,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     engine.setScreenSize(screen.w, screen.h);
     engine.setGraphics(&graphics);
 
-    Fingers fingers;
-    bool mouseDown = false;
+    SdlPointers pointers;
     bool running = true;
     long frames = 0;
     int result = 0;
@@ -241,29 +205,6 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     InputState& input = engine.input();
     input.setFollowScreenLines(false);  // the window's size is the window's
 
-    auto toScreen = [&](float drawX, float drawY) {
-        PointerEvent p;
-        p.x = drawX - float(screen.x);
-        p.y = drawY - float(screen.y);
-        return p;
-    };
-    auto cancelAll = [&] {
-        if (mouseDown) {
-            PointerEvent p;
-            p.kind = PointerEvent::Cancel;
-            p.finger = 0;
-            input.queue(p);
-            mouseDown = false;
-        }
-        for (int i = 0; i < kMaxFingers; ++i)
-            if (fingers.used[i]) {
-                PointerEvent p;
-                p.kind = PointerEvent::Cancel;
-                p.finger = i + 1;
-                input.queue(p);
-                fingers.used[i] = false;
-            }
-    };
 
     // In front of the player: shown, not minimized and holding the keyboard focus. Without a
     // window manager focus events may never come, so the window counts as focused until told
@@ -273,7 +214,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     auto reportFocus = [&] {
         const bool front = keyboardFocus && shown && !minimized;
         if (front == engine.focused()) return;
-        if (!front) cancelAll();
+        if (!front) pointers.cancelAll(input);
         engine.setFocused(front);
     };
 
@@ -300,7 +241,9 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     while (running) {
         if (options.beforeFrame) options.beforeFrame(frames + 1, win);
         SDL_Event ev;
+        const PointerSpace space{screen.x, screen.y, screen.scaleX, screen.scaleY, screen.drawW, screen.drawH};
         while (SDL_PollEvent(&ev)) {
+            if (pointers.handle(ev, space, input)) continue;
             switch (ev.type) {
             case SDL_QUIT:
                 running = false;
@@ -332,45 +275,6 @@ int runWindow(Engine& engine, const WindowOptions& options) {
             case SDL_CONTROLLERAXISMOTION:
                 if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) input.padStickX(float(ev.caxis.value) / 32767.0f);
                 break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-                if ((ev.type == SDL_MOUSEBUTTONDOWN) == mouseDown) break;  // no double downs or stray ups
-                {
-                    PointerEvent p = toScreen(float(ev.button.x) * screen.scaleX, float(ev.button.y) * screen.scaleY);
-                    p.kind = ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Down : PointerEvent::Up;
-                    p.finger = 0;
-                    input.queue(p);
-                    mouseDown = ev.type == SDL_MOUSEBUTTONDOWN;
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                // A drag only while the button really is held (the pointer also moves over the
-                // window with the button up, e.g. when the window appears under it).
-                if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown || !(ev.motion.state & SDL_BUTTON_LMASK)) break;
-                {
-                    PointerEvent p = toScreen(float(ev.motion.x) * screen.scaleX, float(ev.motion.y) * screen.scaleY);
-                    p.kind = PointerEvent::Move;
-                    p.finger = 0;
-                    input.queue(p);
-                }
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: {
-                int f = fingers.find(ev.tfinger.fingerId);
-                if (ev.type == SDL_FINGERDOWN && f < 0) f = fingers.add(ev.tfinger.fingerId);
-                if (f < 0) break;  // more fingers than we track, or a stray event
-                PointerEvent p =
-                    toScreen(ev.tfinger.x * float(screen.drawW), ev.tfinger.y * float(screen.drawH));
-                p.kind = ev.type == SDL_FINGERDOWN ? PointerEvent::Down
-                         : ev.type == SDL_FINGERUP ? PointerEvent::Up
-                                                   : PointerEvent::Move;
-                p.finger = f;
-                input.queue(p);
-                if (ev.type == SDL_FINGERUP) fingers.remove(f);
-                break;
-            }
             case SDL_KEYDOWN: {
                 if (ev.key.repeat) break;
                 Key k;

@@ -12,29 +12,15 @@
 #include "platform/graphics/Camera.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/backend/sdl/SdlGraphics.h"
+#include "platform/backend/sdl/SdlPointers.h"
 
 namespace eng {
 
 namespace {
 
 constexpr double kMaxFrameMs = 333.0;   // a stall (a busy phone, a debugger) is not a leap in time
-constexpr int kMaxFingers = 10;
 
 BrowserLoop* g_running = nullptr;
-
-// Keys the game answers to, as in the window (the browser keeps its own F11).
-bool gameKey(SDL_Keycode k, Key& out) {
-    switch (k) {
-        case SDLK_SPACE: out = Key::Space; return true;
-        case SDLK_LEFT: out = Key::Left; return true;
-        case SDLK_RIGHT: out = Key::Right; return true;
-        case SDLK_ESCAPE: out = Key::Escape; return true;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: out = Key::Enter; return true;
-        case SDLK_m: out = Key::M; return true;
-        default: return false;
-    }
-}
 
 // The page's figures: frames drawn, the game's work per frame (ms) and when each frame ended
 // (ms since navigation), rings of the last 4096; when the first frame was done. The page hides
@@ -56,29 +42,14 @@ EM_JS(void, zundo_store_save, (), { Module.zundo.storeSave(); });
 
 }  // namespace
 
-// SDL's side: the window, its renderer, the fingers seen, where the game screen sits.
+// SDL's side: the window, its renderer, the pointers held down, where the game screen sits.
 struct BrowserLoop::Sdl {
     SDL_Window* win = nullptr;
     SDL_Renderer* ren = nullptr;
     Screen::Rect screen;
     int drawW = 0, drawH = 0;
     float scaleX = 1, scaleY = 1;  // drawable pixels per CSS pixel
-    SDL_FingerID ids[kMaxFingers];
-    bool used[kMaxFingers] = {};
-    bool mouseDown = false;
-
-    int finger(SDL_FingerID id, bool add) {
-        for (int i = 0; i < kMaxFingers; ++i)
-            if (used[i] && ids[i] == id) return i + 1;
-        if (add)
-            for (int i = 0; i < kMaxFingers; ++i)
-                if (!used[i]) {
-                    used[i] = true;
-                    ids[i] = id;
-                    return i + 1;
-                }
-        return -1;
-    }
+    SdlPointers pointers;
     bool measure() {  // true when the game screen moved or changed size
         int ww = 0, wh = 0, dw = 0, dh = 0;
         SDL_GetWindowSize(win, &ww, &wh);
@@ -160,22 +131,7 @@ void BrowserLoop::start() {
 
 void BrowserLoop::tick(void* self) { static_cast<BrowserLoop*>(self)->frame(); }
 
-void BrowserLoop::cancelFingers() {
-    InputState& input = engine_->input();
-    auto cancel = [&](int finger) {
-        PointerEvent p;
-        p.kind = PointerEvent::Cancel;
-        p.finger = finger;
-        input.queue(p);
-    };
-    if (sdl_->mouseDown) cancel(0);
-    sdl_->mouseDown = false;
-    for (int i = 0; i < kMaxFingers; ++i)
-        if (sdl_->used[i]) {
-            cancel(i + 1);
-            sdl_->used[i] = false;
-        }
-}
+void BrowserLoop::cancelFingers() { sdl_->pointers.cancelAll(engine_->input()); }
 
 void BrowserLoop::pageVisible(bool visible) {
     if (!engine_) return;
@@ -199,43 +155,11 @@ void BrowserLoop::frame() {
     Engine& engine = *engine_;
     InputState& input = engine.input();
     Sdl& s = *sdl_;
-    auto toScreen = [&](float drawX, float drawY, PointerEvent::Kind kind, int finger) {
-        PointerEvent p;
-        p.kind = kind;
-        p.finger = finger;
-        p.x = drawX - float(s.screen.x);
-        p.y = drawY - float(s.screen.y);
-        input.queue(p);
-    };
-
+    const PointerSpace space{s.screen.x, s.screen.y, s.scaleX, s.scaleY, s.drawW, s.drawH};
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+        if (s.pointers.handle(ev, space, input)) continue;
         switch (ev.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-            if ((ev.type == SDL_MOUSEBUTTONDOWN) == s.mouseDown) break;  // no double downs or stray ups
-            toScreen(float(ev.button.x) * s.scaleX, float(ev.button.y) * s.scaleY,
-                     ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Down : PointerEvent::Up, 0);
-            s.mouseDown = ev.type == SDL_MOUSEBUTTONDOWN;
-            break;
-        case SDL_MOUSEMOTION:
-            if (ev.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown || !(ev.motion.state & SDL_BUTTON_LMASK)) break;
-            toScreen(float(ev.motion.x) * s.scaleX, float(ev.motion.y) * s.scaleY, PointerEvent::Move, 0);
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const int f = s.finger(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
-            if (f < 0) break;  // more fingers than we track, or a stray event
-            toScreen(ev.tfinger.x * float(s.drawW), ev.tfinger.y * float(s.drawH),
-                     ev.type == SDL_FINGERDOWN ? PointerEvent::Down
-                     : ev.type == SDL_FINGERUP ? PointerEvent::Up
-                                               : PointerEvent::Move,
-                     f);
-            if (ev.type == SDL_FINGERUP) s.used[f - 1] = false;
-            break;
-        }
         case SDL_KEYDOWN: {
             if (ev.key.repeat) break;
             Key k;
