@@ -10,16 +10,8 @@ TARGETS=("$@"); [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(save input content art)
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 
 # clang and its runtime (libFuzzer, sanitizers) from Debian.
-missing=()
-for p in clang-14 libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. scripts/apt-ensure.sh
+ensure_packages clang-14 libclang-rt-14-dev
 
 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNDO_FUZZ=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
