@@ -99,8 +99,12 @@ TEST(FloatText, ParsesAsFromCharsDoes) {
         auto rb = std::from_chars(s, end, b);
         EXPECT_EQ(ra.ec, rb.ec) << '"' << s << '"';
         EXPECT_EQ(ra.ptr - s, rb.ptr - s) << '"' << s << '"';
-        if (rb.ec == std::errc() && !std::isnan(b)) EXPECT_EQ(a, b) << '"' << s << '"';
-        if (rb.ec != std::errc()) EXPECT_EQ(a, -7) << "value left alone on \"" << s << '"';
+        if (rb.ec == std::errc() && !std::isnan(b)) {
+            EXPECT_EQ(a, b) << '"' << s << '"';
+        }
+        if (rb.ec != std::errc()) {
+            EXPECT_EQ(a, -7) << "value left alone on \"" << s << '"';
+        }
     }
 }
 
