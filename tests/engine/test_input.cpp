@@ -8,6 +8,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/input/InputState.h"
+#include "tests/support/TouchWords.h"
 
 using eng::InputState;
 using eng::ScriptEvent;
@@ -123,16 +124,7 @@ TEST(InputScript, ParsesFocusKeysAndPadButtons) {
     }
 }
 
-// Renders a frame's touch list as "id:phase@x,y" words (y already flipped to bottom-left).
-std::string describe(const InputState& in) {
-    static const char* phase = "BMSEC";
-    std::ostringstream s;
-    for (const eng::Touch& t : in.touches) {
-        if (s.tellp() > 0) s << ' ';
-        s << t.fingerId << ':' << phase[static_cast<int>(t.phase)] << '@' << t.position.x << ',' << t.position.y;
-    }
-    return s.str();
-}
+std::string describe(const InputState& in) { return testsupport::touchWords(in); }
 
 class InputFrames : public ::testing::Test {
 protected:

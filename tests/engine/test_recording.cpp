@@ -13,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/InputRecorder.h"
 #include "platform/input/InputState.h"
+#include "tests/support/TouchWords.h"
 
 using eng::InputState;
 using eng::PointerEvent;
@@ -28,16 +29,7 @@ std::string readAll(const std::string& path) {
     return ss.str();
 }
 
-// A frame's touch list as "id:phase@x,y" words (y flipped to bottom-left).
-std::string describe(const InputState& in) {
-    static const char* phase = "BMSEC";
-    std::ostringstream s;
-    for (const eng::Touch& t : in.touches) {
-        if (s.tellp() > 0) s << ' ';
-        s << t.fingerId << ':' << phase[static_cast<int>(t.phase)] << '@' << t.position.x << ',' << t.position.y;
-    }
-    return s.str();
-}
+std::string describe(const InputState& in) { return testsupport::touchWords(in); }
 
 TEST(RecordedVerbs, TheHeaderAndTheNewVerbsParse) {
     const std::string text =

@@ -4,27 +4,18 @@
 
 #include <SDL2/SDL.h>
 
-#include <sstream>
 #include <string>
 
 #include "platform/backend/sdl/SdlPointers.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/InputState.h"
+#include "tests/support/TouchWords.h"
 
 namespace {
 
 using eng::InputState;
 
-// The frame's touches as "id:phase@x,y" words (y from the bottom of the 1080x1920 screen).
-std::string describe(const InputState& in) {
-    static const char* phase = "BMSEC";
-    std::ostringstream s;
-    for (const eng::Touch& t : in.touches) {
-        if (s.tellp() > 0) s << ' ';
-        s << t.fingerId << ':' << phase[static_cast<int>(t.phase)] << '@' << t.position.x << ',' << t.position.y;
-    }
-    return s.str();
-}
+std::string describe(const InputState& in) { return testsupport::touchWords(in); }
 
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
     SDL_Event e{};
