@@ -8,6 +8,8 @@ ensure_packages() {
   [ ${#missing[@]} -gt 0 ] || return 0
   local SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another install (a parallel build, the system's own updates) may hold apt's lock: wait for it.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  $SUDO apt-get "${wait[@]}" update -qq
+  $SUDO apt-get "${wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
