@@ -49,6 +49,13 @@ void Climber::setUpHero() {
     s_.touchobst = 0;
     s_.obstToTouch = 3;
     s_.xZundoPos = 1.0f;
+    // These outlive the scene. A run or attempt that ended inside a small jump or a power jump
+    // (a fall, MENU on the pause panel) never reached the clip event that closes the push
+    // window: left open, a leap's push colliders would count rocks as pushed in the next run
+    // (a third one launching a power jump while the hero climbs), and an orb of the old run
+    // would be drawn in the new one.
+    s_.smallJumping = false;
+    s_.giveXP = false;
     faderPos = eng::Vec3(0, ScreenSize::GetScreenToWorldWidth() * 0.5f, 0);
 }
 
