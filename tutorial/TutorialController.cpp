@@ -177,7 +177,10 @@ void TutorialController::GameOver() {
     gameOverTutorialPanel->setActive(true);
 }
 
-void TutorialController::ChangeTextAtFive() { setCommand(youAreReady); }
+void TutorialController::ChangeTextAtFive() {
+    readyShown_ = true;
+    setCommand(youAreReady);
+}
 void TutorialController::ChangeCommandTextAtFive() { ChangeTextAtFive(); }
 void TutorialController::DestroyCommandText() { textOf(commandText, "commandText").enabled = false; }
 
@@ -199,7 +202,9 @@ void TutorialController::KeepPlaying() {
     pausePanel->setActive(false);
     pauseButton->setActive(true);
     eng::Time::setScale(1);
-    CheckPhase();
+    // Once the third push has launched the power jump ("You are ready!", the cursor put away),
+    // the phase's prompt and tap cursor do not come back over it; phase 5 follows as it ends.
+    if (!readyShown_) CheckPhase();
 }
 
 // As in the climb: away from the front, the tutorial's own pause opens once, while its pause

@@ -63,4 +63,5 @@ private:
     std::string numBuf_;  // reused by the counter labels
     float commandWidth = 0;  // the prompt's width in the scene; narrower screens narrow it
     bool focusPaused_ = false;  // this time away from the front has paused the tutorial already
+    bool readyShown_ = false;   // "You are ready!" is up: the power jump that ends the tutorial began
 };
