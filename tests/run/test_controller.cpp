@@ -275,9 +275,9 @@ TEST_F(ControllerTest, PauseCycleFreezesAfterPauseTimeAndResumesAtTheRampedSpeed
     EXPECT_GT(score(), s0);
 }
 
-TEST_F(ControllerTest, KeysAloneResumeAndPlayAgain) {
-    // Space taps the centre of the screen, Esc presses the pause control: the centre of the
-    // pause panel is its resume control, the centre of the end panel its play-again control.
+TEST_F(ControllerTest, ATapAtTheCentreResumesAndPlaysAgain) {
+    // A finger's tap at the centre of the screen: the centre of the pause panel is its resume
+    // control, the centre of the end panel its play-again control.
     play(30);
     input("1 press PauseButton");
     ASSERT_TRUE(until([] { return eng::Time::scale() == 0; }, 40));
@@ -292,6 +292,49 @@ TEST_F(ControllerTest, KeysAloneResumeAndPlayAgain) {
     frames(3);
     EXPECT_LT(score(), before);  // a new run
     EXPECT_TRUE(active("/Canvas/StartFader"));
+}
+
+// Space is the small jump and nothing else: hit while a panel shows (the jump key kept
+// pressed as the hero falls), it neither resumes nor plays again; Enter does. In the climb it
+// makes the hero hop. At every frame step.
+TEST_F(ControllerTest, SpaceOnlyJumpsEnterConfirmsThePanels) {
+    struct Steps { const char* name; std::vector<float> dts; };
+    const Steps steps[] = {{"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
+                           {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 0.04f}}};
+    for (const Steps& st : steps) {
+        SCOPED_TRACE(st.name);
+        makeEngine(1080, 1920);
+        size_t i = 0;
+        auto run = [&](int n) { for (int k = 0; k < n; ++k) e->runFrame(st.dts[i++ % st.dts.size()]); };
+        auto runUntil = [&](auto pred, int limit) {
+            for (int k = 0; k < limit && !pred(); ++k) run(1);
+            return pred();
+        };
+        play(30);
+        input("1 key space");
+        EXPECT_TRUE(runUntil([&] { return obj("/Hero")->animator()->currentStateName() == "SmallJumpRight"; }, 30));
+        ASSERT_TRUE(runUntil([&] { return obj("/Hero")->animator()->currentStateName() == "ClimbRight"; }, 200));
+
+        input("1 press PauseButton");
+        ASSERT_TRUE(runUntil([] { return eng::Time::scale() == 0; }, 80));
+        input("1 key space\n3 key space\n");
+        run(20);
+        EXPECT_TRUE(active("/Canvas/PausePanel")) << "Space resumed";
+        EXPECT_EQ(eng::Time::scale(), 0);
+        input("1 key enter");
+        EXPECT_TRUE(runUntil([&] { return !active("/Canvas/PausePanel"); }, 80)) << "Enter did not resume";
+
+        ctl().GameOver();
+        eng::GameObject* panel = obj("/Canvas/EndPanel");
+        ASSERT_TRUE(runUntil([&] { return panel->animator()->currentStateName() == "PlayAgainAnim"; }, 400));
+        input("1 key space\n4 key space\n");
+        run(20);
+        EXPECT_FALSE(GamePlayControllerState::playAgainFadeOut) << "Space played again";
+        EXPECT_EQ(obj("/Canvas/EndPanel"), panel) << "the scene was reloaded";
+        EXPECT_TRUE(panel->activeInHierarchy());
+        input("1 key enter");
+        EXPECT_TRUE(runUntil([&] { return obj("/Canvas/EndPanel") != panel; }, 10)) << "Enter did not play again";
+    }
 }
 
 TEST_F(ControllerTest, GameOverOpensTheEndPanelAndStopsTheMusic) {

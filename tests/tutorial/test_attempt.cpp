@@ -122,3 +122,17 @@ TEST_F(TutorialTest, AnAttemptEndedInASmallJumpLeavesTheNextOneNoPushWindow) {
     EXPECT_FALSE(TutorialZundoState::tutorialSmallJumping);
     EXPECT_FALSE(TutorialSmallObstacleScriptState::tutorialGiveXP);
 }
+
+// Space is the hop alone: at the fall's panel it does not TRY AGAIN (the jump key still held
+// down as the hero fell); Enter does.
+TEST_F(TutorialTest, SpaceAtTheFallsPanelDoesNotTryAgainEnterDoes) {
+    swipeToLeftWall();
+    ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 900));
+    eng::GameObject* panel = eng::World::find("/Canvas/GameOverTutorialPanel");
+    input("1 key space\n5 key space\n");
+    frames(20);
+    EXPECT_EQ(eng::World::find("/Canvas/GameOverTutorialPanel"), panel) << "Space tried again";
+    EXPECT_FALSE(TutorialControllerState::playAgainFadeOut);
+    input("1 key enter");
+    EXPECT_TRUE(until([&] { return eng::World::find("/Canvas/GameOverTutorialPanel") != panel; }, 10));
+}
