@@ -1,5 +1,9 @@
 // The end panel's count of the run's experience into the level system, over the real scene.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -168,6 +172,126 @@ TEST_F(EndPanelTest, PanelWithoutALevelSystemNeverCounts) {
     EXPECT_TRUE(writes.empty()) << "the count request reached no level system and stored nothing";
 }
 
+
+// Leaving the end panel before its count is over (PLAY AGAIN, MENU, Esc, pad B, a scene
+// switch, the window closing) finishes the count at once: the stored progress is that of
+// waiting for the whole count, the same level-ups, step and bonuses, whenever the player
+// leaves (at its start, in its middle, near its end, before or after a level step) and at every
+// frame step.
+TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
+    struct Row { const char* name; int experience, gained; };
+    // 100 portions from 700 of level 1's 900: leaving at the start (a press lands once the box
+    // has come to rest, 0.45 s in, some 23 portions) is before the step (the 29th portion), so
+    // what is left to count crosses it; in the middle and near the end the step is behind.
+    const Row rows[] = {{"across the step to level 2", 700, 700}};
+    struct Steps { const char* name; std::vector<float> dts; };
+    const Steps steps[] = {{"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
+                           {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 0.04f}}};
+    enum Way { PlayAgain, Menu, Escape, PadB, SceneSwitch, WindowClosed };
+    const char* wayNames[] = {"PLAY AGAIN", "MENU", "Esc", "pad B", "a scene switch", "the window closing"};
+    enum Moment { Start, Middle, End };
+    const char* momentNames[] = {"start", "middle", "end"};
+    const std::string save = testing::TempDir() + "zundo_leave_" + std::to_string(getpid()) + ".json";
+    // The progress the count writes, as stored.
+    auto progress = [](const eng::PersistentStore& st) {
+        std::map<std::string, std::string> m;
+        for (const char* k : {storekeys::Level, storekeys::Experience, storekeys::LevelStep,
+                              storekeys::ExperienceToNextLevel, storekeys::PowerJumpBonus3, storekeys::PowerJumpBonus6,
+                              storekeys::PowerJumpBonus9, storekeys::PowerJumpXp})
+            m[k] = std::to_string(st.getInt(k)) + "/" + std::to_string(st.getFloat(k));
+        return m;
+    };
+    for (const Row& row : rows)
+        for (const Steps& st : steps) {
+            size_t i = 0;
+            auto run = [&](int n) { for (int k = 0; k < n; ++k) e->runFrame(st.dts[i++ % st.dts.size()]); };
+            auto runUntil = [&](auto pred, int limit) {
+                for (int k = 0; k < limit && !pred(); ++k) run(1);
+                return pred();
+            };
+            // A run of the row ended: the panel turns on (its set-up and count follow).
+            auto endRun = [&](const std::string& path) {
+                std::remove(path.c_str());
+                makeEngine(1080, 1920, path);
+                e->store().setInt(storekeys::HighScore, 1000000);  // no best to settle here
+                if (row.experience) e->store().setInt(storekeys::Experience, row.experience);
+                e->loadScene("GamePlay");
+                run(3);
+                ZundoState::xpGainedLevel = row.gained;
+                GamePlayControllerState::istance->GameOver();
+                return obj("/Canvas/EndPanel")->script<EndPanelScript>();
+            };
+            EndPanelScript* counted = endRun("");
+            ASSERT_TRUE(runUntil([&] { return counted->counting(); }, 10));
+            ASSERT_TRUE(runUntil([&] { return !counted->counting(); }, 2000));
+            run(60);  // the opening plays out
+            const std::map<std::string, std::string> whole = progress(e->store());
+            // 28 portions of 7, the crossing one of 10 that restarts at 0, 50 more of 10.
+            ASSERT_EQ(whole.at(storekeys::Experience), "500/0.000000");
+            ASSERT_EQ(whole.at(storekeys::Level), "2/0.000000");
+            for (int w = PlayAgain; w <= WindowClosed; ++w)
+                for (int m = Start; m <= End; ++m) {
+                    SCOPED_TRACE(std::string(row.name) + ", " + st.name + ", " + wayNames[w] + " at the " +
+                                 momentNames[m] + " of the count");
+                    i = 0;
+                    EndPanelScript* p = endRun(w == WindowClosed ? save : "");
+                    eng::ObjRef panel(obj("/Canvas/EndPanel"));
+                    const bool press = w != SceneSwitch && w != WindowClosed;
+                    // Leaving at once, in the frame the panel turned on, is before its set-up.
+                    const bool atOnce = m == Start && !press;
+                    if (!atOnce) ASSERT_TRUE(runUntil([&] { return p->counting(); }, 10));
+                    if (m == Start && press) {  // the opening has brought the buttons to rest
+                        eng::Animator* a = obj("/Canvas/EndPanel")->animator();
+                        ASSERT_TRUE(runUntil([&] { return a->stateTime() >= 0.45f; }, 200));
+                    }
+                    const int left = m == Start ? row.gained : m == Middle ? row.gained / 2 : 50;
+                    ASSERT_TRUE(runUntil([&] { return EndPanelScriptState::addedExperience >= row.gained - left; }, 2000));
+                    if (m == Start) ASSERT_EQ(LevelSystemState::level, 1) << "past the step already";
+                    bool counting = atOnce || p->counting();
+                    switch (w) {
+                        case PlayAgain: input("1 press PlayAgainButton"); break;
+                        case Menu: input("1 press MenuButton"); break;
+                        case Escape: input("1 key escape"); break;
+                        case PadB: input("1 pad b"); break;
+                        case SceneSwitch: e->loadScene("Menu"); break;
+                        case WindowClosed: e.reset(); break;
+                    }
+                    if (w == WindowClosed) {
+                        eng::PersistentStore file(save);
+                        EXPECT_EQ(progress(file), whole);
+                        continue;
+                    }
+                    for (int k = 0; k < 10 && panel; ++k) {
+                        counting = p->counting();
+                        run(1);
+                    }
+                    ASSERT_FALSE(panel) << "the panel is still there";
+                    EXPECT_TRUE(counting) << "the count was over before the panel went";
+                    EXPECT_EQ(progress(e->store()), whole);
+                }
+        }
+    std::remove(save.c_str());
+}
+
+// The game closed in the very frame the panel turned on (before its set-up and its opening's
+// first event): the run's best height and its experience are stored all the same.
+TEST_F(EndPanelTest, ClosingAsThePanelTurnsOnStoresTheBestAndTheExperience) {
+    const std::string save = testing::TempDir() + "zundo_close_" + std::to_string(getpid()) + ".json";
+    std::remove(save.c_str());
+    makeEngine(1080, 1920, save);
+    e->store().setInt(storekeys::HighScore, 10);
+    e->loadScene("GamePlay");
+    frames(3);
+    GamePlayControllerState::score = 42;
+    ZundoState::xpGainedLevel = 30;
+    e->audio().clearRecorded();
+    GamePlayControllerState::istance->GameOver();
+    e.reset();
+    eng::PersistentStore file(save);
+    EXPECT_EQ(file.getInt(storekeys::HighScore), 42);
+    EXPECT_EQ(file.getInt(storekeys::Experience), 35);  // five portions of 7
+    std::remove(save.c_str());
+}
 
 // The hero's fall clip opens the panel from inside the animation pass. At any frame rate the
 // panel's opening must still find its set-up done: the run's experience shows and the
