@@ -263,6 +263,17 @@ void Animator::poseAhead(float ahead) {
     moveRoot(b, *c, std::min(t, len));
 }
 
+void Animator::poseAtStart() {
+    if (!ctrl_ || !enabled || !owner) return;
+    const int s = pendingPlay_ >= 0 ? pendingPlay_ : firstUpdate_ ? state_ : -1;
+    if (s < 0 || s >= static_cast<int>(ctrl_->states.size())) return;
+    const Clip* c = ctrl_->states[static_cast<size_t>(s)].clip.get();
+    if (!c) return;
+    if (!bound_) bind();
+    if (s >= static_cast<int>(states_.size())) return;
+    applyCurves(states_[static_cast<size_t>(s)], *c, 0);
+}
+
 void Animator::update(float dt) {
     if (!ctrl_ || !enabled || !owner || state_ < 0) return;
     const std::shared_ptr<const Controller> keep = ctrl_;  // an event may swap the controller

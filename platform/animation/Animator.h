@@ -97,6 +97,10 @@ public:
     // state's clip will be `ahead` seconds after the last update. Positions, rotations, scales
     // and root motion only; events, transitions, active flags and colours wait for the update.
     void poseAhead(float ahead);
+    // Before the first update of the state it is about to play (a machine just switched on that
+    // waits for its object's set-up): poses the object and the children its clip moves where
+    // that clip starts. Every curve at time 0; no events, no root motion, no time passes.
+    void poseAtStart();
     double updatedTo = 0;                         // engine side: the game time its last update reached
     void bindEvents();                            // resolves curve targets (once the children exist; else at the first update)
 

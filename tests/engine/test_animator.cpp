@@ -453,7 +453,9 @@ public:
 ZUNDO_SCRIPT(PanelOpener) { r.method("Show", &PanelOpener::Show); }
 
 // Whatever the frame's length and wherever the panel sits in the scene, its clip starts on the
-// pass after the frame that switched it on, once its set-up has run.
+// pass after the frame that switched it on, once its set-up has run. Meanwhile (the frame that
+// switched it on is drawn) it stands where its clip starts, its own colour and its child's
+// place at time 0, not as it was stored; no event has fired for that.
 TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp) {
     for (float dt : {1 / 60.f, 1 / 30.f, 0.05f, 0.1f})
         for (bool panelFirst : {false, true}) {
@@ -465,9 +467,16 @@ TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp
                 auto makePanel = [&] {
                     panel = e.createObject("Panel");
                     panel->addScript<PanelProbe>();
+                    panel->addRenderer().color = {0, 0, 0, 0.5f};
+                    e.createObject("Box", panel)->setLocalPosition({0, 140, 0});
                     Animator& a = panel->addAnimator();
                     a.owner = panel;
-                    a.setController(machine({{"Open", clip(1.5f, {{0, "Opened"}, {0.03f, "Pulse"}})}}, {}));
+                    a.setController(machine(
+                        {{"Open", clip(1.5f, {{0, "Opened"}, {0.03f, "Pulse"}},
+                                       {curve("", AnimProperty::Alpha, {{0, 0}, {0.3f, 0.5f}}),
+                                        curve("Box", AnimProperty::PositionY, {{0, -1300}, {0.35f, 180}}),
+                                        curve("Box", AnimProperty::ScaleX, {{0.35f, 1.04f}, {0.45f, 1}})})}},
+                        {}));
                     panel->setActive(false);
                 };
                 if (panelFirst) makePanel();
@@ -483,6 +492,9 @@ TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp
             engine.runFrame(dt);  // the hero's clip switches the panel on
             ASSERT_EQ(gEvents, (Log{"Show"}));
             EXPECT_EQ(panel->animator()->stateTime(), 0.0f) << "advanced before its set-up";
+            EXPECT_EQ(panel->renderer()->color.a, 0.0f) << "drawn as stored";
+            EXPECT_EQ(panel->findChild("Box")->localPosition().y, -1300.0f);
+            EXPECT_EQ(panel->findChild("Box")->localScale().x, 1.04f) << "a curve's first key holds before it";
             engine.runFrame(dt);
             EXPECT_NEAR(panel->animator()->stateTime(), dt, 1e-5f);
             engine.runFrame(dt);

@@ -293,6 +293,45 @@ TEST_F(EndPanelTest, ClosingAsThePanelTurnsOnStoresTheBestAndTheExperience) {
     std::remove(save.c_str());
 }
 
+// The fall's last event turns the panel on in the animation pass, and its state machine waits
+// for the set-up that follows, a frame later. The frame that turns it on (drawn as it is at
+// that frame's end) must show it where its opening starts: the box below the screen, the
+// overlay clear. Not at its resting place with the full dark overlay and "HEIGHT:  0", to
+// jump down and slide in on the next frame. From there it rises. At every frame step.
+TEST_F(EndPanelTest, TheFrameThePanelTurnsOnShowsItWhereItsOpeningStarts) {
+    struct Steps { const char* name; std::vector<float> dts; };
+    const Steps steps[] = {{"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
+                           {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 0.1f, 0.04f}}};
+    for (const Steps& st : steps) {
+        SCOPED_TRACE(st.name);
+        makeEngine(1080, 1920);
+        size_t i = 0;
+        auto run = [&] { e->runFrame(st.dts[i++ % st.dts.size()]); };
+        e->loadScene("GamePlay");
+        run();
+        run();
+        eng::GameObject* hero = obj("/Hero");
+        ASSERT_NE(hero, nullptr);
+        const eng::Vec3 h = hero->worldPosition();
+        ObjectPoolerState::Istance->SpawnFromPool(tags::BigObstacle, {h.x, h.y + 2.0f, 0}, 0);
+        eng::GameObject* panel = obj("/Canvas/EndPanel");
+        eng::GameObject* box = obj("/Canvas/EndPanel/Box");
+        for (int k = 0; k < 2000 && !panel->activeInHierarchy(); ++k) run();
+        ASSERT_TRUE(panel->activeInHierarchy()) << "the fall never ended";
+        EXPECT_EQ(box->rect()->anchoredPosition().y, -1300) << "the box at its rest, not where the opening starts";
+        EXPECT_EQ(box->localScale().x, 1.04f);
+        EXPECT_EQ(panel->image()->color.a, 0) << "the overlay's full dark";
+        float y = box->rect()->anchoredPosition().y;
+        for (int k = 0; k < 10 && panel->animator()->stateTime() < 0.3f; ++k) {  // it rises to 180 at 0.35 s
+            run();
+            const float now = box->rect()->anchoredPosition().y;
+            EXPECT_GE(now, y) << "frame " << k << " after it turned on";
+            y = now;
+        }
+        EXPECT_GT(y, -1300) << "the opening plays";
+    }
+}
+
 // The hero's fall clip opens the panel from inside the animation pass. At any frame rate the
 // panel's opening must still find its set-up done: the run's experience shows and the
 // play-again pulse starts, with no error.
