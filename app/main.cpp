@@ -44,8 +44,9 @@ constexpr const char* kUsage =
     "  --save FILE          progress file (default $XDG_DATA_HOME/zundo/progress.json,\n"
     "                       else ~/.local/share/zundo/progress.json)\n"
     "  --content DIR        content folder (default content)\n"
-    "  --screen WxH         screen in pixels (default 1080x1920); the game is letterboxed\n"
-    "                       to between 9:21 and 9:16 inside it\n"
+    "  --screen WxH         the window's size (scaled down to fit a smaller display), or the\n"
+    "                       headless target's in pixels (default: a 450x800 window, 1080x1920\n"
+    "                       headless); the game is letterboxed to between 9:21 and 9:16 inside it\n"
     "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line; a recording replays\n"
     "                       its session (its seed, screen, scene, progress and frame steps)\n"
     "  --record FILE        write the session as an input script, frame by frame, as it is played\n"
@@ -506,9 +507,15 @@ int run(int argc, char** argv) {
         }
     } else {
         eng::WindowOptions w;
-        // Keep the screen's aspect in a window 800 points high.
-        w.logicalHeight = 800;
-        w.logicalWidth = std::max(1, static_cast<int>(std::lround(800.0 * o.width / o.height)));
+        if (o.screenGiven) {
+            // --screen is the window's size (scaled down to fit a smaller display).
+            w.logicalWidth = o.width;
+            w.logicalHeight = o.height;
+        } else {
+            // The default screen, or a recording's: its shape in a window 800 points high.
+            w.logicalHeight = 800;
+            w.logicalWidth = std::max(1, static_cast<int>(std::lround(800.0 * o.width / o.height)));
+        }
         if (o.screenshot) {
             w.screenshotPath = *o.screenshot;
             w.screenshotFrame = o.frames;

@@ -122,4 +122,25 @@ TEST_F(WindowReplay, AWindowSessionReplaysHeadlessToTheSameDump) {
     EXPECT_EQ(readFile(path("replay.json")), live);
 }
 
+// --screen WxH opens the window at that size (the display here holds it): its screenshot is
+// the game screen letterboxed inside a 600 x 1000 window, 563 x 1000 (not the 450 x 800 of a
+// window 800 points high).
+TEST_F(WindowReplay, ScreenOpensTheWindowAtThatSize) {
+    if (!testsupport::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    testsupport::VirtualDisplay x("1280x1100x24");
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
+    auto r = run({"--scene", "GamePlay", "--screen", "600x1000", "--frames", "2", "--screenshot", path("shot.png"),
+                  "--save", path("save.json")},
+                 "DISPLAY=" + x.display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string png = readFile(path("shot.png"));
+    ASSERT_GE(png.size(), 24u);
+    auto be32 = [&](size_t at) {
+        return (unsigned(static_cast<unsigned char>(png[at])) << 24) | (unsigned(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (unsigned(static_cast<unsigned char>(png[at + 2])) << 8) | unsigned(static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 563u) << "width";  // the PNG header's size
+    EXPECT_EQ(be32(20), 1000u) << "height";
+}
+
 }  // namespace
