@@ -298,42 +298,34 @@ TEST_F(ControllerTest, ATapAtTheCentreResumesAndPlaysAgain) {
 // pressed as the hero falls), it neither resumes nor plays again; Enter does. In the climb it
 // makes the hero hop. At every frame step.
 TEST_F(ControllerTest, SpaceOnlyJumpsEnterConfirmsThePanels) {
-    struct Steps { const char* name; std::vector<float> dts; };
-    const Steps steps[] = {{"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
-                           {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 0.04f}}};
-    for (const Steps& st : steps) {
+    for (const FrameSteps& st : kFrameSteps) {
         SCOPED_TRACE(st.name);
         makeEngine(1080, 1920);
-        size_t i = 0;
-        auto run = [&](int n) { for (int k = 0; k < n; ++k) e->runFrame(st.dts[i++ % st.dts.size()]); };
-        auto runUntil = [&](auto pred, int limit) {
-            for (int k = 0; k < limit && !pred(); ++k) run(1);
-            return pred();
-        };
+        useSteps(st);
         play(30);
         input("1 key space");
-        EXPECT_TRUE(runUntil([&] { return obj("/Hero")->animator()->currentStateName() == "SmallJumpRight"; }, 30));
-        ASSERT_TRUE(runUntil([&] { return obj("/Hero")->animator()->currentStateName() == "ClimbRight"; }, 200));
+        EXPECT_TRUE(stepUntil([&] { return obj("/Hero")->animator()->currentStateName() == "SmallJumpRight"; }, 30));
+        ASSERT_TRUE(stepUntil([&] { return obj("/Hero")->animator()->currentStateName() == "ClimbRight"; }, 200));
 
         input("1 press PauseButton");
-        ASSERT_TRUE(runUntil([] { return eng::Time::scale() == 0; }, 80));
+        ASSERT_TRUE(stepUntil([] { return eng::Time::scale() == 0; }, 80));
         input("1 key space\n3 key space\n");
-        run(20);
+        step(20);
         EXPECT_TRUE(active("/Canvas/PausePanel")) << "Space resumed";
         EXPECT_EQ(eng::Time::scale(), 0);
         input("1 key enter");
-        EXPECT_TRUE(runUntil([&] { return !active("/Canvas/PausePanel"); }, 80)) << "Enter did not resume";
+        EXPECT_TRUE(stepUntil([&] { return !active("/Canvas/PausePanel"); }, 80)) << "Enter did not resume";
 
         ctl().GameOver();
         eng::GameObject* panel = obj("/Canvas/EndPanel");
-        ASSERT_TRUE(runUntil([&] { return panel->animator()->currentStateName() == "PlayAgainAnim"; }, 400));
+        ASSERT_TRUE(stepUntil([&] { return panel->animator()->currentStateName() == "PlayAgainAnim"; }, 400));
         input("1 key space\n4 key space\n");
-        run(20);
+        step(20);
         EXPECT_FALSE(GamePlayControllerState::playAgainFadeOut) << "Space played again";
         EXPECT_EQ(obj("/Canvas/EndPanel"), panel) << "the scene was reloaded";
         EXPECT_TRUE(panel->activeInHierarchy());
         input("1 key enter");
-        EXPECT_TRUE(runUntil([&] { return obj("/Canvas/EndPanel") != panel; }, 10)) << "Enter did not play again";
+        EXPECT_TRUE(stepUntil([&] { return obj("/Canvas/EndPanel") != panel; }, 10)) << "Enter did not play again";
     }
 }
 

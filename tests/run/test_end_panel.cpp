@@ -184,9 +184,6 @@ TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
     // has come to rest, 0.45 s in, some 23 portions) is before the step (the 29th portion), so
     // what is left to count crosses it; in the middle and near the end the step is behind.
     const Row rows[] = {{"across the step to level 2", 700, 700}};
-    struct Steps { const char* name; std::vector<float> dts; };
-    const Steps steps[] = {{"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
-                           {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 0.04f}}};
     enum Way { PlayAgain, Menu, Escape, PadB, SceneSwitch, WindowClosed };
     const char* wayNames[] = {"PLAY AGAIN", "MENU", "Esc", "pad B", "a scene switch", "the window closing"};
     enum Moment { Start, Middle, End };
@@ -202,29 +199,24 @@ TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
         return m;
     };
     for (const Row& row : rows)
-        for (const Steps& st : steps) {
-            size_t i = 0;
-            auto run = [&](int n) { for (int k = 0; k < n; ++k) e->runFrame(st.dts[i++ % st.dts.size()]); };
-            auto runUntil = [&](auto pred, int limit) {
-                for (int k = 0; k < limit && !pred(); ++k) run(1);
-                return pred();
-            };
+        for (const FrameSteps& st : kFrameSteps) {
             // A run of the row ended: the panel turns on (its set-up and count follow).
             auto endRun = [&](const std::string& path) {
                 std::remove(path.c_str());
                 makeEngine(1080, 1920, path);
+                useSteps(st);
                 e->store().setInt(storekeys::HighScore, 1000000);  // no best to settle here
                 if (row.experience) e->store().setInt(storekeys::Experience, row.experience);
                 e->loadScene("GamePlay");
-                run(3);
+                step(3);
                 ZundoState::xpGainedLevel = row.gained;
                 GamePlayControllerState::istance->GameOver();
                 return obj("/Canvas/EndPanel")->script<EndPanelScript>();
             };
             EndPanelScript* counted = endRun("");
-            ASSERT_TRUE(runUntil([&] { return counted->counting(); }, 10));
-            ASSERT_TRUE(runUntil([&] { return !counted->counting(); }, 2000));
-            run(60);  // the opening plays out
+            ASSERT_TRUE(stepUntil([&] { return counted->counting(); }, 10));
+            ASSERT_TRUE(stepUntil([&] { return !counted->counting(); }, 2000));
+            step(60);  // the opening plays out
             const std::map<std::string, std::string> whole = progress(e->store());
             // 28 portions of 7, the crossing one of 10 that restarts at 0, 50 more of 10.
             ASSERT_EQ(whole.at(storekeys::Experience), "500/0.000000");
@@ -233,19 +225,18 @@ TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
                 for (int m = Start; m <= End; ++m) {
                     SCOPED_TRACE(std::string(row.name) + ", " + st.name + ", " + wayNames[w] + " at the " +
                                  momentNames[m] + " of the count");
-                    i = 0;
                     EndPanelScript* p = endRun(w == WindowClosed ? save : "");
                     eng::ObjRef panel(obj("/Canvas/EndPanel"));
                     const bool press = w != SceneSwitch && w != WindowClosed;
                     // Leaving at once, in the frame the panel turned on, is before its set-up.
                     const bool atOnce = m == Start && !press;
-                    if (!atOnce) ASSERT_TRUE(runUntil([&] { return p->counting(); }, 10));
+                    if (!atOnce) ASSERT_TRUE(stepUntil([&] { return p->counting(); }, 10));
                     if (m == Start && press) {  // the opening has brought the buttons to rest
                         eng::Animator* a = obj("/Canvas/EndPanel")->animator();
-                        ASSERT_TRUE(runUntil([&] { return a->stateTime() >= 0.45f; }, 200));
+                        ASSERT_TRUE(stepUntil([&] { return a->stateTime() >= 0.45f; }, 200));
                     }
                     const int left = m == Start ? row.gained : m == Middle ? row.gained / 2 : 50;
-                    ASSERT_TRUE(runUntil([&] { return EndPanelScriptState::addedExperience >= row.gained - left; }, 2000));
+                    ASSERT_TRUE(stepUntil([&] { return EndPanelScriptState::addedExperience >= row.gained - left; }, 2000));
                     if (m == Start) ASSERT_EQ(LevelSystemState::level, 1) << "past the step already";
                     bool counting = atOnce || p->counting();
                     switch (w) {
@@ -263,7 +254,7 @@ TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
                     }
                     for (int k = 0; k < 10 && panel; ++k) {
                         counting = p->counting();
-                        run(1);
+                        step(1);
                     }
                     ASSERT_FALSE(panel) << "the panel is still there";
                     EXPECT_TRUE(counting) << "the count was over before the panel went";
@@ -299,31 +290,26 @@ TEST_F(EndPanelTest, ClosingAsThePanelTurnsOnStoresTheBestAndTheExperience) {
 // overlay clear. Not at its resting place with the full dark overlay and "HEIGHT:  0", to
 // jump down and slide in on the next frame. From there it rises. At every frame step.
 TEST_F(EndPanelTest, TheFrameThePanelTurnsOnShowsItWhereItsOpeningStarts) {
-    struct Steps { const char* name; std::vector<float> dts; };
-    const Steps steps[] = {{"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
-                           {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 0.1f, 0.04f}}};
-    for (const Steps& st : steps) {
+    for (const FrameSteps& st : kFrameSteps) {
         SCOPED_TRACE(st.name);
         makeEngine(1080, 1920);
-        size_t i = 0;
-        auto run = [&] { e->runFrame(st.dts[i++ % st.dts.size()]); };
+        useSteps(st);
         e->loadScene("GamePlay");
-        run();
-        run();
+        step(2);
         eng::GameObject* hero = obj("/Hero");
         ASSERT_NE(hero, nullptr);
         const eng::Vec3 h = hero->worldPosition();
         ObjectPoolerState::Istance->SpawnFromPool(tags::BigObstacle, {h.x, h.y + 2.0f, 0}, 0);
         eng::GameObject* panel = obj("/Canvas/EndPanel");
         eng::GameObject* box = obj("/Canvas/EndPanel/Box");
-        for (int k = 0; k < 2000 && !panel->activeInHierarchy(); ++k) run();
+        for (int k = 0; k < 2000 && !panel->activeInHierarchy(); ++k) step();
         ASSERT_TRUE(panel->activeInHierarchy()) << "the fall never ended";
         EXPECT_EQ(box->rect()->anchoredPosition().y, -1300) << "the box at its rest, not where the opening starts";
         EXPECT_EQ(box->localScale().x, 1.04f);
         EXPECT_EQ(panel->image()->color.a, 0) << "the overlay's full dark";
         float y = box->rect()->anchoredPosition().y;
         for (int k = 0; k < 10 && panel->animator()->stateTime() < 0.3f; ++k) {  // it rises to 180 at 0.35 s
-            run();
+            step();
             const float now = box->rect()->anchoredPosition().y;
             EXPECT_GE(now, y) << "frame " << k << " after it turned on";
             y = now;

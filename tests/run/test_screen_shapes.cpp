@@ -173,9 +173,6 @@ TEST_F(ScreenShapes, AResizeMidRunFitsTheHudInTheFrameThatSeesIt) {
         {kShapes[3], kShapes[2]},  // landscape to a tablet
     };
     const char* fitted[] = {"/Canvas/ScorePanel/ScoreText", "/Canvas/HighScore"};
-    struct Steps { const char* name; std::vector<float> dts; };
-    const Steps steps[] = {{"30 Hz", {1 / 30.f}}, {"60 Hz", {1 / 60.f}}, {"120 Hz", {1 / 120.f}},
-                           {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 0.04f}}};
     for (const Resize& r : resizes) {
         const eng::Screen::Rect a = eng::Screen::fit(r.from.w, r.from.h), b = eng::Screen::fit(r.to.w, r.to.h);
         // What a run started at the new size shows for the same numbers.
@@ -187,27 +184,26 @@ TEST_F(ScreenShapes, AResizeMidRunFitsTheHudInTheFrameThatSeesIt) {
         frames(3);
         std::vector<float> want;
         for (const char* p : fitted) want.push_back(obj(p)->text()->fontSize);
-        for (const Steps& st : steps)
+        for (const FrameSteps& st : kFrameSteps)
             for (bool paused : {false, true}) {
                 SCOPED_TRACE(std::to_string(a.w) + "x" + std::to_string(a.h) + " to " + std::to_string(b.w) + "x" +
                              std::to_string(b.h) + ", " + st.name + (paused ? ", paused" : ""));
                 makeEngine(a.w, a.h);
                 e->store().setInt(storekeys::HighScore, 88888);
                 e->loadScene("GamePlay");
-                size_t i = 0;
-                auto run = [&](int n) { for (int k = 0; k < n; ++k) e->runFrame(st.dts[i++ % st.dts.size()]); };
-                run(2);
+                useSteps(st);
+                step(2);
                 GamePlayControllerState::score = 123455;
-                run(3);
+                step(3);
                 if (paused) {
                     input("1 press PauseButton");
-                    for (int k = 0; k < 200 && eng::Time::scale() != 0; ++k) run(1);
+                    for (int k = 0; k < 200 && eng::Time::scale() != 0; ++k) step(1);
                     ASSERT_EQ(eng::Time::scale(), 0);
                 }
                 const std::string six = text("/Canvas/ScorePanel/ScoreText");
                 ASSERT_EQ(six.size(), 6u);
                 input("1 screen " + std::to_string(b.w) + " " + std::to_string(b.h));
-                run(1);
+                step(1);
                 ASSERT_EQ(eng::Screen::width(), b.w);
                 ASSERT_EQ(text("/Canvas/ScorePanel/ScoreText").size(), 6u);
                 for (size_t k = 0; k < std::size(fitted); ++k)
