@@ -180,10 +180,10 @@ TEST_F(EndPanelTest, PanelWithoutALevelSystemNeverCounts) {
 // frame step.
 TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
     struct Row { const char* name; int experience, gained; };
-    // 100 portions from 700 of level 1's 900: leaving at the start (a press lands once the box
+    // 55 portions from 700 of level 1's 900: leaving at the start (a press lands once the box
     // has come to rest, 0.45 s in, some 23 portions) is before the step (the 29th portion), so
     // what is left to count crosses it; in the middle and near the end the step is behind.
-    const Row rows[] = {{"across the step to level 2", 700, 700}};
+    const Row rows[] = {{"across the step to level 2", 700, 460}};
     enum Way { PlayAgain, Menu, Escape, PadB, SceneSwitch, WindowClosed };
     const char* wayNames[] = {"PLAY AGAIN", "MENU", "Esc", "pad B", "a scene switch", "the window closing"};
     enum Moment { Start, Middle, End };
@@ -200,10 +200,19 @@ TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
     };
     for (const Row& row : rows)
         for (const FrameSteps& st : kFrameSteps) {
-            // A run of the row ended: the panel turns on (its set-up and count follow).
+            // A run of the row ended: the panel turns on (its set-up and count follow). A run
+            // kept in memory reuses the engine: the last one leaves (its panel may still store
+            // what it counted), the progress is put back, the climb starts again.
             auto endRun = [&](const std::string& path) {
-                std::remove(path.c_str());
-                makeEngine(1080, 1920, path);
+                if (!path.empty() || !e || !e->store().path().empty()) {
+                    std::remove(path.c_str());
+                    makeEngine(1080, 1920, path);
+                } else {
+                    e->registerScene("Nothing", [](eng::Engine&) {});
+                    e->loadScene("Nothing");
+                    std::string problem;
+                    EXPECT_TRUE(e->store().loadJson("{}", problem)) << problem;
+                }
                 useSteps(st);
                 e->store().setInt(storekeys::HighScore, 1000000);  // no best to settle here
                 if (row.experience) e->store().setInt(storekeys::Experience, row.experience);
@@ -218,8 +227,8 @@ TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
             ASSERT_TRUE(stepUntil([&] { return !counted->counting(); }, 2000));
             step(60);  // the opening plays out
             const std::map<std::string, std::string> whole = progress(e->store());
-            // 28 portions of 7, the crossing one of 10 that restarts at 0, 50 more of 10.
-            ASSERT_EQ(whole.at(storekeys::Experience), "500/0.000000");
+            // 28 portions of 7, the crossing one of 10 that restarts at 0, 26 more of 10.
+            ASSERT_EQ(whole.at(storekeys::Experience), "260/0.000000");
             ASSERT_EQ(whole.at(storekeys::Level), "2/0.000000");
             for (int w = PlayAgain; w <= WindowClosed; ++w)
                 for (int m = Start; m <= End; ++m) {
@@ -237,7 +246,7 @@ TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
                     }
                     const int left = m == Start ? row.gained : m == Middle ? row.gained / 2 : 50;
                     ASSERT_TRUE(stepUntil([&] { return EndPanelScriptState::addedExperience >= row.gained - left; }, 2000));
-                    if (m == Start) ASSERT_EQ(LevelSystemState::level, 1) << "past the step already";
+                    ASSERT_EQ(LevelSystemState::level, m == Start ? 1 : 2) << "the step is to come at the start only";
                     bool counting = atOnce || p->counting();
                     switch (w) {
                         case PlayAgain: input("1 press PlayAgainButton"); break;

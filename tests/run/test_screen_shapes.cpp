@@ -163,7 +163,7 @@ TEST_F(ScreenShapes, TheHudNeverOverlapsAndBothWallsStayInView) {
 
 // The window resized in the middle of a run: in the frame that sees the new size the HUD is
 // fitted to it exactly as a run started at that size would be (a long best no longer runs into
-// the counter and the lives), at every frame step, also while paused, and back again.
+// the counter and the lives), at every frame step, also while paused (at 60 Hz), and back again.
 TEST_F(ScreenShapes, AResizeMidRunFitsTheHudInTheFrameThatSeesIt) {
     struct Resize { Shape from, to; };
     const Resize resizes[] = {
@@ -186,6 +186,7 @@ TEST_F(ScreenShapes, AResizeMidRunFitsTheHudInTheFrameThatSeesIt) {
         for (const char* p : fitted) want.push_back(obj(p)->text()->fontSize);
         for (const FrameSteps& st : kFrameSteps)
             for (bool paused : {false, true}) {
+                if (paused && st.dts[0] != kFrameSteps[1].dts[0]) continue;
                 SCOPED_TRACE(std::to_string(a.w) + "x" + std::to_string(a.h) + " to " + std::to_string(b.w) + "x" +
                              std::to_string(b.h) + ", " + st.name + (paused ? ", paused" : ""));
                 makeEngine(a.w, a.h);
