@@ -300,9 +300,8 @@ TEST_F(ControllerTest, ATapAtTheCentreResumesAndPlaysAgain) {
 TEST_F(ControllerTest, SpaceOnlyJumpsEnterConfirmsThePanels) {
     for (const FrameSteps& st : kFrameSteps) {
         SCOPED_TRACE(st.name);
-        makeEngine(1080, 1920);
         useSteps(st);
-        play(30);
+        play(30);  // a new climb in the same engine
         input("1 key space");
         EXPECT_TRUE(stepUntil([&] { return obj("/Hero")->animator()->currentStateName() == "SmallJumpRight"; }, 30));
         ASSERT_TRUE(stepUntil([&] { return obj("/Hero")->animator()->currentStateName() == "ClimbRight"; }, 200));

@@ -301,9 +301,8 @@ TEST_F(EndPanelTest, ClosingAsThePanelTurnsOnStoresTheBestAndTheExperience) {
 TEST_F(EndPanelTest, TheFrameThePanelTurnsOnShowsItWhereItsOpeningStarts) {
     for (const FrameSteps& st : kFrameSteps) {
         SCOPED_TRACE(st.name);
-        makeEngine(1080, 1920);
         useSteps(st);
-        e->loadScene("GamePlay");
+        e->loadScene("GamePlay");  // a new climb in the same engine
         step(2);
         eng::GameObject* hero = obj("/Hero");
         ASSERT_NE(hero, nullptr);

@@ -40,7 +40,8 @@ const Steps kSteps[] = {
 TEST_F(FocusTest, TheFrameAwayOpensThePanelWhereItsOpeningStarts) {
     for (const Steps& st : kSteps) {
         SCOPED_TRACE(st.name);
-        makeEngine(1080, 1920);
+        input("1 focus gained");  // back in front for the next climb in the same engine
+        e->runFrame(1.0f / 60);
         size_t k = 0;
         auto step = [&](int n) {
             for (int i = 0; i < n; ++i) e->runFrame(st.dts[k++ % st.dts.size()]);

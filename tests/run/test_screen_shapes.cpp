@@ -173,11 +173,11 @@ TEST_F(ScreenShapes, AResizeMidRunFitsTheHudInTheFrameThatSeesIt) {
         {kShapes[3], kShapes[2]},  // landscape to a tablet
     };
     const char* fitted[] = {"/Canvas/ScorePanel/ScoreText", "/Canvas/HighScore"};
+    e->store().setInt(storekeys::HighScore, 88888);  // one engine, a new climb for each case
     for (const Resize& r : resizes) {
         const eng::Screen::Rect a = eng::Screen::fit(r.from.w, r.from.h), b = eng::Screen::fit(r.to.w, r.to.h);
         // What a run started at the new size shows for the same numbers.
-        makeEngine(b.w, b.h);
-        e->store().setInt(storekeys::HighScore, 88888);
+        e->setScreenSize(b.w, b.h);
         e->loadScene("GamePlay");
         frames(2);
         GamePlayControllerState::score = 123455;
@@ -189,8 +189,7 @@ TEST_F(ScreenShapes, AResizeMidRunFitsTheHudInTheFrameThatSeesIt) {
                 if (paused && st.dts[0] != kFrameSteps[1].dts[0]) continue;
                 SCOPED_TRACE(std::to_string(a.w) + "x" + std::to_string(a.h) + " to " + std::to_string(b.w) + "x" +
                              std::to_string(b.h) + ", " + st.name + (paused ? ", paused" : ""));
-                makeEngine(a.w, a.h);
-                e->store().setInt(storekeys::HighScore, 88888);
+                e->setScreenSize(a.w, a.h);
                 e->loadScene("GamePlay");
                 useSteps(st);
                 step(2);
