@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite (plus the content check, the content form and,
-# for the plain build, the browser test of the web version: scripts/web.sh test).
+# for the plain build, the .deb installed into a throwaway root and played: scripts/package.sh,
+# and the browser test of the web version: scripts/web.sh test).
 # Usage: scripts/test.sh [build-dir] [extra cmake args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,5 +21,5 @@ cmake --build "$BUILD" -j"$(nproc)"
 "$BUILD"/zundo --check-content --content content
 "$BUILD"/zundo --check-format --content content
 (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)")
-# The web build played in a browser (once: the sanitized pass checks the native code only).
-case " $* " in *" -DZUNDO_SANITIZE=ON "*) ;; *) ZUNDO_WEB_BUILD="$BUILD-web" scripts/web.sh test ;; esac
+# The .deb and the web build played in a browser (once: the sanitized pass checks the native code only).
+case " $* " in *" -DZUNDO_SANITIZE=ON "*) ;; *) scripts/package.sh "$BUILD"; ZUNDO_WEB_BUILD="$BUILD-web" scripts/web.sh test ;; esac
