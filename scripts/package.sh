@@ -14,7 +14,7 @@ BUILD=${1:-build}
 case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 [ -f "$BUILD/CMakeCache.txt" ] || { echo "package: $BUILD is not a build folder (run scripts/test.sh or cmake first)" >&2; exit 2; }
 . scripts/apt-ensure.sh
-ensure_packages dpkg-dev lintian appstream desktop-file-utils xvfb xauth
+ensure_packages dpkg-dev lintian appstream desktop-file-utils file xvfb xauth
 
 fail() { echo "package: FAILED: $*" >&2; exit 1; }
 say() { echo "  ok  $*"; }

@@ -22,7 +22,7 @@ export ZUNDO_WEB_CACHE=$CACHE
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
 case "$MODE" in test|bench|dist-test) scripts/web/install-deps.sh browser ;; *) scripts/web/install-deps.sh ;; esac
-case "$MODE" in dist|dist-test) . scripts/apt-ensure.sh; ensure_packages zip brotli ;; esac
+case "$MODE" in dist|dist-test) . scripts/apt-ensure.sh; ensure_packages zip unzip brotli ;; esac
 # The game's version (cmake/Version.cmake), as the desktop build's --version says it.
 BUILD_VERSION=$(cmake -DSOURCE_DIR="$ROOT" -P cmake/Version.cmake)
 
