@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The desktop package: builds the .deb from a build folder and tests it as a player gets it.
-#   scripts/package.sh [BUILD]        (default build; scripts/test.sh runs it for the plain build)
+#   scripts/package.sh [BUILD]        (default build, configured if it is not yet; scripts/test.sh
+#                                     runs it for the plain build)
 # It makes BUILD/zundo_VERSION_ARCH.deb with cpack, checks it with lintian (no error allowed;
 # warnings are printed), unpacks it into a throwaway root (nothing is installed on this machine)
 # and checks that root: the desktop entry and the AppStream file validate, the menu entry's
@@ -12,7 +13,10 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${1:-build}
 case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
-[ -f "$BUILD/CMakeCache.txt" ] || { echo "package: $BUILD is not a build folder (run scripts/test.sh or cmake first)" >&2; exit 2; }
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  scripts/install-deps.sh
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 . scripts/apt-ensure.sh
 ensure_packages dpkg-dev lintian appstream desktop-file-utils file xvfb xauth
 
@@ -67,7 +71,7 @@ for s in 16 24 32 48 64 128 256 512; do
     fail "icon ${s}x$s: $(file -b "$INST/usr/share/icons/hicolor/${s}x$s/apps/$ICON.png" 2>&1)"
 done
 zcat "$INST/usr/share/man/man6/zundo.6.gz" | grep -qF '\-\-content' || fail "the man page lacks the options"
-diff -r content "$INST/usr/share/zundo/content" >"$TMP/diff.txt" || fail "the installed content is not the source tree's: $(head -5 "$TMP/diff.txt")"
+diff -r content "$INST/usr/share/zundo/content" >"$TMP/diff.txt" 2>&1 || fail "the installed content is not the source tree's: $(head -5 "$TMP/diff.txt")"
 say "desktop entry and metainfo validate; the menu runs /usr/games/$EXEC with icon $ICON (SVG and 8 PNG sizes); man page; content"
 
 # The installed game, from a folder with no content in it, with a home of its own.
