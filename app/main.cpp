@@ -20,6 +20,7 @@
 
 #include "app/Autoplayer.h"
 #include "app/FrameSteps.h"
+#include "app/Version.h"
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
 #include "platform/content/Content.h"
@@ -43,7 +44,8 @@ constexpr const char* kUsage =
     "  --seed N             random seed, 0 to 2^64-1 (default 1)\n"
     "  --save FILE          progress file (default $XDG_DATA_HOME/zundo/progress.json,\n"
     "                       else ~/.local/share/zundo/progress.json)\n"
-    "  --content DIR        content folder (default content)\n"
+    "  --content DIR        content folder (default: ../share/zundo/content beside the binary,\n"
+    "                       else the source tree's content/ of a build folder)\n"
     "  --screen WxH         the window's size (scaled down to fit a smaller display), or the\n"
     "                       headless target's in pixels (default: a 450x800 window, 1080x1920\n"
     "                       headless); the game is letterboxed to between 9:21 and 9:16 inside it\n"
@@ -62,7 +64,8 @@ constexpr const char* kUsage =
     "  --check-content      validate every content file, print one line per problem, exit 0 or 2\n"
     "  --format-content     lay every content JSON file out in the readable form (docs/content-format.md)\n"
     "  --check-format       print one line per content file not in that form, exit 0 or 2\n"
-    "  --help               this text\n";
+    "  --help               this text\n"
+    "  --version            the build's version\n";
 
 constexpr int kDefaultSkill = Autoplayer::kDefaultSkill;
 constexpr double kMinFrameDt = 1e-4;  // smallest --frame-dt
@@ -71,7 +74,7 @@ struct Options {
     std::optional<std::string> scene;
     uint64_t seed = 1;
     std::optional<std::string> save;
-    std::string content = "content";
+    std::string content;  // the --content folder; empty until given or found (contentDir)
     int width = 1080, height = 1920;
     std::optional<std::string> input;
     std::optional<std::string> record;
@@ -88,6 +91,7 @@ struct Options {
     bool formatContent = false;
     bool checkFormat = false;
     bool help = false;
+    bool version = false;
 };
 
 // One error line for the user, then exit code 2.
@@ -115,6 +119,8 @@ Options parseArgs(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--scene") {
             std::string_view v = value();
             if (v.empty()) throw bad(v, "a scene name");
@@ -204,7 +210,7 @@ Options parseArgs(int argc, char** argv) {
         }
     }
     if (o.formatContent && o.checkFormat) throw UsageError{"--format-content and --check-format exclude each other"};
-    if (o.help || o.checkContent || o.formatContent || o.checkFormat) return o;
+    if (o.help || o.version || o.checkContent || o.formatContent || o.checkFormat) return o;
     if (o.headless && o.frames < 0 && !o.input) throw UsageError{"--headless needs --frames N"};
     if (o.screenshot && o.frames < 0) throw UsageError{"--screenshot needs --frames N (the frame to save)"};
     if (o.dumpEvery > 0 && !o.dump) throw UsageError{"--dump-every needs --dump FILE|-"};
@@ -272,6 +278,25 @@ private:
     bool owned_ = false;
 };
 
+// The content folder when no --content is given: the installed one beside the binary
+// (BIN/../share/zundo/content), else the source tree's for a binary in its build folder. Empty
+// when neither is there; `looked` lists where it looked.
+std::string findContent(std::string& looked) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> places;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) places.push_back(self.parent_path().parent_path() / "share" / "zundo" / "content");
+#ifdef ZUNDO_SOURCE_CONTENT
+    places.emplace_back(ZUNDO_SOURCE_CONTENT);
+#endif
+    for (const fs::path& p : places) {
+        if (fs::is_directory(p, ec)) return p.lexically_normal().string();
+        looked += (looked.empty() ? "" : ", ") + p.lexically_normal().string();
+    }
+    return {};
+}
+
 int fail(const std::string& line) {
     std::fprintf(stderr, "zundo: %s\n", eng::printable(line).c_str());
     return 2;
@@ -291,6 +316,15 @@ int run(int argc, char** argv) {
     if (o.help) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (o.version) {
+        std::printf("zundo %s\n", zundoVersion());
+        return 0;
+    }
+    if (o.content.empty()) {
+        std::string looked;
+        o.content = findContent(looked);
+        if (o.content.empty()) return fail("no content folder (looked in " + looked + "); give --content DIR");
     }
 
     if (o.formatContent || o.checkFormat) {
@@ -344,6 +378,10 @@ int run(int argc, char** argv) {
             o.height = recorded.height;
         }
         if (!o.scene) o.scene = recorded.scene;
+        // Another build may play the same input differently: say so, once, and replay anyway.
+        if (!recorded.build.empty() && recorded.build != zundoVersion())
+            std::fprintf(stderr, "zundo: %s was recorded by zundo %s, this is %s; the replay may differ\n",
+                         eng::printable(*o.input).c_str(), eng::printable(recorded.build).c_str(), zundoVersion());
     }
     if (o.headless && o.frames < 0) {
         // Without --frames, a script with frame steps runs to its last one.
@@ -425,7 +463,7 @@ int run(int argc, char** argv) {
         if (o.record) {
             std::string error;
             if (!recorder.open(*o.record, o.seed, engine.config().screenWidth, engine.config().screenHeight, scene,
-                               engine.store().toJson(), error)) {
+                               engine.store().toJson(), zundoVersion(), error)) {
                 fail(error);
                 return false;
             }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the screenshots need.
+# Installs every Debian package the build, the tests and the screenshots need (the build draws
+# the desktop icons with rsvg-convert and writes the man page with help2man; scripts/package.sh
+# and scripts/web.sh install what they need themselves).
 # Idempotent and non-interactive; safe to run on every CI pass.
 set -euo pipefail
 PKGS=(
@@ -9,6 +11,7 @@ PKGS=(
   nlohmann-json3-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
+  librsvg2-bin help2man
 )
 . "$(dirname "$0")/apt-ensure.sh"
 ensure_packages "${PKGS[@]}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite (plus the content check, the content form and,
-# for the plain build, the browser test of the web version: scripts/web.sh test).
+# for the plain build, the .deb installed into a throwaway root and played: scripts/package.sh,
+# the browser test of the web version, and its bundle served from a sub-folder: scripts/web.sh
+# test and dist-test).
 # Usage: scripts/test.sh [build-dir] [extra cmake args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,5 +22,10 @@ cmake --build "$BUILD" -j"$(nproc)"
 "$BUILD"/zundo --check-content --content content
 "$BUILD"/zundo --check-format --content content
 (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)")
-# The web build played in a browser (once: the sanitized pass checks the native code only).
-case " $* " in *" -DZUNDO_SANITIZE=ON "*) ;; *) ZUNDO_WEB_BUILD="$BUILD-web" scripts/web.sh test ;; esac
+# The .deb and the web build played in a browser (once: the sanitized pass checks the native code only).
+case " $* " in
+  *" -DZUNDO_SANITIZE=ON "*) ;;
+  *) scripts/package.sh "$BUILD"
+     ZUNDO_WEB_BUILD="$BUILD-web" scripts/web.sh test
+     ZUNDO_WEB_BUILD="$BUILD-web" scripts/web.sh dist-test ;;
+esac

@@ -4,6 +4,8 @@
 #   scripts/web.sh build      build only: the page in build-web/site
 #   scripts/web.sh test       build, then the browser test (headless Chromium as a phone)
 #   scripts/web.sh bench      build, then the frame-cost bench in the page
+#   scripts/web.sh dist       build, then the bundle for a static host: build-web/zundo-web-VERSION.zip
+#   scripts/web.sh dist-test  dist, then the bundle served from a sub-folder played in the browser
 # On a fresh machine it installs what it needs (Debian packages with apt, puppeteer-core with
 # npm) and builds the C libraries once from Debian's source packages into a cache outside the
 # clone (ZUNDO_WEB_CACHE, default ~/.cache/zundo-web).
@@ -11,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 MODE=${1:-serve}
-case "$MODE" in serve|build|test|bench) ;; *) echo "usage: scripts/web.sh [serve|build|test|bench]" >&2; exit 2 ;; esac
+case "$MODE" in serve|build|test|bench|dist|dist-test) ;; *) echo "usage: scripts/web.sh [serve|build|test|bench|dist|dist-test]" >&2; exit 2 ;; esac
 BUILD=${ZUNDO_WEB_BUILD:-build-web}
 case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 CACHE=${ZUNDO_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zundo-web}
@@ -19,8 +21,10 @@ export ZUNDO_WEB_CACHE=$CACHE
 # Debian's emcc runs acorn from Debian's node modules, which a node from elsewhere does not see.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
-if [ "$MODE" = test ] || [ "$MODE" = bench ]; then scripts/web/install-deps.sh browser
-else scripts/web/install-deps.sh; fi
+case "$MODE" in test|bench|dist-test) scripts/web/install-deps.sh browser ;; *) scripts/web/install-deps.sh ;; esac
+case "$MODE" in dist|dist-test) . scripts/apt-ensure.sh; ensure_packages zip unzip brotli ;; esac
+# The game's version (cmake/Version.cmake), as the desktop build's --version says it.
+BUILD_VERSION=$(cmake -DSOURCE_DIR="$ROOT" -P cmake/Version.cmake)
 
 LIBS=$(scripts/web/libs.sh | tail -1)
 
@@ -41,10 +45,18 @@ cp content/art/ui_loading_bg.svg "$SITE.tmp/loading.svg"
 rsvg-convert -w 192 -h 192 web/icon.svg -o "$SITE.tmp/icon-192.png"
 rsvg-convert -w 512 -h 512 web/icon.svg -o "$SITE.tmp/icon-512.png"
 sed -e "s/@ZUNDO_WASM_BYTES@/$(stat -c %s "$BUILD/zundo.wasm")/" \
-    -e "s/@ZUNDO_DATA_BYTES@/$(stat -c %s "$BUILD/zundo.data")/" web/index.html > "$SITE.tmp/index.html"
-VERSION=$(cd "$SITE.tmp" && cat $(ls | sort) | sha1sum | cut -c1-12)
-FILES=$(cd "$SITE.tmp" && ls | sort | sed 's/^index.html$//' | awk 'BEGIN{printf "[\"./\""} {if ($0 != "") printf ", \"%s\"", $0} END{printf "]"}')
-sed -e "s/@ZUNDO_VERSION@/$VERSION/" -e "s|@ZUNDO_FILES@|$FILES|" web/sw.js > "$SITE.tmp/sw.js"
+    -e "s/@ZUNDO_DATA_BYTES@/$(stat -c %s "$BUILD/zundo.data")/" -e "s/@ZUNDO_BUILD@/$BUILD_VERSION/" \
+    web/index.html > "$SITE.tmp/index.html"
+# sw.js for the page in folder $1: the hash of its files names the offline copy, which keeps them
+# all (the page as "./"). Prints the hash.
+write_sw() {
+  local hash files
+  hash=$(cd "$1" && cat $(ls | sort) | sha1sum | cut -c1-12)
+  files=$(cd "$1" && ls | sort | sed 's/^index.html$//' | awk 'BEGIN{printf "[\"./\""} {if ($0 != "") printf ", \"%s\"", $0} END{printf "]"}')
+  sed -e "s/@ZUNDO_VERSION@/$hash/" -e "s|@ZUNDO_FILES@|$files|" web/sw.js > "$1/sw.js"
+  echo "$hash"
+}
+VERSION=$(write_sw "$SITE.tmp")
 # What a phone downloads: the three game files, gzip-compressed as the server sends them.
 gz() { gzip -9 -c "$1" | wc -c; }
 W=$(gz "$SITE.tmp/zundo.wasm"); J=$(gz "$SITE.tmp/zundo.js"); D=$(gz "$SITE.tmp/zundo.data")
@@ -69,8 +81,44 @@ node_modules() {  # puppeteer-core, once per lock file, in the cache
   echo "$dir/node_modules"
 }
 
+# The bundle a static host serves from any folder (docs/web.md, "Hosting"): the page with the three
+# big files under names carrying their hash (cached for good), every text file also gzip- and
+# brotli-compressed beside itself, and HOSTING.txt with the headers; the zip holds it at its root.
+dist() {
+  local name=zundo-web-$BUILD_VERSION
+  local out=$BUILD/dist/$name
+  rm -rf "$BUILD/dist" "$BUILD"/zundo-web-*.zip; mkdir -p "$out"
+  cp "$SITE"/* "$out/"
+  rm "$out/sw.js"
+  # FILE under its hashed name, and the one place in IN that names it (the text WAS) pointed there.
+  version_name() {
+    local new; new=${1%.*}.$(sha1sum "$out/$1" | cut -c1-12).${1##*.}
+    node -e 'const fs = require("fs"), [file, was, now] = process.argv.slice(1), text = fs.readFileSync(file, "utf8");
+      if (text.split(was).length !== 2) { console.error(`web dist: ${file} does not name it as ${was} once`); process.exit(1); }
+      fs.writeFileSync(file, text.replace(was, now));' "$out/$2" "$3" "${3/$1/$new}"
+    mv "$out/$1" "$out/$new"
+  }
+  version_name zundo.data zundo.js 'REMOTE_PACKAGE_BASE="zundo.data"'
+  version_name zundo.wasm index.html "fetch('zundo.wasm'"
+  version_name zundo.js index.html 'src="zundo.js"'
+  write_sw "$out" >/dev/null
+  sed -e "s|@ZUNDO_BUILD@|$BUILD_VERSION|" -e "s|@ZUNDO_CSP@|$(node scripts/web/csp.cjs "$out/index.html")|" \
+    web/HOSTING.txt > "$out/HOSTING.txt"
+  # Precompressed copies, brotli at its best (the wasm takes some seconds) while gzip runs.
+  local f
+  for f in "$out"/*.html "$out"/*.js "$out"/*.wasm "$out"/*.data "$out"/*.svg "$out"/*.webmanifest; do
+    brotli -q 11 -k -f "$f" &
+    gzip -9 -n -k -f "$f"
+  done
+  wait
+  (cd "$out" && zip -q -X -r "$BUILD/$name.zip" .)
+  echo "web dist: $BUILD/$name.zip ($(( $(stat -c %s "$BUILD/$name.zip") / 1024 )) KB; unpacked in $out)"
+}
+
 case "$MODE" in
   build) ;;
+  dist) dist ;;
+  dist-test) dist; ZUNDO_NODE_MODULES=$(node_modules) exec node tests/web/dist.test.cjs "$BUILD/$(basename "$BUILD/zundo-web-$BUILD_VERSION.zip")" ;;
   serve) exec node scripts/web/serve.cjs "$SITE" "${PORT:-8080}" ;;
   test) ZUNDO_NODE_MODULES=$(node_modules) exec node tests/web/browser.test.cjs "$SITE" "$BUILD/sizes.json" ;;
   bench) ZUNDO_NODE_MODULES=$(node_modules) exec node bench/web/frame-cost.cjs "$SITE" ;;

@@ -2,7 +2,9 @@
 // that copy (so it plays with no network after the first visit), and a new build, with its
 // new cache name, replaces the old copy once it has been fetched whole.
 'use strict';
-const CACHE = 'zundo-@ZUNDO_VERSION@';
+// Named after the build and the folder the game is served from: a copy of another build in another
+// folder of the same site (/games/zundo-beta/ beside /games/zundo/) keeps its own.
+const CACHE = 'zundo-@ZUNDO_VERSION@ ' + self.registration.scope;
 const FILES = @ZUNDO_FILES@;
 
 self.addEventListener('install', (event) => {
@@ -11,7 +13,9 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((n) => n.startsWith('zundo-') && n !== CACHE).map((n) => caches.delete(n))))
+    // This folder's older builds, and the caches of the builds that named none.
+    .then((names) => Promise.all(names.filter((n) => n !== CACHE && n.startsWith('zundo-') &&
+      (n.endsWith(' ' + self.registration.scope) || /^zundo-[0-9a-f]{12}$/.test(n))).map((n) => caches.delete(n))))
     .then(() => self.clients.claim()));
 });
 

@@ -25,7 +25,7 @@ InputRecorder::~InputRecorder() {
 }
 
 bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int height, const std::string& scene,
-                         const std::string& storeJson, std::string& error) {
+                         const std::string& storeJson, const std::string& build, std::string& error) {
     if (fd_ >= 0) close(fd_);
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
@@ -40,6 +40,7 @@ bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int 
     frameText_.reserve(8192);
     std::string head = "# zundo recording: seed " + std::to_string(seed) + " screen " + std::to_string(width) + "x" +
                        std::to_string(height) + " scene " + scene + "\n# store " + storeJson + "\n";
+    if (!build.empty()) head += "# build " + build + "\n";
     writeAll(head.data(), head.size());
     if (failed_) {
         error = "cannot write recording " + path;

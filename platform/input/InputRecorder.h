@@ -1,6 +1,6 @@
 #pragma once
 // Writes a session as an input script while it is played: a header with the seed, the screen,
-// the scene and the starting progress, then per frame its time step, any screen or focus change
+// the scene, the starting progress and the build that made it, then per frame its time step, any screen or focus change
 // and every event in the order the input state applied it. Each frame reaches the file before the
 // frame runs, so a recording outlives a crash of the game.
 #include <cstdint>
@@ -17,9 +17,10 @@ public:
     InputRecorder(const InputRecorder&) = delete;
     InputRecorder& operator=(const InputRecorder&) = delete;
 
-    // Creates (or empties) `path` and writes the header. False with the reason on failure.
+    // Creates (or empties) `path` and writes the header (`build`: the game's version; none if empty).
+    // False with the reason on failure.
     bool open(const std::string& path, uint64_t seed, int width, int height, const std::string& scene,
-              const std::string& storeJson, std::string& error);
+              const std::string& storeJson, const std::string& build, std::string& error);
     // The frame's dt line, then a screen or focus line where either changed since the last frame.
     void beginFrame(long frame, float dt, int width, int height, bool focused);
     void event(const ScriptEvent& e);       // one verb line of the current frame

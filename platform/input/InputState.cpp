@@ -50,6 +50,7 @@ namespace {
 
 constexpr std::string_view kHeaderTag = "# zundo recording:";
 constexpr std::string_view kStoreTag = "# store ";
+constexpr std::string_view kBuildTag = "# build ";
 constexpr int kMaxFinger = 10;     // fingers of a touch screen: 1..10 (0 is the mouse)
 constexpr int kMaxScreen = 16384;  // the runner's --screen limit
 
@@ -116,7 +117,7 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
         pos = nl + 1;
         ++lineNo;
         // A recording's own comment lines, before its first event: the session's seed, screen,
-        // scene and starting progress.
+        // scene, starting progress and the build that recorded it.
         if (header && out.empty()) {
             std::string_view raw = line;
             if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
@@ -130,6 +131,13 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
                 header->hasStore = true;
                 header->store = std::string(raw.substr(kStoreTag.size()));
                 header->storeLine = lineNo;
+                continue;
+            }
+            // Recordings made before versions were written have no build line; that is fine.
+            if (header->present && header->build.empty() && raw.substr(0, kBuildTag.size()) == kBuildTag) {
+                std::string_view v = raw.substr(kBuildTag.size());
+                while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+                header->build = std::string(v);
                 continue;
             }
         }

@@ -69,6 +69,7 @@ struct RecordingHeader {
     bool hasStore = false; // a "# store {...}" line follows
     std::string store;     // the progress the session began with, as the save file's JSON (not checked here)
     int storeLine = 0;     // that line's number (for error lines)
+    std::string build;     // the version of the game that recorded it ("# build V"); empty in older recordings
 };
 
 // Parses an input script. On a malformed line returns false and sets `error` to

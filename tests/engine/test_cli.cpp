@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ protected:
     // Runs zundo with `args`; --content and --save point into the test folder unless given.
     Result run(std::vector<std::string> args, bool addDefaults = true) {
         std::string cmd = "cd " + shellQuote(dir) + " && XDG_DATA_HOME=" + shellQuote(dir + "/xdg") + " " + prefix +
-                          shellQuote(ZUNDO_BINARY);
+                          shellQuote(binary);
         if (addDefaults) {
             bool hasContent = std::find(args.begin(), args.end(), "--content") != args.end();
             if (!hasContent) args.insert(args.begin(), {"--content", content});
@@ -93,6 +94,7 @@ protected:
 
     std::string dir, content, save;
     std::string prefix;  // put before the binary (a wrapper, environment settings)
+    std::string binary = ZUNDO_BINARY;
 };
 
 TEST_F(Cli, BadArgumentsExitTwoWithOneLine) {
@@ -162,8 +164,39 @@ TEST_F(Cli, HelpListsTheOptions) {
     EXPECT_EQ(r.err, "");
     for (const char* opt : {"--scene", "--seed", "--save", "--content", "--screen", "--input", "--headless", "--frames",
                             "--frame-dt", "--dump", "--dump-every", "--screenshot", "--check-content", "--record",
-                            "--autoplay", "--format-content", "--check-format"})
+                            "--autoplay", "--format-content", "--check-format", "--version"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+
+    // "zundo 1.0.0", or with git's word on the commit: "zundo 1.0.0+5.g1a2b3c4.dirty".
+    const Result v = run({"--version"}, false);
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.err, "");
+    EXPECT_TRUE(std::regex_match(v.out, std::regex(R"(zundo [0-9]+\.[0-9]+\.[0-9]+(\+[0-9A-Za-z]+(\.[0-9A-Za-z]+)*)?\n)")))
+        << v.out;
+}
+
+// Which scene a two-frame run without --content starts in, and its error output.
+TEST_F(Cli, WithoutContentTheGameLooksBesideItsBinaryThenInItsSourceTree) {
+    auto firstScene = [&](std::string& err) {
+        const Result r = run({"--save", save, "--headless", "--frames", "2", "--dump", "-"}, false);
+        err = r.err;
+        const size_t at = r.out.find("\"scene\":\"");
+        return r.code != 0 || at == std::string::npos ? "exit " + std::to_string(r.code)
+                                                      : r.out.substr(at + 9, r.out.find('"', at + 9) - at - 9);
+    };
+    std::string err;
+    // The build folder's binary plays the source tree's content (its loading screen comes first).
+    EXPECT_EQ(firstScene(err), "LevelLoaderMenu") << err;
+
+    // Installed: BIN/../share/zundo/content comes first (the small world of this test has only GamePlay).
+    fs::create_directories(dir + "/root/bin");
+    fs::copy_file(ZUNDO_BINARY, dir + "/root/bin/zundo");
+    fs::permissions(dir + "/root/bin/zundo", fs::perms::owner_all);
+    fs::create_directories(dir + "/root/share/zundo");
+    fs::copy(content, dir + "/root/share/zundo/content", fs::copy_options::recursive);
+    binary = dir + "/root/bin/zundo";
+    EXPECT_EQ(firstScene(err), "GamePlay") << err;
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(Cli, CheckContentIsQuietWhenGoodAndListsProblemsWhenNot) {

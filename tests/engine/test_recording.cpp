@@ -55,6 +55,7 @@ TEST(RecordedVerbs, TheHeaderAndTheNewVerbsParse) {
     ASSERT_TRUE(h.hasStore);
     EXPECT_EQ(h.store, "{\"version\": 1, \"int\": {\"HighScore\": 12}, \"float\": {}}");
     EXPECT_EQ(h.storeLine, 2);
+    EXPECT_EQ(h.build, "") << "a recording from before builds were written has none";
 
     struct Want {
         long frame;
@@ -82,6 +83,31 @@ TEST(RecordedVerbs, TheHeaderAndTheNewVerbsParse) {
     ASSERT_TRUE(eng::parseInputScript("# zundo recording: nonsense\n1 tap\n", "s", ev, err));
     ASSERT_TRUE(eng::parseInputScript("1 tap\n# zundo recording: seed 1 screen 1x1 scene A\n", "s", ev, err, &h));
     EXPECT_FALSE(h.present) << "a header only counts before the first event";
+}
+
+TEST(RecordedVerbs, TheBuildLineOfTheHeaderIsRead) {
+    struct Case {
+        const char* text;
+        const char* build;  // what the header says made the recording
+    };
+    const Case cases[] = {
+        {"# zundo recording: seed 1 screen 1x1 scene A\n# store {}\n# build 1.0.0+3.g1a2b3c4\n1 tap\n", "1.0.0+3.g1a2b3c4"},
+        {"# zundo recording: seed 1 screen 1x1 scene A\n# build 2.1.0 \r\n# store {}\n1 tap\n", "2.1.0"},
+        {"# zundo recording: seed 1 screen 1x1 scene A\n# build 1.0.0\n# build 9.9.9\n1 tap\n", "1.0.0"},
+        {"# build 1.0.0\n# zundo recording: seed 1 screen 1x1 scene A\n1 tap\n", ""},  // before the header
+        {"# zundo recording: seed 1 screen 1x1 scene A\n1 tap\n# build 1.0.0\n", ""},  // after the first event
+        {"# zundo recording: seed 1 screen 1x1 scene A\n# builds 1.0.0\n1 tap\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<ScriptEvent> ev;
+        std::string err;
+        RecordingHeader h;
+        ASSERT_TRUE(eng::parseInputScript(c.text, "r.txt", ev, err, &h)) << err;
+        EXPECT_TRUE(h.present);
+        EXPECT_EQ(h.build, c.build);
+        ASSERT_EQ(ev.size(), 1u) << "the build line is no event";
+    }
 }
 
 TEST(RecordedVerbs, MalformedLinesNameTheFileAndLine) {
@@ -318,7 +344,8 @@ TEST(InputRecording, ARecordingReplaysTheSameTouchesStepsAndScreenAtEveryFrameRa
         {
             eng::InputRecorder rec;
             std::string err;
-            ASSERT_TRUE(rec.open(path, 42, 1080, 1920, "GamePlay", "{\"version\": 1, \"int\": {}, \"float\": {}}", err))
+            ASSERT_TRUE(rec.open(path, 42, 1080, 1920, "GamePlay", "{\"version\": 1, \"int\": {}, \"float\": {}}",
+                                 "1.2.3+g0abc", err))
                 << err;
             live = playLive(dts, &rec);
             EXPECT_FALSE(rec.failed());
@@ -326,6 +353,7 @@ TEST(InputRecording, ARecordingReplaysTheSameTouchesStepsAndScreenAtEveryFrameRa
         const std::string text = readAll(path);
         std::remove(path.c_str());
         EXPECT_EQ(text.rfind("# zundo recording: seed 42 screen 1080x1920 scene GamePlay\n# store {", 0), 0u) << text;
+        EXPECT_NE(text.find("}\n# build 1.2.3+g0abc\n1 dt "), std::string::npos) << text;
         EXPECT_NE(text.find("\n8 screen 600 900\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\n6 touch 2 down 50 60\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\n9 focus lost\n"), std::string::npos) << text;
@@ -345,7 +373,7 @@ TEST(InputRecording, ARecordingReplaysTheSameTouchesStepsAndScreenAtEveryFrameRa
 TEST(InputRecording, AFileThatCannotBeWrittenIsRefusedWithItsName) {
     eng::InputRecorder rec;
     std::string err;
-    EXPECT_FALSE(rec.open("/nonexistent-folder/rec.txt", 1, 10, 10, "A", "{}", err));
+    EXPECT_FALSE(rec.open("/nonexistent-folder/rec.txt", 1, 10, 10, "A", "{}", "1.0.0", err));
     EXPECT_NE(err.find("/nonexistent-folder/rec.txt"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), std::string::npos);
 }
@@ -355,7 +383,7 @@ TEST(InputRecording, AFullDiskStopsTheRecordingWithOneLine) {
     eng::InputRecorder rec;
     std::string err;
     testing::internal::CaptureStderr();
-    const bool opened = rec.open("/dev/full", 1, 10, 10, "A", "{}", err);
+    const bool opened = rec.open("/dev/full", 1, 10, 10, "A", "{}", "1.0.0", err);
     for (long f = 1; f <= 3; ++f) {
         rec.beginFrame(f, 0.01f, 10, 10, true);
         rec.endFrame();

@@ -111,6 +111,45 @@ TEST_F(RecordAndReplay, TheReplayStartsFromTheSessionsProgressUnlessASaveFileIsG
     }
 }
 
+TEST_F(RecordAndReplay, ARecordingNamesItsBuildAndRecordingsWithoutOneStillReplay) {
+    const auto version = run({"--version"});
+    ASSERT_EQ(version.code, 0) << version.err;
+    ASSERT_EQ(version.out.rfind("zundo ", 0), 0u) << version.out;
+    const std::string build = version.out.substr(6, version.out.size() - 7);
+    writeFile(path("in.txt"), "60 press StartButton\n200 swipe left\n");
+    auto live = run({"--headless", "--frames", "260", "--seed", "4", "--input", path("in.txt"), "--record",
+                     path("rec.txt"), "--save", path("save.json"), "--dump", path("live.json")});
+    ASSERT_EQ(live.code, 0) << live.err;
+    auto lines = splitLines(readFile(path("rec.txt")));
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "# build " + build);
+
+    struct Case {
+        const char* name;
+        std::string buildLine;  // replaces the third line; empty: no build line (an older recording)
+        std::string err;
+    };
+    const Case cases[] = {
+        {"this build", "# build " + build, ""},
+        {"older recording", "", ""},
+        {"another build", "# build 0.9.0+7.gabc1234",
+         "zundo: " + path("r.txt") + " was recorded by zundo 0.9.0+7.gabc1234, this is " + build +
+             "; the replay may differ\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (i != 2) text += lines[i] + "\n";
+            else if (!c.buildLine.empty()) text += c.buildLine + "\n";
+        writeFile(path("r.txt"), text);
+        auto r = run({"--headless", "--input", path("r.txt"), "--dump", path("replay.json")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readFile(path("replay.json")), readFile(path("live.json")));
+    }
+}
+
 TEST_F(RecordAndReplay, ARecordingOutlivesAGameKilledHalfWay) {
     std::string script;
     for (int f = 100; f < 100000; f += 37) script += std::to_string(f) + (f % 2 ? " tap\n" : " swipe left\n");
