@@ -365,6 +365,67 @@ TEST_F(Cli, ASecondCopyPlaysWithoutWriting) {
     EXPECT_EQ(readFile(save), R"({"version": 1, "int": {"HighScore": 3}})");
 }
 
+// An output (--dump, --record, --screenshot) that is the save, its lock or the input script,
+// however spelled, is refused before anything is written: the progress stays as it was.
+TEST_F(Cli, AnOutputThatIsTheSaveOrTheScriptIsRefusedBeforeAnythingIsWritten) {
+    const std::string progress = R"({"version": 1, "int": {"HighScore": 28985}})";
+    const std::string script = dir + "/in.txt";
+    writeFile(script, "1 tap\n");
+    fs::create_symlink(save, dir + "/link.json");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+        bool firstLaunch = false;  // no save file yet: none may appear
+    };
+    const Case cases[] = {
+        {{"--dump", save}, "it is the save file"},
+        {{"--dump", dir + "/save/../save/./progress.json"}, "it is the save file"},
+        {{"--dump", dir + "/link.json"}, "it is the save file"},
+        {{"--record", save}, "it is the save file"},
+        {{"--screenshot", save}, "it is the save file"},
+        {{"--dump", save + ".lock"}, "it is the save file's lock"},
+        {{"--dump", script, "--input", script}, "it is the input script"},
+        {{"--screenshot", dir + "/./in.txt", "--input", script}, "it is the input script"},
+        {{"--dump", save}, "it is the save file", true},
+        {{"--record", dir + "/link.json"}, "it is the save file", true},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown + (c.firstLaunch ? "(first launch)" : ""));
+        fs::remove(save);
+        if (!c.firstLaunch) writeFile(save, progress);
+        writeFile(save + ".lock", "");
+        std::vector<std::string> args = {"--headless", "--frames", "3", "--screen", "90x160"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.firstLaunch) EXPECT_FALSE(fs::exists(save));
+        else EXPECT_TRUE(readFile(save) == progress) << "the progress was written over";
+        EXPECT_EQ(readFile(script), "1 tap\n");
+    }
+    // Other files next to them are fine.
+    const Result r = run({"--headless", "--frames", "2", "--dump", dir + "/save/dump.jsonl"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A screenshot that cannot be written is said before any frame runs, not after all of them.
+TEST_F(Cli, AScreenshotThatCannotBeWrittenFailsBeforeTheFramesRun) {
+    fs::create_directories(dir + "/folder");
+    for (const std::string& shot : {dir + "/no/such/folder/s.png", dir + "/folder"}) {
+        SCOPED_TRACE(shot);
+        const Result r = run({"--headless", "--frames", "30", "--screen", "90x160", "--dump-every", "1", "--dump", "-",
+                              "--screenshot", shot});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("screenshot"), std::string::npos) << r.err;
+        EXPECT_EQ(lines(r.out), 0) << "frames ran first";
+    }
+    EXPECT_FALSE(fs::exists(dir + "/no"));
+}
+
 // Art the rasterizer would abort on stops the content check and the game with one line each,
 // before anything is drawn; a torn file is caught by the check too, not at draw time.
 TEST_F(Cli, BadArtIsCaughtByTheCheckAndAtLoadWithOneLineAFile) {
