@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -182,6 +183,65 @@ TEST_F(Cli, CheckContentIsQuietWhenGoodAndListsProblemsWhenNot) {
     r = run({"--headless", "--frames", "1"});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("GamePlay.json"), std::string::npos) << r.err;
+}
+
+// A content file that is not a regular file (a FIFO would wait forever, /dev/zero never ends) or
+// is over the size limit is refused before it is read, with one line naming it.
+TEST_F(Cli, ContentFilesThatAreNotRegularOrTooLargeAreRefusedUnread) {
+    const std::string part = content + "/scenes/parts/extra.json";
+    writeFile(content + "/scenes/GamePlay.json", R"({"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "camera": {"size": 5}},
+        {"include": "parts/extra.json"}
+    ]})");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<bool()> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO part", part, [&] { return mkfifo(part.c_str(), 0600) == 0; }, "not a regular file"},
+        {"a part linked to /dev/zero", part,
+         [&] {
+             fs::create_symlink("/dev/zero", part);
+             return true;
+         },
+         "not a regular file"},
+        {"a part over the limit", part,
+         [&] {
+             writeFile(part, "[" + std::string(5u << 20, ' ') + "]");
+             return true;
+         },
+         "larger than 4096 KiB"},
+        {"a FIFO build list", content + "/build.json",
+         [&] {
+             fs::remove(content + "/build.json");
+             return mkfifo((content + "/build.json").c_str(), 0600) == 0;
+         },
+         "not a regular file"},
+    };
+    prefix = "timeout 20 ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(part);
+        if (c.file != part) writeFile(part, "[]");
+        if (!c.make()) {
+            std::printf("(%s: cannot be made here, skipped)\n", c.name);
+            continue;
+        }
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--check-content"}, std::vector<std::string>{"--headless", "--frames", "1"}}) {
+            SCOPED_TRACE(args[0]);
+            const Result r = run(args);
+            EXPECT_EQ(r.code, 2) << "124 is a wait without end";
+            EXPECT_EQ(lines(r.err), 1) << r.err;
+            EXPECT_NE(r.err.find(c.file + ": -: -: " + c.says), std::string::npos) << r.err;
+        }
+        if (c.file != part) {
+            fs::remove(c.file);
+            writeFile(c.file, R"({"scenes": ["GamePlay"]})");
+        }
+    }
 }
 
 TEST_F(Cli, FormatContentLaysTheFilesOutAndCheckFormatNamesThoseThatAreNot) {
