@@ -16,11 +16,6 @@ using eng::ScriptEvent;
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* error;  // the whole message starts with this
-};
-
 TEST(InputScript, ParsesEveryVerbAndSkipsCommentsAndBlankLines) {
     const std::string text =
         "# a scripted run\n"
@@ -94,6 +89,9 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         {"0 key space m\n", "in.txt:1: too many arguments"},
         {"0 pad x\n", "in.txt:1: unknown pad button 'x'"},
         {"0 pad\n", "in.txt:1: missing arguments"},
+        {"86400001 tap\n", "in.txt:1: frame 86400001 is past the last frame a script may name (86400000"},
+        {"1 tap\n9223372036854775807 dt 0.016\n", "in.txt:2: frame 9223372036854775807 is past the last frame"},
+        {"99999999999999999999 tap\n", "in.txt:1: expected a frame number"},  // not even a long
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -107,19 +105,8 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
 
 // A frame number is bounded (a day of frames at 1 kHz), so that a script cannot ask a headless
 // run for frames without end; the bound itself is a frame like any other.
-TEST(InputScript, FrameNumbersPastADayAtOneKilohertzAreRefused) {
-    const Case cases[] = {
-        {"86400001 tap\n", "in.txt:1: frame 86400001 is past the last frame a script may name (86400000"},
-        {"1 tap\n9223372036854775807 dt 0.016\n", "in.txt:2: frame 9223372036854775807 is past the last frame"},
-        {"99999999999999999999 tap\n", "in.txt:1: expected a frame number"},  // not even a long
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<ScriptEvent> ev;
-        std::string err;
-        EXPECT_FALSE(eng::parseInputScript(c.text, "in.txt", ev, err));
-        EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
-    }
+// (The frames past it are in MalformedLinesNameTheFileAndLine.)
+TEST(InputScript, FrameNumbersUpToADayAtOneKilohertzAreTaken) {
     std::vector<ScriptEvent> ev;
     std::string err;
     ASSERT_TRUE(eng::parseInputScript("86400000 dt 0.001\n", "in.txt", ev, err)) << err;
