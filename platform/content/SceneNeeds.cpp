@@ -73,7 +73,9 @@ std::string scriptAt(size_t si) { return "scripts[" + std::to_string(si) + "]"; 
 
 void SceneLoader::checkOwnNeeds(const Expansion& x) {
     const Plan& p = *x.plan;
-    for (const auto& [idx, w] : x.ownNodes) {
+    for (const auto& entry : x.ownNodes) {
+        const int idx = entry.first;
+        const Where& w = entry.second;  // a plain name: the lambdas below capture it (clang 14)
         const NodePlan& n = p.nodes[idx];
         // A template copy's own scripts were checked in the template's file; those written
         // here come after them (and count from 0 in this file).
