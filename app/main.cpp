@@ -46,8 +46,9 @@ constexpr const char* kUsage =
     "  --save FILE          progress file (default $XDG_DATA_HOME/zundo/progress.json,\n"
     "                       else ~/.local/share/zundo/progress.json)\n"
     "  --content DIR        content folder (default content)\n"
-    "  --screen WxH         screen in pixels (default 1080x1920); the game is letterboxed\n"
-    "                       to between 9:21 and 9:16 inside it\n"
+    "  --screen WxH         the window's size (scaled down to fit a smaller display), or the\n"
+    "                       headless target's in pixels (default: a 450x800 window, 1080x1920\n"
+    "                       headless); the game is letterboxed to between 9:21 and 9:16 inside it\n"
     "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line; a recording replays\n"
     "                       its session (its seed, screen, scene, progress and frame steps)\n"
     "  --record FILE        write the session as an input script, frame by frame, as it is played\n"
@@ -58,7 +59,7 @@ constexpr const char* kUsage =
     "                       MIN:MAX draws each frame's step from that range (a jittery phone)\n"
     "  --dump FILE|-        write state dumps, one JSON line each ('-' is stdout);\n"
     "                       headless: every K frames and after the last; window: after the last\n"
-    "  --dump-every K       dump every K frames (headless)\n"
+    "  --dump-every K       dump every K frames\n"
     "  --screenshot FILE    save frame N (--frames N) as PNG; offscreen when headless\n"
     "  --check-content      validate every content file, print one line per problem, exit 0 or 2\n"
     "  --format-content     lay every content JSON file out in the readable form (docs/content-format.md)\n"
@@ -209,7 +210,6 @@ Options parseArgs(int argc, char** argv) {
     if (o.headless && o.frames < 0 && !o.input) throw UsageError{"--headless needs --frames N"};
     if (o.screenshot && o.frames < 0) throw UsageError{"--screenshot needs --frames N (the frame to save)"};
     if (o.dumpEvery > 0 && !o.dump) throw UsageError{"--dump-every needs --dump FILE|-"};
-    if (o.dumpEvery > 0 && !o.headless) throw UsageError{"--dump-every needs --headless"};
     return o;
 }
 
@@ -596,9 +596,15 @@ int run(int argc, char** argv) {
         }
     } else {
         eng::WindowOptions w;
-        // Keep the screen's aspect in a window 800 points high.
-        w.logicalHeight = 800;
-        w.logicalWidth = std::max(1, static_cast<int>(std::lround(800.0 * o.width / o.height)));
+        if (o.screenGiven) {
+            // --screen is the window's size (scaled down to fit a smaller display).
+            w.logicalWidth = o.width;
+            w.logicalHeight = o.height;
+        } else {
+            // The default screen, or a recording's: its shape in a window 800 points high.
+            w.logicalHeight = 800;
+            w.logicalWidth = std::max(1, static_cast<int>(std::lround(800.0 * o.width / o.height)));
+        }
         if (o.screenshot) {
             w.screenshotPath = *o.screenshot;
             w.screenshotFrame = o.frames;
@@ -611,7 +617,18 @@ int run(int argc, char** argv) {
             started = startScene();
             return started;
         };
-        if (autoplayer) w.beforeFrame = [&](long, SDL_Window*) { autoplayer->beforeFrame(engine); };
+        // Every K frames a dump, as headless (the window's frames are numbered as a replay's):
+        // frame K's dump is written before frame K + 1 begins.
+        long dumpedFrame = -1;
+        bool dumpFailed = false;
+        w.beforeFrame = [&](long frame, SDL_Window*) {
+            const long done = frame - 1;
+            if (o.dumpEvery > 0 && done > 0 && done % o.dumpEvery == 0 && !dumpFailed) {
+                dumpFailed = !dump.write(engine.dumpState());
+                dumpedFrame = engine.frameCount();
+            }
+            if (autoplayer) autoplayer->beforeFrame(engine);
+        };
         code = eng::runWindow(engine, w);
         if (!started) {  // the window did not open, or the content or scene failed
             if (contentLoader.joinable()) {
@@ -620,7 +637,8 @@ int run(int argc, char** argv) {
             }
             return code != 0 ? code : 2;
         }
-        if (dump.active() && !dump.write(engine.dumpState())) return finish(fail("cannot write dump file " + *o.dump));
+        if (dumpFailed || (dump.active() && dumpedFrame != engine.frameCount() && !dump.write(engine.dumpState())))
+            return finish(fail("cannot write dump file " + *o.dump));
     }
 
     return finish(code);

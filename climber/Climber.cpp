@@ -57,6 +57,13 @@ void Climber::setUpHero() {
     s_.touchobst = 0;
     s_.obstToTouch = 3;
     s_.xZundoPos = 1.0f;
+    // These outlive the scene. A run or attempt that ended inside a small jump or a power jump
+    // (a fall, MENU on the pause panel) never reached the clip event that closes the push
+    // window: left open, a leap's push colliders would count rocks as pushed in the next run
+    // (a third one launching a power jump while the hero climbs), and an orb of the old run
+    // would be drawn in the new one.
+    s_.smallJumping = false;
+    s_.giveXP = false;
     faderPos = eng::Vec3(0, ScreenSize::GetScreenToWorldWidth() * 0.5f, 0);
 }
 
@@ -230,18 +237,31 @@ void Climber::DrawXP() {
 // the clip raises the target. What the firing shows (the gameplay hero adds the bonus height each
 // time) repeats 60 times a second of game time, counted from its first frame: once a frame at 60
 // frames a second, as the bonus was tuned, and the same bonus at 30 or 144. Counted once a frame,
-// a power jump gave 30 Hz half and 144 Hz more than twice the height of 60 Hz. The firing ends
-// with the frame in which the clip raises the target, so an uneven last frame can add what it
-// spans beyond that.
-void Climber::FirePowerJump() {
+// a power jump gave 30 Hz half and 144 Hz more than twice the height of 60 Hz.
+//
+// The firing ends at the moment the clip raises the target (IncreaseObstToTouch), which falls
+// somewhere inside a frame's animation pass, after this frame's update has run. So a frame shows
+// here only the repeats whose sixtieth of a second began before the frame did (those surely
+// came before the raise), and the raise adds the ones that began before its own moment. Counted
+// to the frame's end instead, a long last frame added what it reached past the raise (at level
+// 10 a 60 ms frame gave some 100 height more).
+long Climber::firingRepeats(double span) {
     constexpr double kRepeatsPerSecond = 60;
+    const double slots = span * kRepeatsPerSecond - 1e-3;  // a sixtieth that begins right at the end is not in
+    return 1 + (slots > 0 ? static_cast<long>(std::ceil(slots)) : 0);
+}
+
+void Climber::showFiringUpTo(double t) {
+    for (const long due = firingRepeats(t - firingSince); firingShown < due; ++firingShown) showPushCounted();
+}
+
+void Climber::FirePowerJump() {
     const double now = eng::Time::time();
     if (firingSince < 0) {
         firingSince = now;
         firingShown = 0;
     }
-    const long due = 1 + static_cast<long>(std::floor((now - firingSince) * kRepeatsPerSecond + 1e-4));
-    for (; firingShown < due; ++firingShown) showPushCounted();
+    showFiringUpTo(now - eng::Time::delta());  // this frame's start
     const int side = s_.xZundoPos > 0 ? 3 : 0;
     int which = -1;
     if (s_.touchobst == 3) which = 0;
@@ -273,6 +293,10 @@ void Climber::ResetPowerJump() {
 }
 
 void Climber::IncreaseObstToTouch() {
+    // The firing ends here: the repeats due up to this event's moment, before the target moves.
+    if (firingSince >= 0 && s_.smallJumping && s_.touchobst == s_.obstToTouch)
+        showFiringUpTo(eng::Time::time() - animator().timeAfterEvent());
+    firingSince = -1;
     s_.obstToTouch += 3;
     if (s_.touchobst == 9 && s_.obstToTouch == 12) {
         s_.touchobst = 0;

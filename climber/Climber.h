@@ -124,6 +124,8 @@ public:
     eng::Vec3 xpPosition{};         // where the last orb was placed
     double firingSince = -1;       // game time of the power jump firing's first frame; -1: none
     long firingShown = 0;          // how often the firing has been shown (its bonus added) so far
+    static long firingRepeats(double span);  // repeats due once `span` seconds of the firing passed
+    void showFiringUpTo(double t);           // shows the repeats due by game time t
 
     // Registers what both heroes offer the clips, the UI and the content files under the same
     // names; each class registers the entries only it has besides these.

@@ -46,9 +46,27 @@ void EndPanelScript::unsubscribe() {
     levelSystem->UnsubscribeLevelChanged(levelSub_);
 }
 
+// The panel leaves with the scene: PLAY AGAIN and MENU reload at once, and so do Esc and pad B
+// (they press MENU), a scene switch, and the game closing (the engine unloads the scene before
+// it writes the store). The count, one portion per physics step, takes as long as the run's
+// experience is large, and a player who retries quickly must not lose it.
 void EndPanelScript::onDestroy() {
+    // Shown (its own flag is on) but never set up: it turned on in the very frame the game went.
+    if (gameObject().activeSelf()) FinishCount();
     unsubscribe();
     levelSystem.reset();
+}
+
+void EndPanelScript::FinishCount() {
+    if (!levelSystem) return;
+    quiet_ = true;
+    if (!bestSettled_ && !GamePlayControllerState::istance.empty()) CheckHighScore();
+    if (!setUp_) startCount(false);
+    // The same portions the steps would have counted: until the gained experience is counted
+    // (then stored), or until the top level's cap stops the level system taking any (then the
+    // count would idle on for good and store nothing, as here).
+    while (isAnimating && levelSystem->canAddExperience) countPortion();
+    quiet_ = false;
 }
 
 void EndPanelScript::SetLevelNumber(int levelNumber) {
@@ -68,11 +86,16 @@ void EndPanelScript::SetExperienceBarSize(float experienceNormalized) {
 void EndPanelScript::onSetUp() {
     anim = gameObject().animator();
     audioSource = gameObject().audio();
-    addedExperience = 0;
     if (!levelSystem) throw eng::MissingReference("EndPanelScript: no level system was handed over");
+    startCount(true);
+}
+
+void EndPanelScript::startCount(bool withSound) {
+    setUp_ = true;
+    addedExperience = 0;
     if (levelSystem->canAddExperience) {
         if (ZundoState::xpGainedLevel >= 1) {
-            PlayUpdatingExperienceSound();
+            if (withSound) PlayUpdatingExperienceSound();
             isAnimating = true;
         }
     } else {
@@ -87,6 +110,7 @@ void EndPanelScript::PlayUpdatingExperienceSound() {
 }
 
 void EndPanelScript::PlayOnLevelChangedSound() {
+    if (quiet_) return;
     if (!audioSource) throw eng::MissingReference("EndPanelScript: no audio player");
     audioSource->playOneShot(onLevelChangedSound);
 }
@@ -94,6 +118,10 @@ void EndPanelScript::PlayOnLevelChangedSound() {
 void EndPanelScript::onPhysicsStep() {
     // Without a level system (its set-up has said so) there is nothing to count into.
     if (!isAnimating || !levelSystem) return;
+    countPortion();
+}
+
+void EndPanelScript::countPortion() {
     levelSystem->AddExperience();
     if (addedExperience >= ZundoState::xpGainedLevel) {
         LevelSystem::StoreInt(storekeys::Experience, levelSystem->experience);
@@ -118,6 +146,7 @@ void EndPanelScript::LevelSystem_OnLevelChanged(LevelSystem& s) {
 }
 
 void EndPanelScript::CheckHighScore() {
+    bestSettled_ = true;
     GamePlayControllerState::istance->CheckHighScore();
     GamePlayControllerState::istance->SetEndScoreText();
 }

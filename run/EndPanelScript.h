@@ -27,6 +27,9 @@ public:
 
     LevelSystem* levelSystemForTests() const { return levelSystem.get(); }  // inspection
     bool counting() const { return isAnimating; }                           // the count runs
+    // The panel goes away (PLAY AGAIN, MENU, a scene switch, the game closing) with its count
+    // unfinished: the rest is counted at once, as the physics steps would have, and stored.
+    void FinishCount();
 
     // Set in the scene file.
     eng::SoundClip updatingExperienceSound, onLevelChangedSound;
@@ -37,11 +40,16 @@ private:
     void PlayUpdatingExperienceSound();
     void PlayOnLevelChangedSound();
     void unsubscribe();
+    void startCount(bool withSound);  // the set-up's start of the count
+    void countPortion();              // one step of the count
 
     eng::Animator* anim = nullptr;
     eng::AudioPlayer* audioSource = nullptr;
     std::shared_ptr<LevelSystem> levelSystem;
     bool isAnimating = false;
+    bool setUp_ = false;       // onSetUp has run (the count has had its start)
+    bool bestSettled_ = false; // CheckHighScore has run (the opening's first event)
+    bool quiet_ = false;       // finishing as the panel goes: no sounds
     int expSub_ = 0, levelSub_ = 0;
     std::string label_;  // reused text buffer
 };

@@ -71,6 +71,12 @@ void setFittedLabel(const eng::ObjRef& r, const char* what, std::string_view pre
     if (base > 0) l.fontSize = fittedSize(base, room, t.size(), em);
 }
 
+// The same for the text a label already shows (a new screen width, the same number).
+void refitLabel(const eng::ObjRef& r, const char* what, float base, float room, float em) {
+    eng::Text& l = label(r, what);
+    if (base > 0) l.fontSize = fittedSize(base, room, l.text.size(), em);
+}
+
 eng::AudioPlayer& music() {
     eng::AudioPlayer* p = AudioControllerState::istance->audioSource;
     if (!p) throw eng::MissingReference("AudioController has no music player");
@@ -101,7 +107,19 @@ void GamePlayController::onSetUp() {
     pausePressed = false;
     canHighScore = true;
     setBestLabel(eng::Store::getInt(storekeys::HighScore));
+    fitHud();
     CheckIfPlayComesFromPlayAgain();
+}
+
+// The room beside the centred numbers follows the screen's width: a window resized in the
+// middle of a run (narrower, or back) refits them in the frame that sees the new size, before
+// it is drawn, paused or not (the height's label is otherwise refitted only when it ticks, the
+// best's when it changes).
+void GamePlayController::fitHud() {
+    fittedW_ = eng::Screen::width();
+    fittedH_ = eng::Screen::height();
+    refitLabel(scoreText, "scoreText", scoreSize, canvasWidth() - 2 * kScoreRowSides, 0.70f);
+    refitLabel(highScore, "highScore", highScoreSize, canvasWidth() - 2 * kBestRowSides, 0.66f);
 }
 
 void GamePlayController::CheckIfPlayComesFromPlayAgain() {
@@ -236,7 +254,9 @@ bool GamePlayController::CanPause() const {
 // pause control opens, once per time away, so the run never goes on unseen and coming back
 // means the usual RESUME. A run that starts while the game is away (the intro ran out behind
 // another window) pauses on its first frame. Never during the fall, the end panel or a pause.
+// First, a new screen size refits the HUD (fitHud).
 void GamePlayController::onFrame() {
+    if (eng::Screen::width() != fittedW_ || eng::Screen::height() != fittedH_) fitHud();
     if (eng::Input::hasFocus()) {
         focusPaused_ = false;
         return;

@@ -10,7 +10,7 @@ public:
     static constexpr const char* kClassName = "GamePlayController";
 
     void onSetUp() override;
-    void onFrame() override;  // pauses the climb when the game leaves the front
+    void onFrame() override;  // refits the HUD to a new screen; pauses the climb when the game leaves the front
 
     void PowerJumpScore();
     void PowerJumpHandler();
@@ -44,4 +44,6 @@ private:
     void setBestLabel(int best);  // "BEST: " and the number, shrunk to its row when long
     eng::AudioPlayer* buttonsSound = nullptr;
     float scoreSize = 0, highScoreSize = 0, endScoreSize = 0;  // the labels' font sizes in the scene
+    int fittedW_ = 0, fittedH_ = 0;  // the screen the HUD's numbers were last fitted to
+    void fitHud();                   // fits the height and best labels to this screen's width
 };

@@ -16,10 +16,12 @@ void LifeHandler::onSetUp() {
     UpdateLifeText();
 }
 
+// A rock that reaches the hero once more while he falls takes `health` below 0; the label shows
+// no number of lives below none.
 void LifeHandler::UpdateLifeText() {
     if (!lifeText) throw eng::MissingReference("LifeHandler: no text label");
     char buf[24] = "x ";
-    auto res = std::to_chars(buf + 2, buf + sizeof buf, health);
+    auto res = std::to_chars(buf + 2, buf + sizeof buf, health > 0 ? health : 0);
     lifeText->setText(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
 }
 

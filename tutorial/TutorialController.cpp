@@ -189,7 +189,10 @@ void TutorialController::GameOver() {
     gameOverTutorialPanel->setActive(true);
 }
 
-void TutorialController::ChangeTextAtFive() { setCommand(youAreReady); }
+void TutorialController::ChangeTextAtFive() {
+    readyShown_ = true;
+    setCommand(youAreReady);
+}
 void TutorialController::ChangeCommandTextAtFive() { ChangeTextAtFive(); }
 void TutorialController::DestroyCommandText() { textOf(commandText, "commandText").enabled = false; }
 
@@ -211,12 +214,16 @@ void TutorialController::KeepPlaying() {
     pausePanel->setActive(false);
     pauseButton->setActive(true);
     eng::Time::setScale(1);
-    CheckPhase();
+    // Once the third push has launched the power jump ("You are ready!", the cursor put away),
+    // the phase's prompt and tap cursor do not come back over it; phase 5 follows as it ends.
+    if (!readyShown_) CheckPhase();
 }
 
 // As in the climb: away from the front, the tutorial's own pause opens once, while its pause
-// control shows (not after a hit, at the game-over panel or in the closing sequence).
+// control shows (not after a hit, at the game-over panel or in the closing sequence). First, a
+// new screen size lays the prompt out again (fitCommand).
 void TutorialController::onFrame() {
+    if (eng::Screen::width() != fittedW_ || eng::Screen::height() != fittedH_) fitCommand();
     if (eng::Input::hasFocus()) {
         focusPaused_ = false;
         return;
@@ -264,12 +271,18 @@ void TutorialController::setCommand(const std::string& s) {
     // narrowest phones. Its width is the screen's less a margin on each side, up to the scene's
     // width; the margin leaves room for the prompt's pop (8 %). The approval tick sits under the
     // prompt, clear of its third line. Canvas units: 1920 high, as wide as the screen's aspect.
-    eng::Text& t = textOf(commandText, "commandText");
+    textOf(commandText, "commandText").setText(s);
+    fitCommand();
+}
+
+// The prompt's width for this screen; a resize in the middle of the tutorial lays it out again
+// in the frame that sees the new size (onFrame).
+void TutorialController::fitCommand() {
     eng::RectTransform* r = commandText->rect();
     if (!r) throw eng::MissingReference("TutorialController: the command text has no rectangle");
     if (commandWidth <= 0) commandWidth = r->size.x;
-    t.setText(s);
-    const int h = eng::Screen::height();
-    const float width = h > 0 ? 1920.0f * static_cast<float>(eng::Screen::width()) / static_cast<float>(h) : 1080.0f;
+    fittedW_ = eng::Screen::width();
+    fittedH_ = eng::Screen::height();
+    const float width = fittedH_ > 0 ? 1920.0f * static_cast<float>(fittedW_) / static_cast<float>(fittedH_) : 1080.0f;
     r->size.x = std::min(commandWidth, width * 0.92f);
 }

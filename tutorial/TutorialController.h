@@ -20,7 +20,7 @@ public:
     static constexpr const char* kClassName = "TutorialController";
 
     void onSetUp() override;
-    void onFrame() override;  // pauses the tutorial when the game leaves the front
+    void onFrame() override;  // lays the prompt out for a new screen; pauses when the game leaves the front
 
     void MakeInstance();
     void InitializeBoolAndString();
@@ -63,4 +63,7 @@ private:
     std::string numBuf_;  // reused by the counter labels
     float commandWidth = 0;  // the prompt's width in the scene; narrower screens narrow it
     bool focusPaused_ = false;  // this time away from the front has paused the tutorial already
+    int fittedW_ = 0, fittedH_ = 0;  // the screen the prompt was last laid out for
+    void fitCommand();               // the prompt's width for this screen
+    bool readyShown_ = false;   // "You are ready!" is up: the power jump that ends the tutorial began
 };

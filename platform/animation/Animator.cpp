@@ -202,12 +202,14 @@ void Animator::moveRoot(const Bound& b, const Clip& c, float t) {
 
 // Fires the events in (from, to] (or [from, to] with includeFrom), each after the curves have
 // been brought to its time. False when an event (or a curve's activation hook) interrupted the update.
-bool Animator::fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b) {
+bool Animator::fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b, float remAtFrom,
+                          float speed) {
     const unsigned gen = gen_;
     for (const AnimEvent& ev : c.events) {
         if (ev.time > to) break;
         if (includeFrom ? ev.time < from : ev.time <= from) continue;
         time_ = ev.time;
+        afterEvent_ = std::max(0.f, speed > 0 ? remAtFrom - (ev.time - from) / speed : remAtFrom);
         applyCurves(b, c, ev.time);
         moveRoot(b, c, ev.time);
         if (interrupted(gen)) return false;
@@ -263,6 +265,17 @@ void Animator::poseAhead(float ahead) {
     moveRoot(b, *c, std::min(t, len));
 }
 
+void Animator::poseAtStart() {
+    if (!ctrl_ || !enabled || !owner) return;
+    const int s = pendingPlay_ >= 0 ? pendingPlay_ : firstUpdate_ ? state_ : -1;
+    if (s < 0 || s >= static_cast<int>(ctrl_->states.size())) return;
+    const Clip* c = ctrl_->states[static_cast<size_t>(s)].clip.get();
+    if (!c) return;
+    if (!bound_) bind();
+    if (s >= static_cast<int>(states_.size())) return;
+    applyCurves(states_[static_cast<size_t>(s)], *c, 0);
+}
+
 void Animator::update(float dt) {
     if (!ctrl_ || !enabled || !owner || state_ < 0) return;
     const std::shared_ptr<const Controller> keep = ctrl_;  // an event may swap the controller
@@ -277,9 +290,13 @@ void Animator::update(float dt) {
     // Triggers set from here on, by events, are told from those this frame's scripts set before.
     struct Clock {
         unsigned& c;
-        explicit Clock(unsigned& r) : c(r) { ++c; }
-        ~Clock() { ++c; }
-    } clock{clock_};
+        float& after;
+        Clock(unsigned& r, float& a) : c(r), after(a) { ++c; }
+        ~Clock() {
+            ++c;
+            after = 0;  // no event under way
+        }
+    } clock{clock_, afterEvent_};
     float rem = dt;  // seconds of this update not yet played
     // A state entered inside this update, at a clip's end: a trigger already waiting for it
     // fires at that moment, and the rest of the update goes to the state it leads to (a tap made
@@ -299,7 +316,7 @@ void Animator::update(float dt) {
                                  b.rootY >= 0 ? c->curves[b.rootY].sample(0) : 0.f};
                 applyCurves(b, *c, 0);
                 if (interrupted(gen)) return;
-                if (!fireEvents(*c, 0, 0, true, b)) return;
+                if (!fireEvents(*c, 0, 0, true, b, rem, 1)) return;
             }
         }
         if (entered) {
@@ -320,7 +337,7 @@ void Animator::update(float dt) {
         const float target = time_ + rem * speed;
         if (speed == 0 || sitting || target < len) {
             if (!sitting && speed > 0) {
-                if (!fireEvents(*c, time_, target, false, b)) return;
+                if (!fireEvents(*c, time_, target, false, b, rem, speed)) return;
                 time_ = target;
                 applyCurves(b, *c, time_);
                 moveRoot(b, *c, time_);
@@ -333,8 +350,9 @@ void Animator::update(float dt) {
             return;
         }
         // The pass reaches its end within this update.
+        const float remAtFrom = rem;
         rem = std::max(0.f, rem - (len - time_) / speed);
-        if (!fireEvents(*c, time_, len, false, b)) return;
+        if (!fireEvents(*c, time_, len, false, b, remAtFrom, speed)) return;
         time_ = len;
         applyCurves(b, *c, len);
         moveRoot(b, *c, len);
@@ -347,7 +365,7 @@ void Animator::update(float dt) {
         // Next pass: the root baseline restarts at the clip's start, time-0 events fire again.
         time_ = 0;
         lastRoot_ = Vec2{b.rootX >= 0 ? c->curves[b.rootX].sample(0) : 0.f, b.rootY >= 0 ? c->curves[b.rootY].sample(0) : 0.f};
-        if (!fireEvents(*c, 0, 0, true, b)) return;
+        if (!fireEvents(*c, 0, 0, true, b, rem, 1)) return;
     }
 }
 

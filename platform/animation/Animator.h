@@ -83,6 +83,10 @@ public:
     void play(std::string_view state);           // replaces what plays, from the start, at the next update
     const std::string& currentStateName() const; // the base layer's current state
     float stateTime() const { return time_; }    // seconds into the current state
+    // While an event's method runs: the seconds of this update (scaled or not, as it runs) still
+    // to play after the event's moment, so the event happened that long before the frame's end
+    // (Time::time() minus this, for a machine on game time). 0 outside events.
+    float timeAfterEvent() const { return afterEvent_; }
     bool applyRootMotion = false;                // on: the clip's movement of the object is applied relative
     UpdateMode updateMode = UpdateMode::Scaled;  // which delta the engine passes
     bool enabled = true;                         // a disabled machine is not updated
@@ -97,6 +101,10 @@ public:
     // state's clip will be `ahead` seconds after the last update. Positions, rotations, scales
     // and root motion only; events, transitions, active flags and colours wait for the update.
     void poseAhead(float ahead);
+    // Before the first update of the state it is about to play (a machine just switched on that
+    // waits for its object's set-up): poses the object and the children its clip moves where
+    // that clip starts. Every curve at time 0; no events, no root motion, no time passes.
+    void poseAtStart();
     double updatedTo = 0;                         // engine side: the game time its last update reached
     void bindEvents();                            // resolves curve targets (once the children exist; else at the first update)
 
@@ -109,7 +117,7 @@ private:
     void startState(int s);
     void applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly = false);
     void moveRoot(const Bound& b, const Clip& c, float t);
-    bool fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b);
+    bool fireEvents(const Clip& c, float from, float to, bool includeFrom, const Bound& b, float remAtFrom, float speed);
     bool takeTransition(bool atEnd, bool waitingOnly = false);
     bool interrupted(unsigned gen) const;
     int triggerIndex(std::string_view name) const;
@@ -118,6 +126,7 @@ private:
     int state_ = -1;
     int pendingPlay_ = -1;
     float time_ = 0;
+    float afterEvent_ = 0;                       // see timeAfterEvent
     bool firstUpdate_ = true;                    // the state has not started yet (time-0 events pending)
     bool bound_ = false;
     unsigned gen_ = 0;                           // bumped when the state is replaced from outside

@@ -291,6 +291,9 @@ void Engine::activateHooks(GameObject* o) {
     if (!o->hooksActive_) return;
     for (auto& s : o->scripts_) queueSetUp(s.get());
     if (AudioPlayer* a = o->audio_.get(); a && a->enabled && a->playOnActivate) a->play();
+    // Its state machine waits for the set-up (next frame); until then it shows where its clip
+    // starts, not the pose it was stored in (a panel at its resting place, fully dark).
+    if (Animator* an = o->animator_.get(); an && o->hooksActive_ && setUpPending(o)) an->poseAtStart();
 }
 
 void Engine::deactivateHooks(GameObject* o) {

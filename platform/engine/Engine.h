@@ -12,7 +12,8 @@
 //  3. Pending set-ups, then every active script's onFrame.
 //  4. Routines resume; delayed and repeating calls that are due run.
 //  5. State machines update (scaled or unscaled), firing animation events in clip-time order;
-//     one whose object still has a set-up due (switched on since step 3) waits for the next frame.
+//     one whose object still has a set-up due (switched on since step 3) waits for the next frame,
+//     posed since its activation where its entry state's clip starts (Animator::poseAtStart).
 //  6. Every active script's onLateFrame.
 //  7. Visibility against the main camera (onBecameHidden), then drawing (if any graphics):
 //     sprites moved only by the last physics step are drawn part-way along it (drawnPose).

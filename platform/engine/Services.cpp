@@ -126,7 +126,7 @@ const Touch& touch(int i) {
 bool isOverUI(int fingerId) {
     Engine& e = E();
     for (const Touch& t : e.input().touches)
-        if (t.fingerId == fingerId) return uiBlocksAt(e, t.position);
+        if (t.fingerId == fingerId) return t.reachesUi && uiBlocksAt(e, t.position);
     return false;
 }
 

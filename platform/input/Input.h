@@ -11,6 +11,7 @@ struct Touch {
     int fingerId = 0;  // 0 is the mouse (or the input script's finger)
     Vec2 position;          // pixels, origin bottom-left
     TouchPhase phase = TouchPhase::Began;  // this frame's phase
+    bool reachesUi = true;  // false for a key's tap or swipe: no control sees it, nor isOverUI
 };
 
 namespace Input {

@@ -415,9 +415,11 @@ void InputState::act(Runtime& engine, Action a, const ScriptEvent& e, long frame
                      InputHost* host) {
     ScriptEvent v = e;
     switch (a) {
-        case Action::Tap: v.verb = ScriptEvent::Tap; startVerb(engine, v, frame, findElement, host); break;
-        case Action::SwipeLeft: v.verb = ScriptEvent::SwipeLeft; startVerb(engine, v, frame, findElement, host); break;
-        case Action::SwipeRight: v.verb = ScriptEvent::SwipeRight; startVerb(engine, v, frame, findElement, host); break;
+        // The hero's gestures only: a key's tap or swipe is made at the screen's centre, where a
+        // panel's RESUME or PLAY AGAIN may sit, and must not press it (Enter, Esc, A and B do that).
+        case Action::Tap: v.verb = ScriptEvent::Tap; startVerb(engine, v, frame, findElement, host, false); break;
+        case Action::SwipeLeft: v.verb = ScriptEvent::SwipeLeft; startVerb(engine, v, frame, findElement, host, false); break;
+        case Action::SwipeRight: v.verb = ScriptEvent::SwipeRight; startVerb(engine, v, frame, findElement, host, false); break;
         case Action::Pause: {
             Vec2 p;
             if (findElement && findElement(engine, "PauseButton", p)) pressAt(p, frame);
@@ -450,7 +452,8 @@ void InputState::apply(const PointerEvent& e) {
     switch (e.kind) {
         case PointerEvent::Down:
             if (!f) {
-                fingers_.insert(fingers_.begin() + static_cast<long>(i), Finger{e.finger, {e.x, e.y}, TouchPhase::Began});
+                fingers_.insert(fingers_.begin() + static_cast<long>(i),
+                                Finger{e.finger, {e.x, e.y}, TouchPhase::Began, e.reachesUi});
             } else if (ending) {
                 carry_.push_back(e);  // lifted this frame: the new touch begins next frame
             } else if (f->pos.x != e.x || f->pos.y != e.y) {
@@ -484,7 +487,7 @@ void InputState::apply(const PointerEvent& e) {
 }
 
 void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement,
-                           InputHost* host) {
+                           InputHost* host, bool reachesUi) {
     const float cx = engine.config().screenWidth * 0.5f;
     const float cy = engine.config().screenHeight * 0.5f;
     auto later = [&](long f, ScriptEvent::Verb v, float x, float y) {
@@ -502,13 +505,13 @@ void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, El
         case ScriptEvent::Up: apply({PointerEvent::Up, e.finger, 0, 0}); break;
         case ScriptEvent::Cancel: apply({PointerEvent::Cancel, e.finger, 0, 0}); break;
         case ScriptEvent::Tap:
-            apply({PointerEvent::Down, 0, cx, cy});
+            apply({PointerEvent::Down, 0, cx, cy, reachesUi});
             later(frame + 1, ScriptEvent::Up, 0, 0);
             break;
         case ScriptEvent::SwipeLeft:
         case ScriptEvent::SwipeRight: {
             const float dx = e.verb == ScriptEvent::SwipeLeft ? -kSwipeDistance : kSwipeDistance;
-            apply({PointerEvent::Down, 0, cx, cy});
+            apply({PointerEvent::Down, 0, cx, cy, reachesUi});
             later(frame + 1, ScriptEvent::Move, cx + dx, cy);
             later(frame + 2, ScriptEvent::Up, 0, 0);
             break;
@@ -644,6 +647,7 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
         t.fingerId = f.id;
         t.position = {f.pos.x, h - f.pos.y};
         t.phase = f.phase;
+        t.reachesUi = f.reachesUi;
         touches.push_back(t);
         if (f.id == 0) {  // the mouse is finger 0
             mousePos = t.position;

@@ -36,11 +36,13 @@ struct PointerEvent {
     enum Kind { Down, Move, Up, Cancel } kind = Down;  // what the pointer did
     int finger = 0;  // 0 is the mouse
     float x = 0, y = 0;  // pixels, origin top-left
+    bool reachesUi = true;  // a down: false for a key's gesture, whose touch no control sees
 };
 
 // Keys the game answers to; the window backend maps its keyboard onto these.
 // Space = tap, Left/Right = swipe, Escape = the pause control (or back on a panel),
-// Enter = the panel's confirm button, M = sound on/off.
+// Enter = the panel's confirm button, M = sound on/off. The taps and swipes of keys and pad
+// buttons are the hero's gestures only: no control sees their touches (Touch::reachesUi).
 enum class Key { Space, Left, Right, Escape, Enter, M };
 // Game-controller buttons by their place on the pad: A (south) = tap, or the confirm button
 // when a panel shows one; B (east) = back/resume on a panel; Start = the pause control;
@@ -122,14 +124,16 @@ private:
     int stickSide_ = 0;                              // -1/1 while the stick is held over, else 0
     std::vector<PointerEvent> carry_;                // events that wait a frame (a down and its up in one frame)
     std::vector<PointerEvent> frameEvents_;          // this frame's pointer events, in order (reused)
-    struct Finger { int id; Vec2 pos; TouchPhase phase; };  // pos: top-left origin
+    struct Finger { int id; Vec2 pos; TouchPhase phase; bool reachesUi; };  // pos: top-left origin
     std::vector<Finger> fingers_;                    // sorted by id
     size_t dtPos_ = 0;                               // frameDt's place in the script
     InputRecorder* recorder_ = nullptr;
     bool followScreen_ = true;
     bool quit_ = false;
     bool reserved_ = false;
-    void startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement, InputHost* host);
+    // reachesUi false: a key's tap or swipe, whose touch no control sees.
+    void startVerb(Runtime& engine, const ScriptEvent& e, long frame, ElementFinder findElement, InputHost* host,
+                   bool reachesUi = true);
     enum class Action { Tap, SwipeLeft, SwipeRight, Pause, Back, Confirm, ConfirmOrTap, Mute };
     void act(Runtime& engine, Action a, const ScriptEvent& e, long frame, ElementFinder findElement, InputHost* host);
     bool pressPanelButton(InputHost* host, bool confirm, long frame);  // the confirm/back control of a shown panel

@@ -194,7 +194,7 @@ void deliverUiInput(Runtime& e, const std::vector<Touch>& touches) {
         if (o->activeInHierarchy()) placeCanvas(*o, cam);
 
     for (const Touch& t : touches) {
-        if (t.phase == TouchPhase::Stationary) continue;
+        if (t.phase == TouchPhase::Stationary || !t.reachesUi) continue;  // a key's gesture is the hero's
         Vec3 w;
         bool onScreen = pixelToWorld(t.position, w);
         if (t.phase == TouchPhase::Began) {

@@ -108,6 +108,7 @@ TEST_F(HitTest, AContactDuringTheFallIsHandledAgain) {
     drop(tags::SmallObstacle, heroObj()->worldPosition());
     ASSERT_TRUE(until([&] { return LifeHandlerState::health != 0; }, 10));
     EXPECT_EQ(LifeHandlerState::health, -1);
+    EXPECT_EQ(livesLabel(), "x 0") << "the count below 0 is no number of lives to show";
     EXPECT_FLOAT_EQ(MountainsMoverState::moveSpeed, wall * 4);
     EXPECT_FLOAT_EQ(SecondBackMountainState::speed, second * 3.5f * 3.5f);
     frames(1);

@@ -61,6 +61,14 @@ protected:
         for (eng::GameObject* r : rocks)
             EXPECT_LT(-r->body()->velocity().y, 6.0f) << r->path() << " at y " << r->worldPosition().y;
     }
+    // The jump the last run ended in left no push window open: no leap's push colliders count a
+    // rock as pushed (a third one would launch a power jump while the hero climbs), and no orb
+    // of the old run waits to be drawn.
+    void expectThePushWindowClosed(const FrameSteps& fs) {
+        step(fs);  // the new run's set-ups
+        EXPECT_FALSE(ZundoState::smallJumping);
+        EXPECT_FALSE(SmallObstacleScriptState::giveXP);
+    }
     float clipLength() {
         const eng::Controller* c = anim().controller();
         return c->states[c->findState(state())].clip->length;
@@ -151,7 +159,8 @@ TEST_F(PowerJumpTest, NoRockFromAboveTheViewMeetsTheHeroWhileItFlies) {
 
 // A run can end inside a power jump, before its clip resumes spawning and slows the world down.
 // Wherever the fall comes (in the crouch, while the world rushes, on the way down, as the hero
-// lands), the run after PLAY AGAIN gets its rocks, falling at their own speed.
+// lands), the run after PLAY AGAIN gets its rocks, falling at their own speed, and starts with
+// the push window closed.
 TEST_F(PowerJumpTest, AFallAnywhereInAPowerJumpLeavesTheNextRunItsRocks) {
     auto eventTime = [&](const char* method) {
         const eng::Controller* c = anim().controller();
@@ -179,6 +188,7 @@ TEST_F(PowerJumpTest, AFallAnywhereInAPowerJumpLeavesTheNextRunItsRocks) {
                     900));
                 input("1 press PlayAgainButton");
                 ASSERT_TRUE(stepUntil(fs, [&] { return heroObj() != nullptr; }, 60)) << "no new run";
+                expectThePushWindowClosed(fs);
                 expectRocksAtTheirSpeed(fs);
             }
         }
@@ -198,7 +208,7 @@ TEST_F(PowerJumpTest, LeavingAPowerJumpForTheMenuLeavesTheNextRunItsRocks) {
             input("1 press MenuButton");
             ASSERT_TRUE(stepUntil(fs, [&] { return e->sceneName() != "GamePlay"; }, 60)) << "still climbing";
             e->loadScene("GamePlay");  // PLAY on the menu, the tutorial done
-            step(fs);
+            expectThePushWindowClosed(fs);
             expectRocksAtTheirSpeed(fs);
         }
 }

@@ -221,8 +221,8 @@ TEST_F(PushTest, NinePushesInARow) {
 
 // The firing repeats its bonus from the push that reaches the target until the clip raises the
 // target, 60 times a second of game time (once a frame at 60 Hz), and the push's own orb adds it
-// once more: the same bonus at 30, 60 and 120 Hz; uneven frames may add what their last frame
-// spans past the raise.
+// once more: the same bonus at 30, 60 and 120 Hz and on uneven frames, also long ones, whose
+// last frame may reach well past the raise (it counts up to the raise's moment in the clip).
 TEST_F(PushTest, ThePowerJumpAddsItsBonusSixtyTimesASecondOfTheFiringAndOnceAtTheOrb) {
     const eng::Controller& hero = *anim().controller();
     const int jump = hero.findState("PowerJumpRight3");
@@ -232,7 +232,10 @@ TEST_F(PushTest, ThePowerJumpAddsItsBonusSixtyTimesASecondOfTheFiringAndOnceAtTh
         if (ev.method == "IncreaseObstToTouch") raiseAt = ev.time;
     ASSERT_GT(raiseAt, 0.05f) << "the clip raises the target at once";
     const int repeats = 1 + static_cast<int>(std::floor(raiseAt * 60 + 1e-3f));
-    for (const FrameSteps& fs : kFrameSteps) {
+    std::vector<FrameSteps> sets(std::begin(kFrameSteps), std::end(kFrameSteps));
+    sets.push_back({"8 to 60 ms", {0.008f, 0.06f, 0.023f, 0.047f, 0.012f, 0.055f, 0.031f, 0.06f}});
+    sets.push_back({"60 ms", {0.06f}});
+    for (const FrameSteps& fs : sets) {
         SCOPED_TRACE(fs.name);
         start(1080, 1920);
         quietWorld();
@@ -255,14 +258,7 @@ TEST_F(PushTest, ThePowerJumpAddsItsBonusSixtyTimesASecondOfTheFiringAndOnceAtTh
             240));
         const int added = (GamePlayControllerState::score - before) / 1000;
         EXPECT_EQ((GamePlayControllerState::score - before) % 1000, 0);
-        float longest = 0;
-        for (float d : fs.dts) longest = std::max(longest, d);
-        if (fs.dts.size() == 1) {
-            EXPECT_EQ(added, repeats + 1);
-        } else {
-            EXPECT_GE(added, repeats + 1);
-            EXPECT_LE(added, repeats + 1 + static_cast<int>(longest * 60));
-        }
+        EXPECT_EQ(added, repeats + 1);
         EXPECT_TRUE(state().rfind("PowerJumpRight3", 0) == 0) << state();
         // The repetition left its trigger set; the clip cleared it.
         EXPECT_FALSE(anim().isTriggerSet("rightPowerJump"));

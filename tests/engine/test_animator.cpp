@@ -34,6 +34,8 @@ public:
     void FireGo() { log("FireGo"); gameObject().animator()->setTrigger("go"); }
     void RootOn() { gameObject().animator()->applyRootMotion = true; }
     void RootOff() { gameObject().animator()->applyRootMotion = false; }
+    void Mark() { gAfter.push_back(gameObject().animator()->timeAfterEvent()); }
+    static inline std::vector<float> gAfter;  // timeAfterEvent() at each Mark
 };
 ZUNDO_SCRIPT(AnimProbe) {
     r.method("A", &AnimProbe::A)
@@ -44,7 +46,8 @@ ZUNDO_SCRIPT(AnimProbe) {
         .method("SwitchOff", &AnimProbe::SwitchOff)
         .method("FireGo", &AnimProbe::FireGo)
         .method("RootOn", &AnimProbe::RootOn)
-        .method("RootOff", &AnimProbe::RootOff);
+        .method("RootOff", &AnimProbe::RootOff)
+        .method("Mark", &AnimProbe::Mark);
 }
 // A second script on the same object that answers only "A".
 class AnimEcho : public Script {
@@ -453,7 +456,9 @@ public:
 ZUNDO_SCRIPT(PanelOpener) { r.method("Show", &PanelOpener::Show); }
 
 // Whatever the frame's length and wherever the panel sits in the scene, its clip starts on the
-// pass after the frame that switched it on, once its set-up has run.
+// pass after the frame that switched it on, once its set-up has run. Meanwhile (the frame that
+// switched it on is drawn) it stands where its clip starts, its own colour and its child's
+// place at time 0, not as it was stored; no event has fired for that.
 TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp) {
     for (float dt : {1 / 60.f, 1 / 30.f, 0.05f, 0.1f})
         for (bool panelFirst : {false, true}) {
@@ -465,9 +470,16 @@ TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp
                 auto makePanel = [&] {
                     panel = e.createObject("Panel");
                     panel->addScript<PanelProbe>();
+                    panel->addRenderer().color = {0, 0, 0, 0.5f};
+                    e.createObject("Box", panel)->setLocalPosition({0, 140, 0});
                     Animator& a = panel->addAnimator();
                     a.owner = panel;
-                    a.setController(machine({{"Open", clip(1.5f, {{0, "Opened"}, {0.03f, "Pulse"}})}}, {}));
+                    a.setController(machine(
+                        {{"Open", clip(1.5f, {{0, "Opened"}, {0.03f, "Pulse"}},
+                                       {curve("", AnimProperty::Alpha, {{0, 0}, {0.3f, 0.5f}}),
+                                        curve("Box", AnimProperty::PositionY, {{0, -1300}, {0.35f, 180}}),
+                                        curve("Box", AnimProperty::ScaleX, {{0.35f, 1.04f}, {0.45f, 1}})})}},
+                        {}));
                     panel->setActive(false);
                 };
                 if (panelFirst) makePanel();
@@ -483,6 +495,9 @@ TEST(AnimatorSetUpGate, AnObjectSwitchedOnByAClipEventStartsItsClipAfterItsSetUp
             engine.runFrame(dt);  // the hero's clip switches the panel on
             ASSERT_EQ(gEvents, (Log{"Show"}));
             EXPECT_EQ(panel->animator()->stateTime(), 0.0f) << "advanced before its set-up";
+            EXPECT_EQ(panel->renderer()->color.a, 0.0f) << "drawn as stored";
+            EXPECT_EQ(panel->findChild("Box")->localPosition().y, -1300.0f);
+            EXPECT_EQ(panel->findChild("Box")->localScale().x, 1.04f) << "a curve's first key holds before it";
             engine.runFrame(dt);
             EXPECT_NEAR(panel->animator()->stateTime(), dt, 1e-5f);
             engine.runFrame(dt);
@@ -606,3 +621,39 @@ TEST(CurveTest, SamplesLinearlyAndHoldsOutside) {
 }
 
 }  // namespace
+
+// An event's method can tell how much of the update was still to play after the event's moment
+// (so when, inside a long frame, the event happened): within one clip, in a state entered in the
+// middle of the update, at that state's time 0, and 0 outside events.
+TEST_F(AnimatorTest, AnEventKnowsHowMuchOfTheUpdateCameAfterIt) {
+    struct Case {
+        const char* name;
+        std::vector<StateDef> states;
+        std::vector<TransDef> trans;
+        std::vector<float> updates;
+        std::vector<float> after;  // at each Mark
+    };
+    const Case cases[] = {
+        {"one clip", {{"S", clip(1, {{0.25f, "Mark"}, {0.5f, "Mark"}})}}, {}, {0.2f, 0.4f}, {0.35f, 0.1f}},
+        {"entered at a clip's end",
+         {{"A", clip(0.1f, {})}, {"B", clip(1, {{0.05f, "Mark"}})}},
+         {{"A", "B", "", true}},
+         {0.3f},
+         {0.15f}},
+        {"at the entered state's start",
+         {{"A", clip(0.1f, {})}, {"B", clip(1, {{0, "Mark"}})}},
+         {{"A", "B", "", true}},
+         {0.3f},
+         {0.2f}},
+        {"at the update's end", {{"S", clip(1, {{0.3f, "Mark"}})}}, {}, {0.3f}, {0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimProbe::gAfter.clear();
+        Animator& a = make(machine(c.states, c.trans));
+        for (float dt : c.updates) a.update(dt);
+        ASSERT_EQ(AnimProbe::gAfter.size(), c.after.size());
+        for (size_t i = 0; i < c.after.size(); ++i) EXPECT_NEAR(AnimProbe::gAfter[i], c.after[i], 1e-5f) << i;
+        EXPECT_EQ(a.timeAfterEvent(), 0.0f) << "outside events";
+    }
+}

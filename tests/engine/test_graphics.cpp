@@ -369,6 +369,73 @@ TEST(Graphics, DrawnByTheFrameAndResizedWithTheScreen) {
     EXPECT_FALSE(w.g->saveScreenshot("/nonexistent-dir/zundo.png"));
 }
 
+// A window resized to a much larger size needs every piece of art rasterized again. Done all in
+// the frame that sees the change, that frame took a quarter of a second with the climb's art
+// while the window showed the old picture. Instead that frame draws the whole picture at the
+// new size at once, its art scaled from the size it had, rasterizing nothing; the frames after
+// rasterize at most a screen's worth of pixels each (always at least one raster), and within a
+// few frames the picture is exactly the one a target made at that size draws.
+TEST(Graphics, AResizeDrawsAtTheNewSizeAtOnceAndSharpensWithinAFewFrames) {
+    constexpr int kW = 360, kH = 639;  // the new size; the old one is a third of it each way
+    Engine e{screen(kW / 3, kH / 3)};
+    GameObject* cam = e.createObject("Main Camera");
+    cam->setTag("MainCamera");
+    cam->addCamera().background = {0, 0, 1, 1};
+    struct Big { const char* art; Vec2 pos, size; };
+    // Some 4 screens of pixels at the new size, about the climb's sky, walls and mountains.
+    const Big bigs[] = {{"green_blue.svg", {0, 0}, {5.6f, 10}}, {"red_over_green.svg", {1.4f, 1}, {2.8f, 5.6f}},
+                        {"white_square.svg", {-1.4f, -2.5f}, {4, 4}}, {"red_square.svg", {1.4f, -3.5f}, {5, 5}}};
+    for (const Big& b : bigs) {
+        GameObject* o = e.createObject(b.art);
+        o->setLocalPosition({b.pos.x, b.pos.y, 0});
+        SpriteRenderer& r = o->addRenderer();
+        r.art = b.art;
+        r.size = b.size;
+    }
+    const std::string png = testing::TempDir() + "zundo_resize_" + std::to_string(getpid()) + ".png";
+    auto shot = [&](SdlGraphics& g) {
+        g.drawFrame(e);
+        EXPECT_TRUE(g.saveScreenshot(png));
+        Png p(png);
+        std::remove(png.c_str());
+        return p;
+    };
+    // A window's graphics keep their textures through a resize: the offscreen target stands in
+    // with a game screen that grows inside it.
+    auto g = SdlGraphics::offscreen(kData, kW, kH);
+    g->setGameScreen(0, 0, kW / 3, kH / 3);
+    g->drawFrame(e);
+    g->drawFrame(e);
+    ASSERT_EQ(g->stats().artRasterized, 4);
+
+    e.setScreenSize(kW, kH);
+    g->setGameScreen(0, 0, kW, kH);
+    const long arts = g->stats().artRasterized, pixels = g->stats().artPixels;
+    const Png first = shot(*g);
+    EXPECT_EQ(g->stats().artRasterized - arts, 0) << "art rasterized in the frame of the change";
+
+    auto fresh = SdlGraphics::offscreen(kData, kW, kH);
+    const Png want = shot(*fresh);
+    // Already the whole picture at the new size: each sprite's colours where they belong.
+    int off = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) off += near(first.at(x, y), want.at(x, y), 40) ? 0 : 1;
+    EXPECT_LT(off, kW * kH / 100) << "pixels far off the picture at the new size";
+
+    bool settled = false;
+    const long screen = long(kW) * kH;
+    for (int f = 0; f < 6 && !settled; ++f) {
+        const long before = g->stats().artRasterized, beforePixels = g->stats().artPixels;
+        g->drawFrame(e);
+        const long made = g->stats().artRasterized - before, madePixels = g->stats().artPixels - beforePixels;
+        EXPECT_TRUE(made <= 1 || madePixels <= screen) << madePixels << " pixels rasterized in frame " << f;
+        EXPECT_LT(made, 4) << "frame " << f;
+        settled = made == 0;
+    }
+    ASSERT_TRUE(settled) << "still rasterizing";
+    EXPECT_TRUE(shot(*g).px == want.px) << "not the picture a target of that size draws";
+}
+
 // A repeated sprite must look exactly like the tile objects it replaces: the same tiles, one
 // object per tile, in the same places (turned, mirrored and scaled with their object).
 TEST(Graphics, ARepeatedSpriteDrawsLikeItsTilesOneByOne) {

@@ -415,3 +415,52 @@ TEST(UiButton, KeysAndPadButtonsPressThePanelsMarkedControls) {
         if (c.in == PadA && !*c.clicked) { EXPECT_TRUE(touched); }
     }
 }
+
+// The taps and swipes keys and pad buttons make (Space, Left/Right, A with no panel control to
+// confirm) are the hero's gestures only: a control under the screen's centre, where they are
+// made, is neither pressed nor clicked, and the touch does not count as over the UI. The same
+// verbs in an input script, and a finger there, still press it.
+TEST(UiButton, KeyGesturesNeverPressAControlAtTheCentre) {
+    enum By { KeySpace, KeyLeft, KeyRight, PadA, PadLeft, ScriptTap, ScriptSwipe };
+    struct Case {
+        By by;
+        bool clicks;
+    };
+    const Case cases[] = {{KeySpace, false}, {KeyLeft, false}, {KeyRight, false}, {PadA, false},
+                          {PadLeft, false},  {ScriptTap, true}, {ScriptSwipe, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.by);
+        UiWorld u(1080, 1920);
+        GameObject* panel = u.element("Panel", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {800, 800}, {0, 0});
+        panel->rect()->blocksInput = true;
+        GameObject* b = u.element("Resume", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 300}, {0, 0});
+        b->addScript<UiClickProbe>();
+        b->addButton().addListener(b, "Hit");  // marked neither confirm nor back
+        layoutUi(u.e);
+        gClicks.clear();
+        InputState& in = u.e.input();
+        std::vector<ScriptEvent> script;
+        std::string err;
+        switch (c.by) {
+            case KeySpace: in.keyDown(Key::Space); break;
+            case KeyLeft: in.keyDown(Key::Left); break;
+            case KeyRight: in.keyDown(Key::Right); break;
+            case PadA: in.padButtonDown(PadButton::A); break;
+            case PadLeft: in.padButtonDown(PadButton::Left); break;
+            case ScriptTap: ASSERT_TRUE(parseInputScript("1 tap\n", "t", script, err)) << err; break;
+            case ScriptSwipe: ASSERT_TRUE(parseInputScript("1 swipe right\n", "t", script, err)) << err; break;
+        }
+        if (!script.empty()) in.setScript(script);
+        bool touched = false, pressed = false, overUi = false;
+        for (int i = 0; i < 5; ++i) {
+            u.e.runFrame(1.0f / 60);
+            touched = touched || !in.touches.empty();
+            pressed = pressed || b->button()->pressed;
+            for (const Touch& t : in.touches) overUi = overUi || Input::isOverUI(t.fingerId);
+        }
+        EXPECT_TRUE(touched) << "the gesture's touches are made";
+        EXPECT_EQ(!gClicks.empty(), c.clicks);
+        EXPECT_EQ(pressed, c.clicks);
+        EXPECT_EQ(overUi, c.clicks);
+    }
+}

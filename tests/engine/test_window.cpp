@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/graphics/Renderer.h"
 #include "platform/core/Script.h"
 #include "platform/ui/UI.h"
+#include "platform/backend/sdl/SdlGraphics.h"
 #include "platform/backend/sdl/Window.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -70,7 +72,7 @@ TEST(Window, WithoutADisplayOneLineAndExitCode2) {
 
 TEST(Window, OpensUnderXvfbPillarboxesAndMapsInput) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
-    VirtualDisplay x;
+    VirtualDisplay x("1024x900x24");  // holds the 800 x 800 window
     ASSERT_TRUE(x.ready) << "Xvfb did not start";
     EnvVar driver("SDL_VIDEODRIVER", "x11");
     EnvVar display("DISPLAY", x.display.c_str());
@@ -268,7 +270,7 @@ TEST(Window, HiddenOrUnfocusedTellsTheEngineItIsAway) {
 // follows both ways, also with no window manager to restore anything.
 TEST(Window, F11TwiceGivesBackTheWindowedSizeAndPlace) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
-    VirtualDisplay x;
+    VirtualDisplay x("1024x900x24");  // holds the 450 x 800 window
     ASSERT_TRUE(x.ready) << "Xvfb did not start";
     EnvVar driver("SDL_VIDEODRIVER", "x11");
     EnvVar display("DISPLAY", x.display.c_str());
@@ -302,10 +304,11 @@ TEST(Window, F11TwiceGivesBackTheWindowedSizeAndPlace) {
     ASSERT_EQ(runWindow(w.e, opt), 0);
     EXPECT_EQ(before.w, 450);
     EXPECT_EQ(before.h, 800);
-    EXPECT_EQ(full.w, 1024) << "fullscreen on the 1024x768 display";
-    EXPECT_EQ(full.h, 768);
-    EXPECT_EQ(full.screenH, 768);
-    EXPECT_EQ(full.screenW, 432) << "9:16 inside the landscape display";
+    EXPECT_EQ(full.w, 1024) << "fullscreen on the 1024x900 display";
+    EXPECT_EQ(full.h, 900);
+    EXPECT_EQ(full.screenH, 900);
+    EXPECT_EQ(full.screenW, Screen::fit(1024, 900).w) << "9:16 inside the landscape display";
+    EXPECT_EQ(full.screenW, 506);
     EXPECT_EQ(after.w, before.w);
     EXPECT_EQ(after.h, before.h);
     EXPECT_EQ(after.x, before.x);
@@ -317,7 +320,7 @@ TEST(Window, F11TwiceGivesBackTheWindowedSizeAndPlace) {
 // A window narrower than the narrowest phone (9:21) gets bars above and below.
 TEST(Window, ATallNarrowWindowIsLetterboxed) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
-    VirtualDisplay x;
+    VirtualDisplay x("1024x1000x24");  // holds the 300 x 900 window
     ASSERT_TRUE(x.ready) << "Xvfb did not start";
     EnvVar driver("SDL_VIDEODRIVER", "x11");
     EnvVar display("DISPLAY", x.display.c_str());
@@ -416,4 +419,99 @@ TEST(Window, AGameControllerPluggedInWhilePlaying) {
     EXPECT_GE(seen.find('R'), 17u) << seen;
     EXPECT_GE(seen.rfind('T'), 39u) << seen;
     EXPECT_EQ(gWindowClicks, std::vector<std::string>{"PauseButton"}) << "Start after plugging in again";
+}
+
+// The window resized while the game runs: the frame that sees the new size lays the game out
+// and draws it at that size (its screenshot is the new size, the art where the new scale puts
+// it), without rasterizing its art again first (the frames after do that, a little at a time).
+TEST(Window, AResizeIsDrawnAtTheNewSizeInTheFrameThatSeesIt) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
+    VirtualDisplay x("1280x1800x24");
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
+    EnvVar driver("SDL_VIDEODRIVER", "x11");
+    EnvVar display("DISPLAY", x.display.c_str());
+    const std::string shot = testing::TempDir() + "zundo_resize_test_" + std::to_string(getpid()) + ".png";
+    for (bool screenshot : {true, false}) {
+        SCOPED_TRACE(screenshot ? "the picture" : "what it cost");
+        EngineConfig cfg;
+        cfg.contentDir = ZUNDO_SOURCE_DIR "/tests/engine/data";
+        Engine e(cfg);
+        GameObject* cam = e.createObject("Main Camera");
+        cam->setTag("MainCamera");
+        cam->addCamera().background = {0, 0, 1, 1};
+        SpriteRenderer& r = e.createObject("Rock")->addRenderer();
+        r.art = "red_square.svg";
+        r.size = {2, 2};
+        long art[2] = {-1, -1}, copies[2] = {-1, -1};  // before and after the frame of the change
+        int screenW = 0;
+        WindowOptions opt;
+        opt.logicalWidth = 450;
+        opt.logicalHeight = 800;
+        if (screenshot) {
+            opt.screenshotPath = shot;
+            opt.screenshotFrame = 4;
+        } else {
+            opt.maxFrames = 5;
+        }
+        opt.beforeFrame = [&](long f, SDL_Window* win) {
+            const auto* g = dynamic_cast<const SdlGraphics*>(e.graphics());
+            if (f == 4 || f == 5) {
+                art[f - 4] = g ? g->stats().artRasterized : -1;
+                copies[f - 4] = g ? g->stats().copies : -1;
+            }
+            if (f == 4) SDL_SetWindowSize(win, 900, 1600);
+            if (f == 5) screenW = Screen::width();
+        };
+        ASSERT_EQ(runWindow(e, opt), 0);
+        if (!screenshot) {
+            EXPECT_EQ(screenW, 900) << "laid out at the new size";
+            EXPECT_GT(copies[1], copies[0]) << "drawn";
+            EXPECT_EQ(art[1], art[0]) << "art rasterized again before the frame was drawn";
+            continue;
+        }
+        cairo_surface_t* png = cairo_image_surface_create_from_png(shot.c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(png), 900);
+        EXPECT_EQ(cairo_image_surface_get_height(png), 1600);
+        auto pixel = [&](int px, int py) {
+            auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(png) + py * cairo_image_surface_get_stride(png));
+            return row[px] & 0xffffff;
+        };
+        // 160 pixels a unit now: the two-unit rock spans 450 +- 160.
+        EXPECT_EQ(pixel(450, 800), 0xff0000u);
+        EXPECT_EQ(pixel(450 + 140, 800 + 140), 0xff0000u) << "the rock at its old size";
+        EXPECT_EQ(pixel(450 + 180, 800), 0x0000ffu);
+        EXPECT_EQ(pixel(20, 20), 0x0000ffu) << "the sky up to the new corner";
+        cairo_surface_destroy(png);
+        std::remove(shot.c_str());
+    }
+}
+
+// The window opens at the size it is asked for (the runner's --screen) where the display holds
+// it; on a smaller display it is scaled down to fit, keeping its shape.
+TEST(Window, OpensAtTheAskedSizeOrScaledDownToTheDisplay) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
+    struct Case {
+        const char* display;
+        int askW, askH, wantW, wantH;
+    };
+    const Case cases[] = {{"1280x1100x24", 600, 1000, 600, 1000}, {"1024x768x24", 600, 1000, 461, 768},
+                          {"1024x768x24", 1600, 500, 1024, 320}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + ", " + std::to_string(c.askW) + "x" + std::to_string(c.askH));
+        VirtualDisplay x(c.display);
+        ASSERT_TRUE(x.ready) << "Xvfb did not start";
+        EnvVar driver("SDL_VIDEODRIVER", "x11");
+        EnvVar display("DISPLAY", x.display.c_str());
+        Engine e(EngineConfig{});
+        int w = 0, h = 0;
+        WindowOptions opt;
+        opt.logicalWidth = c.askW;
+        opt.logicalHeight = c.askH;
+        opt.maxFrames = 2;
+        opt.beforeFrame = [&](long, SDL_Window* win) { SDL_GetWindowSize(win, &w, &h); };
+        ASSERT_EQ(runWindow(e, opt), 0);
+        EXPECT_EQ(w, c.wantW);
+        EXPECT_EQ(h, c.wantH);
+    }
 }

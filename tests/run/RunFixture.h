@@ -19,6 +19,18 @@
 #include "platform/engine/World.h"
 #include "run/LevelSystem.h"
 
+// Frame lengths the game meets: steady 30, 60 and 120 Hz and a jittery phone.
+struct FrameSteps {
+    const char* name;
+    std::vector<float> dts;  // cycled
+};
+inline const FrameSteps kFrameSteps[] = {
+    {"30 Hz", {1 / 30.f}},
+    {"60 Hz", {1 / 60.f}},
+    {"120 Hz", {1 / 120.f}},
+    {"jittery", {1 / 60.f, 1 / 45.f, 1 / 144.f, 1 / 30.f, 0.04f}},
+};
+
 class RunFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,6 +76,20 @@ protected:
         return pred();
     }
 
+    // Frames of the frame steps `fs`, cycled from their first (useSteps), and such frames until
+    // pred holds (at most `limit`; returns whether it did).
+    void useSteps(const FrameSteps& fs) {
+        steps_ = &fs;
+        stepAt_ = 0;
+    }
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) e->runFrame(steps_->dts[stepAt_++ % steps_->dts.size()]);
+    }
+    template <class P> bool stepUntil(P pred, int limit) {
+        for (int i = 0; i < limit && !pred(); ++i) step();
+        return pred();
+    }
+
     eng::GameObject* obj(const char* path) {
         eng::GameObject* o = eng::World::find(path);
         EXPECT_NE(o, nullptr) << path;
@@ -96,4 +122,6 @@ protected:
     }
 
     std::unique_ptr<eng::Engine> e;
+    const FrameSteps* steps_ = &kFrameSteps[1];
+    size_t stepAt_ = 0;
 };

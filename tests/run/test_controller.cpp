@@ -275,9 +275,9 @@ TEST_F(ControllerTest, PauseCycleFreezesAfterPauseTimeAndResumesAtTheRampedSpeed
     EXPECT_GT(score(), s0);
 }
 
-TEST_F(ControllerTest, KeysAloneResumeAndPlayAgain) {
-    // Space taps the centre of the screen, Esc presses the pause control: the centre of the
-    // pause panel is its resume control, the centre of the end panel its play-again control.
+TEST_F(ControllerTest, ATapAtTheCentreResumesAndPlaysAgain) {
+    // A finger's tap at the centre of the screen: the centre of the pause panel is its resume
+    // control, the centre of the end panel its play-again control.
     play(30);
     input("1 press PauseButton");
     ASSERT_TRUE(until([] { return eng::Time::scale() == 0; }, 40));
@@ -292,6 +292,40 @@ TEST_F(ControllerTest, KeysAloneResumeAndPlayAgain) {
     frames(3);
     EXPECT_LT(score(), before);  // a new run
     EXPECT_TRUE(active("/Canvas/StartFader"));
+}
+
+// Space is the small jump and nothing else: hit while a panel shows (the jump key kept
+// pressed as the hero falls), it neither resumes nor plays again; Enter does. In the climb it
+// makes the hero hop. At every frame step.
+TEST_F(ControllerTest, SpaceOnlyJumpsEnterConfirmsThePanels) {
+    for (const FrameSteps& st : kFrameSteps) {
+        SCOPED_TRACE(st.name);
+        useSteps(st);
+        play(30);  // a new climb in the same engine
+        input("1 key space");
+        EXPECT_TRUE(stepUntil([&] { return obj("/Hero")->animator()->currentStateName() == "SmallJumpRight"; }, 30));
+        ASSERT_TRUE(stepUntil([&] { return obj("/Hero")->animator()->currentStateName() == "ClimbRight"; }, 200));
+
+        input("1 press PauseButton");
+        ASSERT_TRUE(stepUntil([] { return eng::Time::scale() == 0; }, 80));
+        input("1 key space\n3 key space\n");
+        step(20);
+        EXPECT_TRUE(active("/Canvas/PausePanel")) << "Space resumed";
+        EXPECT_EQ(eng::Time::scale(), 0);
+        input("1 key enter");
+        EXPECT_TRUE(stepUntil([&] { return !active("/Canvas/PausePanel"); }, 80)) << "Enter did not resume";
+
+        ctl().GameOver();
+        eng::GameObject* panel = obj("/Canvas/EndPanel");
+        ASSERT_TRUE(stepUntil([&] { return panel->animator()->currentStateName() == "PlayAgainAnim"; }, 400));
+        input("1 key space\n4 key space\n");
+        step(20);
+        EXPECT_FALSE(GamePlayControllerState::playAgainFadeOut) << "Space played again";
+        EXPECT_EQ(obj("/Canvas/EndPanel"), panel) << "the scene was reloaded";
+        EXPECT_TRUE(panel->activeInHierarchy());
+        input("1 key enter");
+        EXPECT_TRUE(stepUntil([&] { return obj("/Canvas/EndPanel") != panel; }, 10)) << "Enter did not play again";
+    }
 }
 
 TEST_F(ControllerTest, GameOverOpensTheEndPanelAndStopsTheMusic) {

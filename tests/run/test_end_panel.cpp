@@ -1,5 +1,9 @@
 // The end panel's count of the run's experience into the level system, over the real scene.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -168,6 +172,159 @@ TEST_F(EndPanelTest, PanelWithoutALevelSystemNeverCounts) {
     EXPECT_TRUE(writes.empty()) << "the count request reached no level system and stored nothing";
 }
 
+
+// Leaving the end panel before its count is over (PLAY AGAIN, MENU, Esc, pad B, a scene
+// switch, the window closing) finishes the count at once: the stored progress is that of
+// waiting for the whole count, the same level-ups, step and bonuses, whenever the player
+// leaves (at its start, in its middle, near its end, before or after a level step) and at every
+// frame step.
+TEST_F(EndPanelTest, LeavingBeforeTheCountEndsStoresWhatTheWholeCountStores) {
+    struct Row { const char* name; int experience, gained; };
+    // 55 portions from 700 of level 1's 900: leaving at the start (a press lands once the box
+    // has come to rest, 0.45 s in, some 23 portions) is before the step (the 29th portion), so
+    // what is left to count crosses it; in the middle and near the end the step is behind.
+    const Row rows[] = {{"across the step to level 2", 700, 460}};
+    enum Way { PlayAgain, Menu, Escape, PadB, SceneSwitch, WindowClosed };
+    const char* wayNames[] = {"PLAY AGAIN", "MENU", "Esc", "pad B", "a scene switch", "the window closing"};
+    enum Moment { Start, Middle, End };
+    const char* momentNames[] = {"start", "middle", "end"};
+    const std::string save = testing::TempDir() + "zundo_leave_" + std::to_string(getpid()) + ".json";
+    // The progress the count writes, as stored.
+    auto progress = [](const eng::PersistentStore& st) {
+        std::map<std::string, std::string> m;
+        for (const char* k : {storekeys::Level, storekeys::Experience, storekeys::LevelStep,
+                              storekeys::ExperienceToNextLevel, storekeys::PowerJumpBonus3, storekeys::PowerJumpBonus6,
+                              storekeys::PowerJumpBonus9, storekeys::PowerJumpXp})
+            m[k] = std::to_string(st.getInt(k)) + "/" + std::to_string(st.getFloat(k));
+        return m;
+    };
+    for (const Row& row : rows)
+        for (const FrameSteps& st : kFrameSteps) {
+            // A run of the row ended: the panel turns on (its set-up and count follow). A run
+            // kept in memory reuses the engine: the last one leaves (its panel may still store
+            // what it counted), the progress is put back, the climb starts again.
+            auto endRun = [&](const std::string& path) {
+                if (!path.empty() || !e || !e->store().path().empty()) {
+                    std::remove(path.c_str());
+                    makeEngine(1080, 1920, path);
+                } else {
+                    e->registerScene("Nothing", [](eng::Engine&) {});
+                    e->loadScene("Nothing");
+                    std::string problem;
+                    EXPECT_TRUE(e->store().loadJson("{}", problem)) << problem;
+                }
+                useSteps(st);
+                e->store().setInt(storekeys::HighScore, 1000000);  // no best to settle here
+                if (row.experience) e->store().setInt(storekeys::Experience, row.experience);
+                e->loadScene("GamePlay");
+                step(3);
+                ZundoState::xpGainedLevel = row.gained;
+                GamePlayControllerState::istance->GameOver();
+                return obj("/Canvas/EndPanel")->script<EndPanelScript>();
+            };
+            EndPanelScript* counted = endRun("");
+            ASSERT_TRUE(stepUntil([&] { return counted->counting(); }, 10));
+            ASSERT_TRUE(stepUntil([&] { return !counted->counting(); }, 2000));
+            step(60);  // the opening plays out
+            const std::map<std::string, std::string> whole = progress(e->store());
+            // 28 portions of 7, the crossing one of 10 that restarts at 0, 26 more of 10.
+            ASSERT_EQ(whole.at(storekeys::Experience), "260/0.000000");
+            ASSERT_EQ(whole.at(storekeys::Level), "2/0.000000");
+            for (int w = PlayAgain; w <= WindowClosed; ++w)
+                for (int m = Start; m <= End; ++m) {
+                    SCOPED_TRACE(std::string(row.name) + ", " + st.name + ", " + wayNames[w] + " at the " +
+                                 momentNames[m] + " of the count");
+                    EndPanelScript* p = endRun(w == WindowClosed ? save : "");
+                    eng::ObjRef panel(obj("/Canvas/EndPanel"));
+                    const bool press = w != SceneSwitch && w != WindowClosed;
+                    // Leaving at once, in the frame the panel turned on, is before its set-up.
+                    const bool atOnce = m == Start && !press;
+                    if (!atOnce) ASSERT_TRUE(stepUntil([&] { return p->counting(); }, 10));
+                    if (m == Start && press) {  // the opening has brought the buttons to rest
+                        eng::Animator* a = obj("/Canvas/EndPanel")->animator();
+                        ASSERT_TRUE(stepUntil([&] { return a->stateTime() >= 0.45f; }, 200));
+                    }
+                    const int left = m == Start ? row.gained : m == Middle ? row.gained / 2 : 50;
+                    ASSERT_TRUE(stepUntil([&] { return EndPanelScriptState::addedExperience >= row.gained - left; }, 2000));
+                    ASSERT_EQ(LevelSystemState::level, m == Start ? 1 : 2) << "the step is to come at the start only";
+                    bool counting = atOnce || p->counting();
+                    switch (w) {
+                        case PlayAgain: input("1 press PlayAgainButton"); break;
+                        case Menu: input("1 press MenuButton"); break;
+                        case Escape: input("1 key escape"); break;
+                        case PadB: input("1 pad b"); break;
+                        case SceneSwitch: e->loadScene("Menu"); break;
+                        case WindowClosed: e.reset(); break;
+                    }
+                    if (w == WindowClosed) {
+                        eng::PersistentStore file(save);
+                        EXPECT_EQ(progress(file), whole);
+                        continue;
+                    }
+                    for (int k = 0; k < 10 && panel; ++k) {
+                        counting = p->counting();
+                        step(1);
+                    }
+                    ASSERT_FALSE(panel) << "the panel is still there";
+                    EXPECT_TRUE(counting) << "the count was over before the panel went";
+                    EXPECT_EQ(progress(e->store()), whole);
+                }
+        }
+    std::remove(save.c_str());
+}
+
+// The game closed in the very frame the panel turned on (before its set-up and its opening's
+// first event): the run's best height and its experience are stored all the same.
+TEST_F(EndPanelTest, ClosingAsThePanelTurnsOnStoresTheBestAndTheExperience) {
+    const std::string save = testing::TempDir() + "zundo_close_" + std::to_string(getpid()) + ".json";
+    std::remove(save.c_str());
+    makeEngine(1080, 1920, save);
+    e->store().setInt(storekeys::HighScore, 10);
+    e->loadScene("GamePlay");
+    frames(3);
+    GamePlayControllerState::score = 42;
+    ZundoState::xpGainedLevel = 30;
+    e->audio().clearRecorded();
+    GamePlayControllerState::istance->GameOver();
+    e.reset();
+    eng::PersistentStore file(save);
+    EXPECT_EQ(file.getInt(storekeys::HighScore), 42);
+    EXPECT_EQ(file.getInt(storekeys::Experience), 35);  // five portions of 7
+    std::remove(save.c_str());
+}
+
+// The fall's last event turns the panel on in the animation pass, and its state machine waits
+// for the set-up that follows, a frame later. The frame that turns it on (drawn as it is at
+// that frame's end) must show it where its opening starts: the box below the screen, the
+// overlay clear. Not at its resting place with the full dark overlay and "HEIGHT:  0", to
+// jump down and slide in on the next frame. From there it rises. At every frame step.
+TEST_F(EndPanelTest, TheFrameThePanelTurnsOnShowsItWhereItsOpeningStarts) {
+    for (const FrameSteps& st : kFrameSteps) {
+        SCOPED_TRACE(st.name);
+        useSteps(st);
+        e->loadScene("GamePlay");  // a new climb in the same engine
+        step(2);
+        eng::GameObject* hero = obj("/Hero");
+        ASSERT_NE(hero, nullptr);
+        const eng::Vec3 h = hero->worldPosition();
+        ObjectPoolerState::Istance->SpawnFromPool(tags::BigObstacle, {h.x, h.y + 2.0f, 0}, 0);
+        eng::GameObject* panel = obj("/Canvas/EndPanel");
+        eng::GameObject* box = obj("/Canvas/EndPanel/Box");
+        for (int k = 0; k < 2000 && !panel->activeInHierarchy(); ++k) step();
+        ASSERT_TRUE(panel->activeInHierarchy()) << "the fall never ended";
+        EXPECT_EQ(box->rect()->anchoredPosition().y, -1300) << "the box at its rest, not where the opening starts";
+        EXPECT_EQ(box->localScale().x, 1.04f);
+        EXPECT_EQ(panel->image()->color.a, 0) << "the overlay's full dark";
+        float y = box->rect()->anchoredPosition().y;
+        for (int k = 0; k < 10 && panel->animator()->stateTime() < 0.3f; ++k) {  // it rises to 180 at 0.35 s
+            step();
+            const float now = box->rect()->anchoredPosition().y;
+            EXPECT_GE(now, y) << "frame " << k << " after it turned on";
+            y = now;
+        }
+        EXPECT_GT(y, -1300) << "the opening plays";
+    }
+}
 
 // The hero's fall clip opens the panel from inside the animation pass. At any frame rate the
 // panel's opening must still find its set-up done: the run's experience shows and the

@@ -34,6 +34,31 @@ const Steps kSteps[] = {
     {"jitter", {1.0f / 60, 1.0f / 144, 0.05f, 1.0f / 90, 0.2f, 1.0f / 30}},
 };
 
+// The pause panel opened by leaving the front turns on in a frame's updates; its opening waits
+// for its set-up, a frame later. The frame it turns on already shows it where the opening
+// starts (clear, its box small), not at full size to pop back and grow on the next frame.
+TEST_F(FocusTest, TheFrameAwayOpensThePanelWhereItsOpeningStarts) {
+    for (const Steps& st : kSteps) {
+        SCOPED_TRACE(st.name);
+        input("1 focus gained");  // back in front for the next climb in the same engine
+        e->runFrame(1.0f / 60);
+        size_t k = 0;
+        auto step = [&](int n) {
+            for (int i = 0; i < n; ++i) e->runFrame(st.dts[k++ % st.dts.size()]);
+        };
+        e->loadScene("GamePlay");
+        step(20);
+        input("1 focus lost");
+        step(1);
+        ASSERT_TRUE(paused());
+        eng::GameObject* box = obj("/Canvas/PausePanel/Box");
+        EXPECT_EQ(obj("/Canvas/PausePanel")->image()->color.a, 0);
+        EXPECT_EQ(box->localScale().x, 0.6f);
+        step(1);
+        EXPECT_GT(box->localScale().x, 0.6f) << "the opening plays";
+    }
+}
+
 TEST_F(FocusTest, LeavingTheFrontOpensThePausePanelAndOnlyResumeEndsIt) {
     for (const Steps& st : kSteps) {
         SCOPED_TRACE(st.name);

@@ -161,6 +161,61 @@ TEST_F(ScreenShapes, TheHudNeverOverlapsAndBothWallsStayInView) {
     }
 }
 
+// The window resized in the middle of a run: in the frame that sees the new size the HUD is
+// fitted to it exactly as a run started at that size would be (a long best no longer runs into
+// the counter and the lives), at every frame step, also while paused (at 60 Hz), and back again.
+TEST_F(ScreenShapes, AResizeMidRunFitsTheHudInTheFrameThatSeesIt) {
+    struct Resize { Shape from, to; };
+    const Resize resizes[] = {
+        {kShapes[1], kShapes[4]},  // 1080x1920 to a narrow 600x1600
+        {kShapes[4], kShapes[1]},  // and back
+        {kShapes[0], kShapes[5]},  // a tall phone to the narrowest window
+        {kShapes[3], kShapes[2]},  // landscape to a tablet
+    };
+    const char* fitted[] = {"/Canvas/ScorePanel/ScoreText", "/Canvas/HighScore"};
+    e->store().setInt(storekeys::HighScore, 88888);  // one engine, a new climb for each case
+    for (const Resize& r : resizes) {
+        const eng::Screen::Rect a = eng::Screen::fit(r.from.w, r.from.h), b = eng::Screen::fit(r.to.w, r.to.h);
+        // What a run started at the new size shows for the same numbers.
+        e->setScreenSize(b.w, b.h);
+        e->loadScene("GamePlay");
+        frames(2);
+        GamePlayControllerState::score = 123455;
+        frames(3);
+        std::vector<float> want;
+        for (const char* p : fitted) want.push_back(obj(p)->text()->fontSize);
+        for (const FrameSteps& st : kFrameSteps)
+            for (bool paused : {false, true}) {
+                if (paused && st.dts[0] != kFrameSteps[1].dts[0]) continue;
+                SCOPED_TRACE(std::to_string(a.w) + "x" + std::to_string(a.h) + " to " + std::to_string(b.w) + "x" +
+                             std::to_string(b.h) + ", " + st.name + (paused ? ", paused" : ""));
+                e->setScreenSize(a.w, a.h);
+                e->loadScene("GamePlay");
+                useSteps(st);
+                step(2);
+                GamePlayControllerState::score = 123455;
+                step(3);
+                if (paused) {
+                    input("1 press PauseButton");
+                    for (int k = 0; k < 200 && eng::Time::scale() != 0; ++k) step(1);
+                    ASSERT_EQ(eng::Time::scale(), 0);
+                }
+                const std::string six = text("/Canvas/ScorePanel/ScoreText");
+                ASSERT_EQ(six.size(), 6u);
+                input("1 screen " + std::to_string(b.w) + " " + std::to_string(b.h));
+                step(1);
+                ASSERT_EQ(eng::Screen::width(), b.w);
+                ASSERT_EQ(text("/Canvas/ScorePanel/ScoreText").size(), 6u);
+                for (size_t k = 0; k < std::size(fitted); ++k)
+                    EXPECT_FLOAT_EQ(obj(fitted[k])->text()->fontSize, want[k]) << fitted[k];
+                const std::vector<Box> boxes = hud();
+                for (size_t k = 0; k < boxes.size(); ++k)
+                    for (size_t j = k + 1; j < boxes.size(); ++j)
+                        EXPECT_FALSE(overlap(boxes[k], boxes[j])) << boxes[k].what << " runs into " << boxes[j].what;
+            }
+    }
+}
+
 // The pause panel and the end panel fit the narrowest screen too: their labels and buttons stay
 // inside it and clear of one another.
 TEST_F(ScreenShapes, PanelsFitEveryScreen) {

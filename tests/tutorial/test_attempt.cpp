@@ -102,3 +102,37 @@ TEST_F(TutorialTest, MissedTapBreaksTheSeriesAndThePanelShowsIt) {
     EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
     EXPECT_TRUE(isRed(colorOf("/Canvas/PowerJumpPanel/PowerJumpText1")));
 }
+
+// An attempt that ends inside a small jump (a rock reaches the hero as he hops) leaves its push
+// window open where the clip would have closed it; the next attempt must not start with it
+// open, or its first leap would count rocks as pushed.
+TEST_F(TutorialTest, AnAttemptEndedInASmallJumpLeavesTheNextOneNoPushWindow) {
+    swipeToLeftWall();
+    input("1 tap");
+    ASSERT_TRUE(until([&] { return TutorialZundoState::tutorialSmallJumping; }, 60)) << heroState();
+    const eng::Vec3 at = hero()->worldPosition();
+    ObjectPoolerState::Istance->SpawnFromPool(tags::TutorialBigObstacle, {at.x, at.y + 0.3f, 0}, 0);
+    ASSERT_TRUE(until([&] { return heroState() == "GameOverLeft"; }, 30)) << heroState();
+    TutorialSmallObstacleScriptState::tutorialGiveXP = true;  // and a push whose orb was not drawn
+    ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 600));
+    ASSERT_TRUE(TutorialZundoState::tutorialSmallJumping) << "the fall was to come inside the window";
+    input("1 press TryAgainButton");
+    ASSERT_TRUE(until([&] { return e->sceneName() == "Tutorial" && phase() == 1 && hero() != nullptr; }, 10));
+    frames(1);  // the new attempt's set-ups
+    EXPECT_FALSE(TutorialZundoState::tutorialSmallJumping);
+    EXPECT_FALSE(TutorialSmallObstacleScriptState::tutorialGiveXP);
+}
+
+// Space is the hop alone: at the fall's panel it does not TRY AGAIN (the jump key still held
+// down as the hero fell); Enter does.
+TEST_F(TutorialTest, SpaceAtTheFallsPanelDoesNotTryAgainEnterDoes) {
+    swipeToLeftWall();
+    ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 900));
+    eng::GameObject* panel = eng::World::find("/Canvas/GameOverTutorialPanel");
+    input("1 key space\n5 key space\n");
+    frames(20);
+    EXPECT_EQ(eng::World::find("/Canvas/GameOverTutorialPanel"), panel) << "Space tried again";
+    EXPECT_FALSE(TutorialControllerState::playAgainFadeOut);
+    input("1 key enter");
+    EXPECT_TRUE(until([&] { return eng::World::find("/Canvas/GameOverTutorialPanel") != panel; }, 10));
+}

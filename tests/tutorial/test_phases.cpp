@@ -104,6 +104,40 @@ TEST_F(TutorialTest, ResumingFromPauseRestoresThePhasesWallPermission) {
     }
 }
 
+// The third push of a series shows "You are ready!" and hides the cursor as the power jump
+// starts; a pause taken during the jump and resumed must give that back, not the phase-4 prompt
+// with its tap cursor over the jump. The tutorial still closes when the jump ends.
+TEST_F(TutorialTest, ResumingDuringThePowerJumpKeepsTheReadyPrompt) {
+    const std::vector<float> steps[] = {{1 / 30.f}, {1 / 60.f}, {1 / 120.f}, {1 / 60.f, 1 / 45.f, 1 / 144.f, 0.04f}};
+    for (const std::vector<float>& dts : steps) {
+        SCOPED_TRACE("first frame step " + std::to_string(dts[0]));
+        start();
+        swipeToLeftWall();
+        TutorialControllerState::phase = 4;
+        TutorialZundoState::tutorialTouchobst = 2;
+        TutorialZundoState::tutorialOvercomed = true;
+        ASSERT_TRUE(tapIntoNextRock());
+        ASSERT_TRUE(until([&] { return heroState().rfind("PowerJump", 0) == 0; }, 90)) << heroState();
+        ASSERT_EQ(command(), "You are ready!");
+        size_t i = 0;
+        auto stepUntil = [&](auto pred, int limit) {
+            for (int n = 0; n < limit && !pred(); ++n) e->runFrame(dts[i++ % dts.size()]);
+            return pred();
+        };
+        input("1 press PauseButton");
+        ASSERT_TRUE(stepUntil([&] { return eng::Time::scale() == 0.0f; }, 120));
+        ASSERT_EQ(phase(), 4) << "paused inside the jump";
+        input("1 press ResumeButton");
+        ASSERT_TRUE(stepUntil([&] { return !shown("/Canvas/PausePanel"); }, 120));
+        EXPECT_EQ(command(), "You are ready!");
+        EXPECT_FALSE(shown("/Canvas/Cursor"));
+        EXPECT_TRUE(shown("/Canvas/PauseButton"));
+        EXPECT_EQ(eng::Time::scale(), 1.0f);
+        ASSERT_TRUE(stepUntil([&] { return phase() == 5; }, 600)) << heroState();
+        EXPECT_FALSE(shown("/Canvas/Cursor"));
+    }
+}
+
 // While paused the hero does not look at touches at all: a touch held into the pause and
 // released there, a tap or a drag during the pause make no small jump and measure nothing.
 TEST_F(TutorialTest, TouchesDuringThePauseAreIgnored) {

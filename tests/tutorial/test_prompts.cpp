@@ -81,3 +81,32 @@ TEST_F(TutorialTest, PromptsKeepTheirSizeAndTheTickCoversNoText) {
         }
     }
 }
+
+// The window resized while a prompt shows: in the frame that sees the new size the prompt is
+// laid out for it as it would be at that size from the start (no wider than the screen, at its
+// scene size, wrapped), narrower and back.
+TEST_F(TutorialTest, APromptFollowsAResizeInTheFrameThatSeesIt) {
+    struct Resize { Shape from, to; };
+    const Resize resizes[] = {{{1080, 1920}, {600, 1400}}, {{600, 1400}, {1080, 1920}}, {{1080, 2520}, {1080, 1920}}};
+    for (const Resize& r : resizes) {
+        SCOPED_TRACE(std::to_string(r.from.w) + "x" + std::to_string(r.from.h) + " to " + std::to_string(r.to.w) +
+                     "x" + std::to_string(r.to.h));
+        start(r.to.w, r.to.h);
+        TutorialControllerState::phase = 4;
+        TutorialControllerState::istance->CheckPhase();
+        const float want = eng::World::find(kPrompt)->rect()->size.x;
+        start(r.from.w, r.from.h);
+        TutorialControllerState::phase = 4;
+        TutorialControllerState::istance->CheckPhase();
+        input("1 screen " + std::to_string(r.to.w) + " " + std::to_string(r.to.h));
+        frames(1);
+        ASSERT_EQ(eng::Screen::width(), r.to.w);
+        const eng::GameObject& prompt = *eng::World::find(kPrompt);
+        EXPECT_EQ(prompt.rect()->size.x, want);
+        Box b{kPrompt, {}, {}};
+        ASSERT_TRUE(eng::uiTextBox(prompt, b.min, b.max));
+        const float halfW = eng::Camera::main()->viewWidth() / 2;
+        EXPECT_GE(b.min.x, -halfW) << "the prompt leaves the screen";
+        EXPECT_LE(b.max.x, halfW) << "the prompt leaves the screen";
+    }
+}

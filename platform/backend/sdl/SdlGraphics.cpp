@@ -128,9 +128,15 @@ void SdlGraphics::resize(int pixelWidth, int pixelHeight) {
         renderer_ = r;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
-    // Art rasters that no longer fit are replaced as they are drawn.
+    // Art rasters that no longer fit are replaced as they are drawn, a few a frame (artTexture).
     w_ = pixelWidth;
     h_ = pixelHeight;
+    if (!surface_) screenChanged();  // a window keeps its textures (offscreen ones went with the renderer)
+}
+
+void SdlGraphics::screenChanged() {
+    catchingUp_ = true;
+    changedFrame_ = true;
 }
 
 void SdlGraphics::setViewportOrigin(int x, int y) {
@@ -142,8 +148,10 @@ void SdlGraphics::setGameScreen(int x, int y, int w, int h) {
     if (!surface_ || w <= 0 || h <= 0) return;
     vx_ = std::clamp(x, 0, surface_->w - 1);
     vy_ = std::clamp(y, 0, surface_->h - 1);
+    const int oldW = w_, oldH = h_;
     w_ = std::min(w, surface_->w - vx_);
     h_ = std::min(h, surface_->h - vy_);
+    if (w_ != oldW || h_ != oldH) screenChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -182,6 +190,7 @@ SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
         SDL_UpdateTexture(tex, nullptr, pixels_.data(), w * 4);
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         ++stats_.artRasterized;
+        stats_.artPixels += long(w) * long(h);
     }
     return tex;
 }
@@ -208,8 +217,27 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
             bestErr = e;
         }
     }
+    // A resize needs every piece of art again at its new size, which all in one frame took a
+    // quarter of a second with the climb's art, the window showing the old picture meanwhile.
+    // Catching up, the frame that sees the new size draws what art it can from the raster
+    // nearest in size (the renderer scales it, a little soft) and rasterizes only art it has
+    // none of; each frame after makes its first raster and more while it stays within a
+    // screen's worth of pixels, until every raster fits again.
+    if (!best && catchingUp_ && !a.rasters.empty() && framePixels_ > 0 &&
+        framePixels_ + long(w) * long(h) > long(w_) * long(h_)) {
+        float nearest = 0;
+        for (Raster& r : a.rasters) {
+            const float e = std::max(std::fabs(std::log(float(r.w) / float(w))), std::fabs(std::log(float(r.h) / float(h))));
+            if (!best || e < nearest) {
+                best = &r;
+                nearest = e;
+            }
+        }
+        stoodIn_ = true;
+    }
     if (!best) {
         SDL_Texture* t = rasterize(a, w, h);
+        framePixels_ += long(w) * long(h);
         if (!t) return nullptr;
         rasterBytes_ += size_t(w) * size_t(h) * 4;
         if (a.rasters.size() >= kRastersPerArt) {
@@ -224,7 +252,9 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
             best = &a.rasters.back();
         }
         best->lastUse = stats_.frames;
-        if (rasterBytes_ > kRasterBudget) trimRasters();
+        // Catching up, the rasters standing in for art not yet drawn this frame must stay: the
+        // frame trims once it is drawn (drawFrame).
+        if (rasterBytes_ > kRasterBudget && !catchingUp_) trimRasters();
     }
     best->lastUse = stats_.frames;
     return best->tex;
@@ -369,6 +399,17 @@ void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c) {
 void SdlGraphics::drawFrame(Engine& engine) {
     ++stats_.frames;
     if (stats_.frames % kEvictEvery == 0) evictStale();
+    framePixels_ = changedFrame_ ? long(w_) * long(h_) : 0;  // no room in the frame of the change
+    changedFrame_ = false;
+    stoodIn_ = false;
+    struct CaughtUp {  // a frame drawn without a stand-in: every raster fits the screen again
+        SdlGraphics& g;
+        ~CaughtUp() {
+            if (!g.catchingUp_) return;
+            if (!g.stoodIn_) g.catchingUp_ = false;
+            if (g.rasterBytes_ > kRasterBudget) g.trimRasters();  // what no longer stands in
+        }
+    } caughtUp{*this};
 
     View v;
     Camera* cam = Camera::main();

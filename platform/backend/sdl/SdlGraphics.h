@@ -35,6 +35,7 @@ public:
     struct Stats {
         long frames = 0;              // drawFrame calls
         long artRasterized = 0;       // SVG rasterizations
+        long artPixels = 0;           // pixels of those rasterizations
         long artEvicted = 0;          // rasters dropped to stay within the budget
         long textRasterized = 0;      // label rasterizations
         long copies = 0;              // textures copied to the target
@@ -133,6 +134,13 @@ private:
     std::vector<Copy> copiesLog_;
     std::vector<uint32_t> pixels_;     // scratch for rasterized art and screenshots
     Stats stats_;
+    // After the game screen changes size, art is rasterized again a screen's worth of pixels a
+    // frame; until then its raster of another size stands in, scaled (see artTexture).
+    bool catchingUp_ = false;          // the screen changed size and some art is not redone yet
+    bool stoodIn_ = false;             // this frame drew a stand-in
+    bool changedFrame_ = false;        // the next frame is the first at the new size
+    void screenChanged();              // the game screen changed size: catching up begins
+    long framePixels_ = 0;             // art pixels rasterized this frame
 };
 
 }  // namespace eng

@@ -146,8 +146,18 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return 2;
     }
-    SDL_Window* win = SDL_CreateWindow("Zundo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       std::max(1, options.logicalWidth), std::max(1, options.logicalHeight),
+    // The size asked for where the display holds it; on a smaller one, as large as fits with the
+    // same shape (the display's usable part: without panels and docks where the desktop says).
+    int winW = std::max(1, options.logicalWidth), winH = std::max(1, options.logicalHeight);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const double s = std::min({1.0, double(usable.w) / winW, double(usable.h) / winH});
+        if (s < 1) {
+            winW = std::max(1, int(std::lround(winW * s)));
+            winH = std::max(1, int(std::lround(winH * s)));
+        }
+    }
+    SDL_Window* win = SDL_CreateWindow("Zundo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* ren = nullptr;
     const char* askedRenderer = std::getenv("SDL_RENDER_DRIVER");

@@ -10,7 +10,7 @@ namespace eng {
 class Engine;
 
 struct WindowOptions {
-    int logicalWidth = 450, logicalHeight = 800;   // initial window size in screen points
+    int logicalWidth = 450, logicalHeight = 800;   // initial window size in screen points (scaled down, same shape, to fit the display)
     std::string screenshotPath;                    // save frame `screenshotFrame` as PNG, then quit
     long screenshotFrame = -1;  // the frame to save (-1: none)
     long maxFrames = -1;                           // quit after this many frames (-1: run until closed)
