@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/Autoplayer.h"
@@ -251,6 +253,84 @@ bool readInputFile(const std::string& path, std::string& out, std::string& why) 
     return true;
 }
 
+// Where a path leads, for telling whether two paths name one file: the file itself (device and
+// inode) when it exists, else the place it would be made at, its folder resolved (links, "..").
+struct FilePlace {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path;  // the resolved path
+};
+
+FilePlace placeOf(const std::string& p) {
+    FilePlace f;
+    struct stat st {};
+    if (stat(p.c_str(), &st) == 0) {
+        f.exists = true;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+        if (char* real = realpath(p.c_str(), nullptr)) {
+            f.path = real;
+            std::free(real);
+        }
+        return f;
+    }
+    // Not there yet: a dangling link makes its target when written through.
+    std::string q = p;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat ls {};
+        if (lstat(q.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) break;
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(q, ec);
+        if (ec) break;
+        q = to.is_absolute() ? to.string() : (std::filesystem::path(q).parent_path() / to).string();
+    }
+    const std::filesystem::path fp(q);
+    std::string folder = fp.parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (char* real = realpath(folder.c_str(), nullptr)) {
+        folder = real;
+        std::free(real);
+    } else {
+        std::error_code ec;
+        folder = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    }
+    f.path = folder + "/" + fp.filename().string();
+    return f;
+}
+
+bool samePlace(const FilePlace& a, const FilePlace& b) {
+    if (a.exists != b.exists) return false;
+    return a.exists ? a.dev == b.dev && a.ino == b.ino : a.path == b.path;
+}
+
+// An output file (--dump, --record, --screenshot) may name none of the files the run reads or
+// keeps: writing it would truncate or replace the player's progress or the script being played.
+// Returns what it would destroy, or "".
+std::string destroys(const std::string& output, const std::string& save, const std::optional<std::string>& input) {
+    const FilePlace out = placeOf(output);
+    const FilePlace saved = placeOf(save);
+    if (samePlace(out, saved)) return "the save file";
+    if (!saved.path.empty() && samePlace(out, placeOf(saved.path + ".lock"))) return "the save file's lock";
+    if (input && samePlace(out, placeOf(*input))) return "the input script";
+    return "";
+}
+
+// Whether a screenshot can be written at `path`, found before any frame runs: opened for writing
+// without truncating what is there, and removed again if this made it.
+bool screenshotWritable(const std::string& path, std::string& why) {
+    struct stat st {};
+    const bool existed = lstat(path.c_str(), &st) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    if (!existed) unlink(path.c_str());
+    return true;
+}
+
 // Where state dumps go: a file or stdout.
 class DumpSink {
 public:
@@ -391,10 +471,20 @@ int run(int argc, char** argv) {
         if (last <= 0) return fail("--headless needs --frames N (the input script has no 'FRAME dt S' lines)");
         o.frames = last;
     }
-    if (o.record && o.input) {
-        std::error_code ec;
-        if (std::filesystem::equivalent(*o.record, *o.input, ec))
-            return fail("--record " + *o.record + ": it is the input script; record to another file");
+    // Nothing is opened for writing before every output is known not to be a file the run reads.
+    {
+        const std::string save = o.save ? *o.save : eng::defaultSavePath();
+        const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+            {"--dump", &o.dump}, {"--record", &o.record}, {"--screenshot", &o.screenshot}};
+        for (const auto& [option, file] : outputs) {
+            if (!*file || **file == "-") continue;
+            const std::string hit = destroys(**file, save, o.input);
+            if (!hit.empty())
+                return fail(std::string(option) + " " + **file + ": it is " + hit + "; write it to another file");
+        }
+        std::string why;
+        if (o.screenshot && !screenshotWritable(*o.screenshot, why))
+            return fail("cannot write screenshot " + *o.screenshot + ": " + why);
     }
 
     DumpSink dump;

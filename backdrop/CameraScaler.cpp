@@ -3,7 +3,7 @@
 #include "backdrop/ScreenSize.h"
 #include "platform/core/Registry.h"
 
-ZUNDO_SCRIPT(CameraScaler) {}
+ZUNDO_SCRIPT(CameraScaler) { r.needsCamera(); }
 
 void CameraScaler::onSetUp() {
     gameObject().setLocalScale(

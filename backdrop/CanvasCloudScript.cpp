@@ -4,7 +4,7 @@
 #include "platform/core/Registry.h"
 #include "platform/engine/Time.h"
 
-ZUNDO_SCRIPT(CanvasCloudScript) {}
+ZUNDO_SCRIPT(CanvasCloudScript) { r.needsCamera(); }
 
 void CanvasCloudScript::onFrame() {
     float dt = eng::Time::delta();

@@ -5,7 +5,7 @@
 #include "platform/core/Registry.h"
 #include "platform/engine/Time.h"
 
-ZUNDO_SCRIPT(CloudScript) {}
+ZUNDO_SCRIPT(CloudScript) { r.needsCamera(); }
 
 void CloudScript::onSetUp() {
     screenSize = {ScreenSize::GetScreenToWorldWidth(), ScreenSize::GetScreenToWorldHeight()};

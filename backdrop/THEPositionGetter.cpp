@@ -12,4 +12,4 @@ void THEPositionGetter::onSetUp() {
     pos = gameObject().transformPoint(p);
 }
 
-ZUNDO_SCRIPT(THEPositionGetter) {}
+ZUNDO_SCRIPT(THEPositionGetter) { r.needsOwn(eng::kNeedRect); }

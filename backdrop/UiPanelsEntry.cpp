@@ -40,6 +40,7 @@ void UiPanelsEntry::PowerJumpPanelPosition() { placeWorld(20, 90); }
 void UiPanelsEntry::ScorePanelPosition() { placeWorld(50, 20); }
 
 ZUNDO_SCRIPT(UiPanelsEntry) {
+    r.needsCamera().needsOwn(eng::kNeedRect);
     r.method("HeartPosition", &UiPanelsEntry::HeartPosition)
         .method("PauseButtonPosition", &UiPanelsEntry::PauseButtonPosition)
         .method("PowerJumpPanelPosition", &UiPanelsEntry::PowerJumpPanelPosition)

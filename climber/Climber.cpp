@@ -36,6 +36,14 @@ constexpr eng::Color kWhite{1, 1, 1, 1};
 
 }  // namespace
 
+std::vector<std::string> Climber::firedTriggers() {
+    std::vector<std::string> t = {kJumpLeft, kJumpRight, kSmallJumpLeft, kSmallJumpRight, kClimbingLeft, kClimbingRight};
+    for (const char* p : kPowerJumpTriggers) t.emplace_back(p);
+    return t;
+}
+
+std::vector<std::string> Climber::playedStates() { return {kStateGameOverRight, kStateGameOverLeft}; }
+
 // ---- the frame ------------------------------------------------------------------------------
 
 void Climber::setUpHero() {

@@ -130,6 +130,8 @@ public:
     // Registers what both heroes offer the clips, the UI and the content files under the same
     // names; each class registers the entries only it has besides these.
     template <class T> static void describe(eng::ClassBuilder<T>& r);
+    static std::vector<std::string> firedTriggers();  // the triggers both heroes fire on their state machine
+    static std::vector<std::string> playedStates();   // the states both heroes play
 
 protected:
     Climber(const char* className, const Statics& statics) : who_(className), s_(statics) {}
@@ -185,6 +187,18 @@ protected:
 
 template <class T>
 void Climber::describe(eng::ClassBuilder<T>& r) {
+    // What both heroes need of their object and scene.
+    r.needsCamera()
+        .needsScript("AudioController")
+        .needsPool({"3xp", "6xp", "9xp", "fader", "faderBlack"})
+        .needsOwn(eng::kNeedAnimator | eng::kNeedAudio | eng::kNeedBody | eng::kNeedBoxCollider)
+        .needsField("obstacleCollider1")
+        .needsField("obstacleCollider2")
+        .needsField("mouth")
+        .needsField("eyes")
+        .needsField("powerJumpText1", eng::kNeedText)
+        .needsField("powerJumpText2", eng::kNeedText)
+        .needsMachine("", firedTriggers(), playedStates());
     r.order(-50)
         .method("Reset", &T::Reset)
         .method("ResetTriggers", &T::ResetTriggers)

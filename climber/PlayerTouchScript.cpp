@@ -17,6 +17,7 @@ constexpr float kReleasePixels = 1;   // CheckSwipeOrTap: a release moved furthe
 }  // namespace
 
 ZUNDO_SCRIPT(PlayerTouchScript) {
+    r.needsOwn(eng::kNeedAnimator);
     r.method("CheckSwipeOrTap", &PlayerTouchScript::CheckSwipeOrTap);
 }
 

@@ -34,6 +34,7 @@ Zundo::Zundo()
 
 ZUNDO_SCRIPT(Zundo) {
     Climber::describe(r);
+    r.needsScript("GamePlayController").needsScript("LifeHandler").needsMachine("", {kHitRight});
     r.method("PowerJump6Sound", &Zundo::PowerJump6Sound)
         .method("PrePowerJumpSound9", &Zundo::PrePowerJumpSound9)
         .method("PowerJumpSound9", &Zundo::PowerJumpSound9)

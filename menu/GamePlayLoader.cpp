@@ -12,6 +12,19 @@
 #include "world/MountainsMover.h"
 
 ZUNDO_SCRIPT(GamePlayLoader) {
+    // The intro's triggers go to these objects' state machines (an object without one is skipped).
+    r.needsOwn(eng::kNeedAudio)
+        .needsField("startButton", eng::kNeedButton)
+        .needsMachine("zundo", {"EarthQuake"})
+        .needsMachine("startButton", {"EarthQuake", "Slide"})
+        .needsMachine("firstBackMountain", {"EarthQuake"})
+        .needsMachine("secondBackMountain", {"EarthQuake"})
+        .needsMachine("thirdBackMountain", {"EarthQuake"})
+        .needsMachine("fourthBackMountain", {"EarthQuake"})
+        .needsMachine("title", {"EarthQuake", "Slide"})
+        .needsMachine("sideBounds", {"EarthQuake", "Slide"})
+        .needsMachine("obstacleRight", {"Slide"})
+        .needsMachine("obstacleLeft", {"Slide"});
     // Before the wall scroller (order 100): it reads `menu` once in its own set-up.
     r.order(-100)
         .field("startButton", &GamePlayLoader::startButton)

@@ -24,5 +24,6 @@ eng::Routine LevelLoader::LoadAsynchronously(int sceneIndex) {
 }
 
 ZUNDO_SCRIPT(LevelLoader) {
+    r.needsField("loadingScreen");
     r.field("loadingScreen", &LevelLoader::loadingScreen).field("slider", &LevelLoader::slider);
 }

@@ -13,4 +13,6 @@ eng::Routine LevelLoaderGamePlay::LoadAsynchronously(int sceneIndex) {
     while (operation && !operation->isDone) co_await eng::nextFrame();
 }
 
-ZUNDO_SCRIPT(LevelLoaderGamePlay) { r.field("loadingScreen", &LevelLoaderGamePlay::loadingScreen); }
+ZUNDO_SCRIPT(LevelLoaderGamePlay) {
+    r.needsField("loadingScreen");
+    r.field("loadingScreen", &LevelLoaderGamePlay::loadingScreen); }

@@ -23,5 +23,6 @@ void MenuProgress::onSetUp() {
 }
 
 ZUNDO_SCRIPT(MenuProgress) {
+    r.needsField("bestText", eng::kNeedText).needsField("levelText", eng::kNeedText);
     r.field("bestText", &MenuProgress::bestText).field("levelText", &MenuProgress::levelText);
 }

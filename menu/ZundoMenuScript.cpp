@@ -7,6 +7,11 @@
 #include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(ZundoMenuScript) {
+    r.needsOwn(eng::kNeedAnimator | eng::kNeedAudio)
+        .needsMachine("", {"Jump"}, {"EarthQuakeZundo"})
+        .needsField("eyes")
+        .needsField("mouth")
+        .needsScript("GamePlayLoader");
     r.field("eyes", &ZundoMenuScript::eyes)
         .field("mouth", &ZundoMenuScript::mouth)
         .field("earthquakeSound", &ZundoMenuScript::earthquakeSound)

@@ -44,6 +44,7 @@ void AudioController::PlayAudio() {
 void AudioController::DestroyAudio() { eng::World::destroy(&gameObject()); }
 
 ZUNDO_SCRIPT(AudioController) {
+    r.needsOwn(eng::kNeedAudio);
     r.method("HalveVolume", &AudioController::HalveVolume)
         .method("NormalizeVolume", &AudioController::NormalizeVolume)
         .method("StopAudio", &AudioController::StopAudio)

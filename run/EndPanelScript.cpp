@@ -171,6 +171,13 @@ void EndPanelScript::StopUpdatingExperinceSound() {
 }
 
 ZUNDO_SCRIPT(EndPanelScript) {
+    r.needsOwn(eng::kNeedAnimator | eng::kNeedAudio)
+        .needsMachine("", {"playAgainAnim"})
+        .needsField("levelText", eng::kNeedText)
+        .needsField("gainedXpText", eng::kNeedText)
+        .needsField("experienceBarImage", eng::kNeedImage)
+        .needsScript("GamePlayController")
+        .needsScript("Testing");  // hands it the level system
     r.method("CheckHighScore", &EndPanelScript::CheckHighScore)
         .method("PlayAgainAnimStart", &EndPanelScript::PlayAgainAnimStart)
         .method("StopUpdatingExperinceSound", &EndPanelScript::StopUpdatingExperinceSound)

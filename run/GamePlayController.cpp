@@ -296,6 +296,14 @@ void GamePlayController::BackToMenu() {
 }
 
 ZUNDO_SCRIPT(GamePlayController) {
+    r.needsOwn(eng::kNeedAudio)
+        .needsScript("AudioController")
+        .needsScript("Zundo");
+    for (const char* label : {"scoreText", "highScore", "endScore", "obstTouched", "obstToTouch", "levelText"})
+        r.needsField(label, eng::kNeedText);
+    for (const char* shown : {"gamePlayHighScoreText", "pausePanel", "endPanel", "scorePanel", "powerJumpPanel",
+                              "pauseButton", "livesPanel", "startFader"})
+        r.needsField(shown);
     r.order(-100)
         .method("PowerJumpScore", &GamePlayController::PowerJumpScore)
         .method("PowerJumpHandler", &GamePlayController::PowerJumpHandler)

@@ -51,6 +51,11 @@ void HeartScript::Catched() {
 }
 
 ZUNDO_SCRIPT(HeartScript) {
+    r.needsTag("Scaler")
+        .needsOwn(eng::kNeedAnimator | eng::kNeedAudio)
+        .needsMachine("", {"catched"})
+        .needsScript("LifeHandler")
+        .needsScript("UiHeartHandler");
     r.method("ChatchedSound", &HeartScript::ChatchedSound)
         .method("Catched", &HeartScript::Catched)
         .field("catchedHeartSound", &HeartScript::catchedHeartSound);

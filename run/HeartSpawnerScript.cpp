@@ -22,6 +22,7 @@ void HeartSpawnerScript::InstantiateHeart() {
 }
 
 ZUNDO_SCRIPT(HeartSpawnerScript) {
+    r.needsOwn(eng::kNeedAudio).needsField("heart");
     r.method("InstantiateHeart", &HeartSpawnerScript::InstantiateHeart)
         .field("heart", &HeartSpawnerScript::heart)
         .field("heartStartTime", &HeartSpawnerScript::heartStartTime)

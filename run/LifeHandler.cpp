@@ -25,4 +25,6 @@ void LifeHandler::UpdateLifeText() {
     lifeText->setText(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
 }
 
-ZUNDO_SCRIPT(LifeHandler) { r.method("UpdateLifeText", &LifeHandler::UpdateLifeText); }
+ZUNDO_SCRIPT(LifeHandler) {
+    r.needsOwn(eng::kNeedText);
+    r.method("UpdateLifeText", &LifeHandler::UpdateLifeText); }

@@ -36,6 +36,7 @@ void PausePanelScript::InactiveCursor() {
 void PausePanelScript::PlayGame() { GamePlayControllerState::istance->KeepPlaying(); }
 
 ZUNDO_SCRIPT(PausePanelScript) {
+    r.needsOwn(eng::kNeedAnimator).needsMachine("", {"exit"});
     r.method("CheckIfKeepPlaying", &PausePanelScript::CheckIfKeepPlaying)
         .method("EndPause", &PausePanelScript::EndPause)
         .method("PauseTime", &PausePanelScript::PauseTime)

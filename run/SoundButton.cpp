@@ -36,6 +36,7 @@ void SoundButton::show() {
 }
 
 ZUNDO_SCRIPT(SoundButton) {
+    r.needsOwn(eng::kNeedImage);
     r.method("Toggle", &SoundButton::Toggle)
         .field("onArt", &SoundButton::onArt)
         .field("offArt", &SoundButton::offArt)

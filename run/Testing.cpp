@@ -12,4 +12,6 @@ void Testing::onCreate() {
     panel->SetLevelSystem(levelSystem_);
 }
 
-ZUNDO_SCRIPT(Testing) { r.field("endPanelScript", &Testing::endPanelScript); }
+ZUNDO_SCRIPT(Testing) {
+    r.needsField("endPanelScript", 0, "EndPanelScript");
+    r.field("endPanelScript", &Testing::endPanelScript); }

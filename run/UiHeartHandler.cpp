@@ -23,5 +23,6 @@ void UiHeartHandler::NormalHeart() {
 }
 
 ZUNDO_SCRIPT(UiHeartHandler) {
+    r.needsOwn(eng::kNeedAnimator).needsMachine("", {"heartBeat", "normalBeat"});
     r.method("HeartBeat", &UiHeartHandler::HeartBeat).method("NormalHeart", &UiHeartHandler::NormalHeart);
 }

@@ -5,6 +5,9 @@
 #include "platform/engine/World.h"
 
 ZUNDO_SCRIPT(CommandsScript) {
+    r.needsOwn(eng::kNeedAnimator)
+        .needsMachine("", {"Approved", "Fadeout", "Idle"})
+        .needsField("approvedObject");
     r.method("PlayApprovedAnim", &CommandsScript::PlayApprovedAnim)
         .method("PlayFadeOutAnim", &CommandsScript::PlayFadeOutAnim)
         .method("BackToIdle", &CommandsScript::BackToIdle)

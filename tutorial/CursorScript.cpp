@@ -3,6 +3,10 @@
 #include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(CursorScript) {
+    r.needsField("cursor")
+        .needsField("circleCursorTap1")
+        .needsField("circleCursorTap2")
+        .needsField("circleCursorTap3");
     r.method("ActivateCursor", &CursorScript::ActivateCursor)
         .method("InactiveCursor", &CursorScript::InactiveCursor)
         .method("ActivateCircleCursorTap", &CursorScript::ActivateCircleCursorTap)

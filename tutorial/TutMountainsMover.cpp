@@ -7,7 +7,12 @@
 #include "platform/engine/World.h"
 #include "world/ObjectPooler.h"
 
-ZUNDO_SCRIPT(TutMountainsMover) { WallScroller::describe(r); }
+// Phase 1 drops a big rock at the first big spawn point, phases 2 to 4 small ones at the first two.
+ZUNDO_SCRIPT(TutMountainsMover) {
+    WallScroller::describe(r);
+    r.needsPoints({"spawnPositionBig", [] { return 1; }, false, tags::TutorialBigObstacle, "phase 1's rock"})
+        .needsPoints({"spawnPositionSmall", [] { return 2; }, false, tags::TutorialSmallObstacle, "phases 2 to 4's rocks"});
+}
 
 // Five screen heights below the camera's start position (eleven in gameplay).
 void TutMountainsMover::onSetUp() {

@@ -5,7 +5,7 @@
 #include "platform/physics/Physics.h"
 
 ZUNDO_SCRIPT(TutorialBigObstacleScript) {
-    r.method("CheckSpeedOnPowerJump", &TutorialBigObstacleScript::CheckSpeedOnPowerJump);
+    r.method("CheckSpeedOnPowerJump", &TutorialBigObstacleScript::CheckSpeedOnPowerJump).needsTag("Scaler");
 }
 
 // No random speed: always 5.45.

@@ -33,6 +33,18 @@ eng::Text& textOf(const eng::ObjRef& o, const char* what) {
 }  // namespace
 
 ZUNDO_SCRIPT(TutorialController) {
+    r.needsOwn(eng::kNeedAudio)
+        .needsScript("AudioController")
+        .needsScript("CommandsScript")
+        .needsScript("TutorialZundo")
+        .needsField("cursor", eng::kNeedAnimator)
+        .needsMachine("cursor", {kSwipeCommand, kTapCommand, kBackToIdle})
+        .needsField("commandText", eng::kNeedText | eng::kNeedRect)
+        .needsField("obstTouched", eng::kNeedText)
+        .needsField("obstToTouch", eng::kNeedText);
+    for (const char* shown : {"pausePanel", "powerJumpPanel", "pauseButton", "gameOverTutorialPanel", "tutorialText",
+                              "approved", "startFader", "endFaderTutorial"})
+        r.needsField(shown);
     r.order(-100)
         .method("PhaseReached", &TutorialController::PhaseReached)
         .method("CheckPhase", &TutorialController::CheckPhase)

@@ -4,7 +4,9 @@
 #include "tutorial/TutorialController.h"
 
 ZUNDO_SCRIPT(TutorialSmallObstacleScript) {
-    r.method("CheckSpeedOnPowerJump", &TutorialSmallObstacleScript::CheckSpeedOnPowerJump);
+    r.method("CheckSpeedOnPowerJump", &TutorialSmallObstacleScript::CheckSpeedOnPowerJump)
+        .needsTag("Scaler")
+        .needsScript("TutorialController");
 }
 
 // No random speed: always 5.55.

@@ -41,7 +41,9 @@ ZUNDO_SCRIPT(TutorialZundo) {
         .method("TutorialKeepClimbing", &TutorialZundo::TutorialKeepClimbing)
         .method("PhaseTwoReached", &TutorialZundo::PhaseTwoReached)
         .method("FalseAfterPowerJump", &TutorialZundo::FalseAfterPowerJump)
-        .method("CheckIfGameIsOver", &TutorialZundo::CheckIfGameIsOver);
+        .method("CheckIfGameIsOver", &TutorialZundo::CheckIfGameIsOver)
+        .needsScript("TutorialController")
+        .needsMachine("", {}, {kStateClimbingRight, kStateClimbingLeft, kStateEnd, kStatePause});
     Climber::describe(r);
 }
 

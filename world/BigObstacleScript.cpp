@@ -3,7 +3,7 @@
 #include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(BigObstacleScript) {
-    r.method("CheckSpeedOnPowerJump", &BigObstacleScript::CheckSpeedOnPowerJump);
+    r.method("CheckSpeedOnPowerJump", &BigObstacleScript::CheckSpeedOnPowerJump).needsTag("Scaler");
 }
 
 BigObstacleScript::BigObstacleScript()

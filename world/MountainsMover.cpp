@@ -8,7 +8,15 @@
 #include "world/ObjectPooler.h"
 #include "world/ObstaclePatterns.h"
 
-ZUNDO_SCRIPT(MountainsMover) { WallScroller::describe(r); }
+// A wall segment spawns the patterns' rocks at its own spawn points: it holds every point the
+// table uses, or none (the menu's still walls never spawn).
+ZUNDO_SCRIPT(MountainsMover) {
+    WallScroller::describe(r);
+    r.needsPoints({"spawnPositionSmall", [] { return patterns::spawnPointsUsed(false); }, true, tags::SmallObstacle,
+                   "the rock patterns use that many small spawn points"})
+        .needsPoints({"spawnPositionBig", [] { return patterns::spawnPointsUsed(true); }, true, tags::BigObstacle,
+                      "the rock patterns use that many big spawn points"});
+}
 
 void MountainsMover::onCreate() { MakeIstance(); }
 

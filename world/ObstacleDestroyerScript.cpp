@@ -3,6 +3,7 @@
 #include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(ObstacleDestroyerScript) {
+    r.needsOwn(eng::kNeedBoxCollider);
     r.method("TriggerObstacleDestroyer", &ObstacleDestroyerScript::TriggerObstacleDestroyer);
 }
 

@@ -188,6 +188,23 @@ const Pattern* find(int n) {
     return &table().byNumber[n];
 }
 
+int spawnPointsUsed(bool big) {
+    int most = 0;
+    auto seen = [&](const Sequence& q) {
+        for (int i = 0; i < q.count; ++i)
+            if (q.steps[i].big == big && q.steps[i].point + 1 > most) most = q.steps[i].point + 1;
+    };
+    for (int n = 1; n <= kCount; ++n)
+        for (const Variant& v : find(n)->coin) {
+            seen(v.head);
+            if (v.secondCoin) {
+                seen(v.tail[0]);
+                seen(v.tail[1]);
+            }
+        }
+    return most;
+}
+
 const Row* rows(int& count) {
     count = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
     return kRows;

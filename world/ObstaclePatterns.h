@@ -38,6 +38,9 @@ struct Pattern {
 // The pattern numbered n (1..kCount); null outside that range. Pattern 80 is empty.
 const Pattern* find(int n);
 
+// How many spawn points of a kind the table uses (the highest point number plus one).
+int spawnPointsUsed(bool big);
+
 // Parses one variant in the notation above; false (with a message) on a malformed text.
 bool parseVariant(std::string_view text, Variant& out, std::string& error);
 

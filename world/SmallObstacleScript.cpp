@@ -3,7 +3,7 @@
 #include "platform/core/Registry.h"
 
 ZUNDO_SCRIPT(SmallObstacleScript) {
-    r.method("CheckSpeedOnPowerJump", &SmallObstacleScript::CheckSpeedOnPowerJump);
+    r.method("CheckSpeedOnPowerJump", &SmallObstacleScript::CheckSpeedOnPowerJump).needsTag("Scaler");
 }
 
 SmallObstacleScript::SmallObstacleScript()

@@ -28,6 +28,7 @@ public:
     // Registers what both scrollers offer the content files. Their set-ups run late (order
     // 100): the gameplay scroller reads the menu flag that its scene's controller sets first.
     template <class T> static void describe(eng::ClassBuilder<T>& r) {
+        r.needsCamera().needsTag("SideBound");
         r.order(100)
             .field("spawnPositionBig", &T::spawnPositionBig)
             .field("spawnPositionSmall", &T::spawnPositionSmall)

@@ -3,6 +3,8 @@
 // lays the tree out again.
 #include "platform/content/ContentFormat.h"
 
+#include "platform/content/ContentReader.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -438,15 +440,6 @@ std::string malformed(std::string_view text, const json::parse_error& ex) {
     return "malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + why;
 }
 
-bool readAll(const fs::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
-}
-
 // Replaces the file through a temporary beside it, so a failed write leaves the old one whole.
 bool writeAtomically(const fs::path& p, const std::string& text) {
     const fs::path tmp = p.string() + ".formatting";
@@ -563,8 +556,8 @@ FormReport formatContentDir(const std::string& dir, bool write) {
         ++r.files;
         const std::string name = f.string();
         std::string text, formatted, why;
-        if (!readAll(f, text)) {
-            r.problems.push_back(name + ": -: -: cannot read the file");
+        if (!readContentFile(name, text, why)) {
+            r.problems.push_back(name + ": -: -: " + why);
             continue;
         }
         const std::string rel = fs::relative(f, dir, ec).generic_string();

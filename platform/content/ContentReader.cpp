@@ -1,7 +1,13 @@
 // The content loaders' shared part: problem lines, parsed files, typed readers.
 #include "platform/content/ContentReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +17,43 @@
 namespace eng::content {
 
 namespace fs = std::filesystem;
+
+bool readContentFile(const std::string& path, std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = errno == ENOENT ? std::string("cannot read the file") : std::string("cannot read the file: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const size_t kLimitText = kMaxContentFileBytes / 1024;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) why = "not a regular file";
+    if (ok && static_cast<unsigned long long>(st.st_size) > kMaxContentFileBytes) {
+        why = "larger than " + std::to_string(kLimitText) + " KiB";
+        ok = false;
+    }
+    text.clear();
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) {
+            why = std::string("cannot read the file: ") + std::strerror(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            text.append(buf, static_cast<size_t>(n));
+            if (text.size() > kMaxContentFileBytes) {  // grew while read
+                why = "larger than " + std::to_string(kLimitText) + " KiB";
+                ok = false;
+            }
+        }
+    }
+    close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
 
 std::string typeName(const json& j) {
     if (j.is_null()) return "null";
@@ -65,12 +108,11 @@ const json* ContentReader::parseFile(const std::string& path, bool mustExist) {
     auto it = s_.parsed.find(path);
     if (it != s_.parsed.end()) return it->second.get();
     auto& slot = s_.parsed[path];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (mustExist) error({path}, "", "cannot read the file");
+    std::string text, why;
+    if (!readContentFile(path, text, why)) {
+        if (mustExist) error({path}, "", why);
         return nullptr;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
         slot = std::make_unique<json>(json::parse(text, nullptr, true, true));
     } catch (const json::parse_error& ex) {

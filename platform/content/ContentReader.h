@@ -21,6 +21,14 @@ struct Where {
     std::string obj = "-";     // "/Root/Child", or "-" outside any object
 };
 
+// The largest content JSON file read (the game's largest is some 50 KB).
+inline constexpr size_t kMaxContentFileBytes = 4u << 20;
+
+// Reads a content file whole: only a regular file of at most kMaxContentFileBytes, checked
+// before reading (a FIFO would wait forever, a link to /dev/zero never end). False with `why`
+// ("not a regular file", "larger than 4096 KiB", "cannot read the file: ...").
+bool readContentFile(const std::string& path, std::string& text, std::string& why);
+
 std::string typeName(const json& j);       // "an integer", "a string", ... (for messages)
 std::string quote(const std::string& s);   // the text in double quotes
 float toFloat(const json& v);              // a number as a float, clamped so a huge literal cannot overflow

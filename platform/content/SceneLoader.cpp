@@ -134,6 +134,7 @@ int SceneLoader::expandObject(Expansion& x, const json& j, int parent, const std
         const Plan* t = templatePlan(tname, w);
         if (t && !t->nodes.empty()) {
             idx = static_cast<int>(p.nodes.size());
+            x.inherited[idx] = t->nodes[0].scripts.size();
             for (const NodePlan& n : t->nodes) {
                 NodePlan c = n;
                 c.parent = n.parent < 0 ? parent : n.parent + idx;
@@ -561,6 +562,7 @@ void SceneLoader::finish(Expansion& x) {
                 if (s_.errors[k] == s_.errors[i]) s_.errors.erase(s_.errors.begin() + static_cast<long>(k));
                 else ++k;
     }
+    checkOwnNeeds(x);
 }
 
 bool SceneLoader::hasMethod(const NodePlan& n, const std::string& m) {
@@ -592,7 +594,7 @@ const Plan* SceneLoader::expandTemplate(const std::string& name, const std::stri
     auto plan = std::make_shared<Plan>();
     plan->name = name;
     plan->isTemplate = true;
-    Expansion x{plan.get(), {}, {}, {f}};
+    Expansion x{plan.get(), {}, {}, {f}, {}};
     if (!j->is_object()) {
         error(Where{f}, "", "expected one object, got " + typeName(*j));
         return nullptr;
@@ -630,9 +632,10 @@ void SceneLoader::loadScene(const std::string& name, const std::string& f) {
     if (!objs) { error(w, "objects", "missing field"); return; }
     auto plan = std::make_shared<Plan>();
     plan->name = name;
-    Expansion x{plan.get(), {}, {}, {f}};
+    Expansion x{plan.get(), {}, {}, {f}, {}};
     expandList(x, *objs, -1, w, "objects");
     finish(x);
+    checkSceneNeeds(x);
     std::shared_ptr<const Plan> cp = plan;
     e_.registerScene(name, [cp](Engine& e) { content::buildPlan(e, *cp); });
 }

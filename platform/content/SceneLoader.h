@@ -47,6 +47,7 @@ private:
         std::vector<PendingRef> refs;
         std::vector<std::pair<int, Where>> ownNodes;  // nodes written in this plan's files
         std::vector<std::string> includeStack;
+        std::map<int, size_t> inherited;  // template copies: how many of their scripts came with the template
     };
 
     bool readArt(const json& o, const char* key, std::string& out, const Where& w, const std::string& prefix);
@@ -63,6 +64,8 @@ private:
                    const std::string& at);
     void finish(Expansion& x);
     static bool hasMethod(const NodePlan& n, const std::string& m);
+    void checkOwnNeeds(const Expansion& x);    // what scripts need of their objects and fields (SceneNeeds.cpp)
+    void checkSceneNeeds(const Expansion& x);  // what a scene's scripts, and its templates', need of it
     const Plan* templatePlan(const std::string& name, const Where& w);
     const Plan* expandTemplate(const std::string& name, const std::string& f);
     void registerTemplate(const std::string& n, bool force);

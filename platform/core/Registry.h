@@ -3,6 +3,7 @@
 // events, UI clicks, scheduled calls), fields that content files set, and shared statics that
 // the state dump prints.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,55 @@ struct StaticInfo {
 // The per-frame hooks a class may leave alone; the frame's passes visit only scripts that have them.
 enum HookBit : unsigned { kHookPhysicsStep = 1u, kHookFrame = 2u, kHookLateFrame = 4u, kAllHooks = 7u };
 
+// Parts of an object a script may need (bit flags for ClassNeeds).
+enum NeedPart : unsigned {
+    kNeedAnimator = 1u << 0,        // a state machine ("animator")
+    kNeedAudio = 1u << 1,           // an audio player ("audio")
+    kNeedBody = 1u << 2,            // a body ("body")
+    kNeedBoxCollider = 1u << 3,     // a box collider
+    kNeedCircleCollider = 1u << 4,  // a circle collider
+    kNeedText = 1u << 5,            // a text label ("text")
+    kNeedImage = 1u << 6,           // an image ("image")
+    kNeedRect = 1u << 7,            // a UI rectangle ("rect")
+    kNeedButton = 1u << 8,          // a button ("button")
+    kNeedSlider = 1u << 9,          // a slider ("slider")
+};
+
+// What a class's scripts need of the content around them, declared with the class and checked
+// where content loads (so --check-content refuses, with one line where the script is written,
+// content a script would stumble over in play).
+struct ClassNeeds {
+    // In the scene the script plays in (for a template's script: every scene that can make a
+    // copy of it, through a template or pool field).
+    bool camera = false;                      // a camera (the main camera)
+    std::vector<std::string> tags;            // an object with each of these tags
+    std::vector<std::string> scripts;         // a script of each of these classes
+    std::vector<std::string> poolTags;        // a pool entry (of a pool list field) with each tag
+    // On the script's own object and what its fields point at.
+    unsigned own = 0;                         // NeedParts of its own object
+    struct Field {
+        std::string name;                     // an object, object-list or template field: set (every entry)
+        unsigned parts = 0;                   // NeedParts of the object(s) it points at
+        std::string script;                   // a script class the object(s) must carry ("" none)
+    };
+    std::vector<Field> fields;                // see Field
+    struct Points {
+        std::string field;                    // an object-list field
+        std::function<int()> count;           // how many set entries it must hold
+        bool orNone = false;                  // an empty list is fine too (the script then never uses it)
+        std::string poolTag;                  // when it holds any: the scene pools this tag
+        std::string why;                      // what needs that many, for the message
+    };
+    std::vector<Points> points;               // see Points
+    struct Machine {
+        std::string field;                    // "" the script's own object, else an object field's (whose
+                                              // object may lack a state machine: the script then skips it)
+        std::vector<std::string> triggers;    // triggers the script fires
+        std::vector<std::string> states;      // states it plays
+    };
+    std::vector<Machine> machines;            // see Machine
+};
+
 struct ClassInfo {
     std::string name;                                     // registered class name
     int order = 0;                                        // set-up order: lower first
@@ -44,6 +94,7 @@ struct ClassInfo {
     std::function<std::unique_ptr<Script>()> create;      // makes a new instance
     std::map<std::string, std::function<void(Script&)>, std::less<>> methods;  // callable by name
     std::map<std::string, FieldInfo, std::less<>> fields; // settable from content
+    ClassNeeds needs;                                     // what its scripts need of the content
     const std::function<void(Script&)>* findMethod(std::string_view n) const;  // null when absent
 };
 
@@ -112,6 +163,25 @@ public:
         info_.fields[std::move(name)] = FieldInfo{detail::kindOf<V>(), [m](Script& s, const FieldValue& v) {
                                                       static_cast<T&>(s).*m = std::get<V>(v);
                                                   }};
+        return *this;
+    }
+    // What the class needs of the content (ClassNeeds), checked where content loads.
+    ClassBuilder& needsCamera() { info_.needs.camera = true; return *this; }              // a camera in the scene
+    ClassBuilder& needsTag(std::string tag) { info_.needs.tags.push_back(std::move(tag)); return *this; }  // a tagged object in the scene
+    ClassBuilder& needsScript(std::string cls) { info_.needs.scripts.push_back(std::move(cls)); return *this; }  // a script of a class in the scene
+    ClassBuilder& needsPool(std::initializer_list<const char*> tags) {                   // pooled tags in the scene
+        for (const char* t : tags) info_.needs.poolTags.emplace_back(t);
+        return *this;
+    }
+    ClassBuilder& needsOwn(unsigned parts) { info_.needs.own |= parts; return *this; }    // NeedParts of its own object
+    ClassBuilder& needsField(std::string field, unsigned parts = 0, std::string script = {}) {  // a set reference (to parts)
+        info_.needs.fields.push_back({std::move(field), parts, std::move(script)});
+        return *this;
+    }
+    ClassBuilder& needsPoints(ClassNeeds::Points p) { info_.needs.points.push_back(std::move(p)); return *this; }  // a list's length
+    ClassBuilder& needsMachine(std::string field, std::vector<std::string> triggers,
+                               std::vector<std::string> states = {}) {                    // a state machine's names
+        info_.needs.machines.push_back({std::move(field), std::move(triggers), std::move(states)});
         return *this;
     }
     template <class V> ClassBuilder& stat(std::string field, V* p) {      // a shared static for the dump

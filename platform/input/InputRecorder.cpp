@@ -18,6 +18,16 @@ void appendLong(long v, std::string& out) {
     out.append(buf, r.ptr);
 }
 
+// The progress as one line. A save's unknown fields are kept as they were read, line breaks and
+// all; in JSON those breaks are blanks between tokens (a string holds none raw), so a space
+// says the same.
+std::string oneLine(const std::string& json) {
+    std::string out = json;
+    for (char& c : out)
+        if (c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
 }  // namespace
 
 InputRecorder::~InputRecorder() {
@@ -39,7 +49,7 @@ bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int 
     focused_ = true;
     frameText_.reserve(8192);
     std::string head = "# zundo recording: seed " + std::to_string(seed) + " screen " + std::to_string(width) + "x" +
-                       std::to_string(height) + " scene " + scene + "\n# store " + storeJson + "\n";
+                       std::to_string(height) + " scene " + scene + "\n# store " + oneLine(storeJson) + "\n";
     if (!build.empty()) head += "# build " + build + "\n";
     writeAll(head.data(), head.size());
     if (failed_) {

@@ -22,18 +22,33 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 void splitWords(std::string_view line, std::vector<std::string_view>& words, std::vector<std::string_view>& rest) {
     words.clear();
     rest.clear();
+    size_t end = line.size();  // the line without its trailing blanks (found once: a line may be long)
+    while (end > 0 && isSpace(line[end - 1])) --end;
     size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isSpace(line[i])) ++i;
-        if (i >= line.size()) break;
+    while (i < end) {
+        while (i < end && isSpace(line[i])) ++i;
+        if (i >= end) break;
         size_t j = i;
-        while (j < line.size() && !isSpace(line[j])) ++j;
+        while (j < end && !isSpace(line[j])) ++j;
         words.push_back(line.substr(i, j - i));
-        size_t end = line.size();
-        while (end > i && isSpace(line[end - 1])) --end;
         rest.push_back(line.substr(i, end - i));
         i = j;
     }
+}
+
+// Text from the file as an error line quotes it: at most 40 characters (a valid UTF-8
+// sequence counts as one and is never cut), then "...", so that a bad line of any length (a
+// file of NUL bytes) gives a short line.
+std::string shown(std::string_view text) {
+    constexpr size_t kMaxChars = 40;
+    size_t i = 0;
+    for (size_t chars = 0; i < text.size() && chars < kMaxChars; ++chars) {
+        const size_t n = utf8Length(text, i);
+        i += n == 0 ? 1 : n;
+    }
+    std::string out(text.substr(0, i));
+    if (i < text.size()) out += "...";
+    return out;
 }
 
 bool parseNumber(std::string_view w, float& out) {
@@ -53,6 +68,9 @@ constexpr std::string_view kStoreTag = "# store ";
 constexpr std::string_view kBuildTag = "# build ";
 constexpr int kMaxFinger = 10;     // fingers of a touch screen: 1..10 (0 is the mouse)
 constexpr int kMaxScreen = 16384;  // the runner's --screen limit
+// The last frame a line may name: a day of frames at 1 kHz. A headless replay runs to its
+// script's last frame, so a frame near the largest long would run without end.
+constexpr long kMaxScriptFrame = 86'400'000;
 
 bool parseWholeInt(std::string_view w, long& out) {
     auto r = std::from_chars(w.data(), w.data() + w.size(), out);
@@ -71,7 +89,7 @@ bool parseHeader(std::string_view rest, RecordingHeader& h, std::string& why) {
         const std::string_view v = words[1];
         auto r = std::from_chars(v.data(), v.data() + v.size(), h.seed);
         if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size()) {
-            why = "seed '" + std::string(v) + "' is not a whole number from 0 to 18446744073709551615";
+            why = "seed '" + shown(v) + "' is not a whole number from 0 to 18446744073709551615";
             return false;
         }
     }
@@ -81,7 +99,7 @@ bool parseHeader(std::string_view rest, RecordingHeader& h, std::string& why) {
         long w = 0, hh = 0;
         if (x == std::string_view::npos || !parseWholeInt(v.substr(0, x), w) || !parseWholeInt(v.substr(x + 1), hh) ||
             w < 1 || hh < 1 || w > kMaxScreen || hh > kMaxScreen) {
-            why = "screen '" + std::string(v) + "' is not WxH with sizes from 1 to 16384";
+            why = "screen '" + shown(v) + "' is not WxH with sizes from 1 to 16384";
             return false;
         }
         h.width = static_cast<int>(w);
@@ -152,7 +170,10 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             long frame = -1;
             auto r = std::from_chars(f.data(), f.data() + f.size(), frame);
             if (r.ec != std::errc() || r.ptr != f.data() + f.size() || frame < 0)
-                return fail("expected a frame number (0 or more), got '" + std::string(f) + "'");
+                return fail("expected a frame number (0 or more), got '" + shown(f) + "'");
+            if (frame > kMaxScriptFrame)
+                return fail("frame " + std::to_string(frame) + " is past the last frame a script may name (" +
+                            std::to_string(kMaxScriptFrame) + ", a day at 1 kHz)");
             if (frame < lastFrame)
                 return fail("frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame) +
                             " (frames must ascend)");
@@ -166,10 +187,10 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             long finger = -1;
             if (words.size() < 3) return fail("missing arguments, expected 'FRAME touch N down|move|up|cancel ...'");
             if (!parseWholeInt(words[2], finger) || finger < 1 || finger > kMaxFinger)
-                return fail("finger must be a whole number from 1 to 10, got '" + std::string(words[2]) + "'");
+                return fail("finger must be a whole number from 1 to 10, got '" + shown(words[2]) + "'");
             if (words.size() < 4) return fail("missing verb after 'touch N' (down, move, up or cancel)");
             if (words[3] != "down" && words[3] != "move" && words[3] != "up" && words[3] != "cancel")
-                return fail("touch verb must be down, move, up or cancel, got '" + std::string(words[3]) + "'");
+                return fail("touch verb must be down, move, up or cancel, got '" + shown(words[3]) + "'");
             ev.finger = static_cast<int>(finger);
             v = 3;
         }
@@ -183,8 +204,8 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
         };
         if (verb == "down" || verb == "move") {
             if (!wantArgs(2, prefix + std::string(verb) + " X Y")) return false;
-            if (!parseNumber(words[v + 1], ev.x)) return fail("X is not a number: '" + std::string(words[v + 1]) + "'");
-            if (!parseNumber(words[v + 2], ev.y)) return fail("Y is not a number: '" + std::string(words[v + 2]) + "'");
+            if (!parseNumber(words[v + 1], ev.x)) return fail("X is not a number: '" + shown(words[v + 1]) + "'");
+            if (!parseNumber(words[v + 2], ev.y)) return fail("Y is not a number: '" + shown(words[v + 2]) + "'");
             ev.verb = verb == "down" ? ScriptEvent::Down : ScriptEvent::Move;
         } else if (verb == "up" || verb == "cancel" || verb == "tap" || verb == "quit") {
             if (!wantArgs(0, prefix + std::string(verb))) return false;
@@ -196,7 +217,7 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             if (!wantArgs(1, "FRAME swipe left|right")) return false;
             if (words[2] == "left") ev.verb = ScriptEvent::SwipeLeft;
             else if (words[2] == "right") ev.verb = ScriptEvent::SwipeRight;
-            else return fail("swipe direction must be 'left' or 'right', got '" + std::string(words[2]) + "'");
+            else return fail("swipe direction must be 'left' or 'right', got '" + shown(words[2]) + "'");
         } else if (verb == "press") {
             // The name is the rest of the line, so UI element names with spaces work.
             if (args == 0) return fail("missing arguments, expected 'FRAME press NAME'");
@@ -206,7 +227,7 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             if (!wantArgs(1, "FRAME focus lost|gained")) return false;
             if (words[2] == "lost") ev.code = 0;
             else if (words[2] == "gained") ev.code = 1;
-            else return fail("focus must be 'lost' or 'gained', got '" + std::string(words[2]) + "'");
+            else return fail("focus must be 'lost' or 'gained', got '" + shown(words[2]) + "'");
             ev.verb = ScriptEvent::Focus;
         } else if (verb == "key") {
             if (!wantArgs(1, "FRAME key space|left|right|escape|enter|m")) return false;
@@ -220,7 +241,7 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
                     found = true;
                 }
             if (!found)
-                return fail("unknown key '" + std::string(words[2]) + "' (space, left, right, escape, enter or m)");
+                return fail("unknown key '" + shown(words[2]) + "' (space, left, right, escape, enter or m)");
             ev.verb = ScriptEvent::KeyDown;
         } else if (verb == "pad") {
             if (!wantArgs(1, "FRAME pad a|b|start|left|right")) return false;
@@ -236,12 +257,12 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
                     found = true;
                 }
             if (!found)
-                return fail("unknown pad button '" + std::string(words[2]) + "' (a, b, start, left or right)");
+                return fail("unknown pad button '" + shown(words[2]) + "' (a, b, start, left or right)");
             ev.verb = ScriptEvent::PadDown;
         } else if (verb == "dt") {
             if (!wantArgs(1, "FRAME dt S")) return false;
             if (!parseNumber(words[2], ev.x) || ev.x < 0 || ev.x > 1)
-                return fail("dt must be seconds from 0 to 1, got '" + std::string(words[2]) + "'");
+                return fail("dt must be seconds from 0 to 1, got '" + shown(words[2]) + "'");
             if (ev.frame == lastDtFrame) return fail("a second dt line for frame " + std::to_string(ev.frame));
             lastDtFrame = ev.frame;
             ev.verb = ScriptEvent::Dt;
@@ -250,12 +271,12 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             long w = 0, h = 0;
             if (!parseWholeInt(words[2], w) || !parseWholeInt(words[3], h) || w < 1 || h < 1 || w > kMaxScreen ||
                 h > kMaxScreen)
-                return fail("screen must be two whole numbers from 1 to 16384, got '" + std::string(rest[2]) + "'");
+                return fail("screen must be two whole numbers from 1 to 16384, got '" + shown(rest[2]) + "'");
             ev.x = static_cast<float>(w);
             ev.y = static_cast<float>(h);
             ev.verb = ScriptEvent::Screen;
         } else {
-            return fail("unknown verb '" + std::string(verb) +
+            return fail("unknown verb '" + shown(verb) +
                         "' (expected down, move, up, cancel, touch, tap, swipe, press, focus, key, pad, dt, screen or quit)");
         }
         out.push_back(std::move(ev));

@@ -54,27 +54,43 @@ std::string baseOf(const std::string& file) {
     return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
+// What following the links at the end of a save path found.
+enum class Links { Followed, Endless, Foreign };
+
+// Whether a link may be followed, as the kernel's protected-symlinks rule has it: always, unless
+// it sits in a shared folder (sticky and writable by all, as /tmp) and belongs neither to the
+// player, nor to root, nor to the folder's owner. Another user's link there could point the
+// game at any file of the player's (their ~/.bashrc) to be moved aside and written over.
+bool mayFollow(const std::string& link, const struct stat& linkSt) {
+    if (linkSt.st_uid == geteuid() || linkSt.st_uid == 0) return true;
+    struct stat dir;
+    if (stat(folderOf(link).c_str(), &dir) != 0) return false;
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || linkSt.st_uid == dir.st_uid;
+}
+
 // Follows symbolic links at the end of `path` to the file they name (which may not exist yet:
-// the first write creates it). Returns false for a chain that never ends.
-bool followLinks(const std::string& path, std::string& target) {
+// the first write creates it), link by link.
+Links followLinks(const std::string& path, std::string& target) {
     std::string p = path;
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             target = p;
-            return true;
+            return Links::Followed;
         }
+        if (!mayFollow(p, st)) return Links::Foreign;
         std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         const ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
         if (n <= 0 || static_cast<size_t>(n) >= buf.size()) {
             target = p;  // changed under us or unreadable; the open below says what is wrong
-            return true;
+            return Links::Followed;
         }
         std::string link(buf.data(), static_cast<size_t>(n));
         if (link[0] != '/') link = (p.find('/') == std::string::npos ? std::string() : folderOf(p) + "/") + link;
         p = link;
     }
-    return false;
+    return Links::Endless;
 }
 
 // Renames without ever replacing `to`; false with errno EEXIST when it exists.
@@ -123,22 +139,38 @@ void syncFolder(const std::string& dir) {
     }
 }
 
-// Writes `text` to the first free `<file>.broken-N` (never replacing one) and syncs it.
+// Writes `text` to the first free `<file>.broken-N` (never replacing one) and syncs it. The copy
+// is written to a temporary of the save's own (`<file>.tmp-XXXXXX`, which the next start removes
+// if a kill stops us here) and renamed into place whole.
 std::string copyAside(const std::string& file, const std::string& text, mode_t mode) {
-    for (int n = 1; n < 100000; ++n) {
-        std::string to = file + ".broken-" + std::to_string(n);
-        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return "";
-        const bool ok = writeAll(fd, text) && fsync(fd) == 0;
+    std::string tmp = file + ".tmp-XXXXXX";
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return "";
+    fchmod(fd, mode);
+    if (PersistentStore::testKillDuringSalvage) {
+        writeAll(fd, text.substr(0, text.size() / 2));
         close(fd);
-        if (!ok) {
-            unlink(to.c_str());
-            return "";
-        }
-        syncFolder(folderOf(file));
-        return to;
+        return "";
     }
+    bool ok = writeAll(fd, text) && fsync(fd) == 0;
+    int savedErrno = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok) {
+        for (int n = 1; n < 100000; ++n) {
+            std::string to = file + ".broken-" + std::to_string(n);
+            if (renameNoReplace(tmp, to)) {
+                syncFolder(folderOf(file));
+                return to;
+            }
+            if (errno != EEXIST) break;
+        }
+        savedErrno = errno;
+    }
+    unlink(tmp.c_str());
+    errno = savedErrno;
     return "";
 }
 
@@ -185,10 +217,17 @@ void PersistentStore::say(const std::string& line) const {
 }
 
 void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
-    if (!followLinks(path_, target_)) {
-        refusal_ = "is a chain of symbolic links that never ends";
-        target_.clear();
-        return;
+    switch (followLinks(path_, target_)) {
+        case Links::Followed: break;
+        case Links::Endless:
+            refusal_ = "is a chain of symbolic links that never ends";
+            target_.clear();
+            return;
+        case Links::Foreign:
+            refusal_ = "leads through a symbolic link that another user owns in a shared folder (sticky and "
+                       "writable by all); it is not followed";
+            target_.clear();
+            return;
     }
     // Only a regular file (or nothing yet) is a save file. Anything else (a home folder named
     // by mistake, a FIFO, a device) is left exactly as it is.
@@ -206,18 +245,7 @@ void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);  // a failure shows at the first write
     }
-    lockFd_ = ::open((target_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        const bool taken = errno == EWOULDBLOCK;
-        close(lockFd_);
-        lockFd_ = -1;
-        if (taken) {
-            readOnly_ = true;
-            say(" is in use by another copy of the game; this copy plays on but saves nothing");
-        }
-    }
-    // Without a lock file (a read-only folder) or locking (some network file systems) the store
-    // goes on as the only copy: writes will say what fails.
+    takeLock();
     const bool owner = !readOnly_;
 
     // Temporary files of writes that a kill interrupted. Only the holder of the lock may remove
@@ -237,12 +265,16 @@ void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
     }
 
     // Read. O_NONBLOCK: a FIFO put in place since the check above must not hang the game.
+    // `problem` says what is wrong with the file's content; `ioError` that the file could not be
+    // read at all (no permission, a failing disk), which says nothing of its content.
     std::string problem, text;
+    bool ioError = false;
     mode_t mode = newFileMode();
     const int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return;  // first launch: nothing saved yet
-        problem = std::string("cannot be read: ") + std::strerror(errno);
+        problem = std::strerror(errno);
+        ioError = true;
     } else {
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             refusal_ = std::string("is ") + kindOf(st.st_mode) + ", not a regular file";
@@ -251,19 +283,31 @@ void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
             return;
         }
         mode = st.st_mode & 07777;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n < 0) {
-                problem = std::string("cannot be read: ") + std::strerror(errno);
-                break;
+        if (static_cast<unsigned long long>(st.st_size) > kMaxSaveFileBytes) {
+            // Said with the file's own size, before reading any of it.
+            problem = "too large for a save file (" + std::to_string(st.st_size) + " bytes)";
+        } else {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = read(fd, buf, sizeof buf);
+                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                if (n < 0) {
+                    problem = std::strerror(errno);
+                    ioError = true;
+                    break;
+                }
+                if (n == 0) break;
+                text.append(buf, static_cast<size_t>(n));
+                if (text.size() > kMaxSaveFileBytes) break;  // grew while read: the reader says it is too large
             }
-            if (n == 0) break;
-            text.append(buf, static_cast<size_t>(n));
-            if (text.size() > kMaxSaveFileBytes) break;  // the reader says it is too large
         }
         close(fd);
+    }
+    if (ioError) {
+        // The progress may be whole: it is neither moved aside nor written over.
+        say(" cannot be read (" + problem + "); this run starts with empty progress and saves nothing (the file is left as it is)");
+        readOnly_ = true;
+        return;
     }
 
     SaveData data;
@@ -299,6 +343,42 @@ void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
         say(": " + problem + "; could not move it aside (" + std::strerror(errno) +
             "), starting with empty progress and saving nothing");
         readOnly_ = true;  // writing would replace the only copy
+    }
+}
+
+// The lock beside the save. flock needs no write access, so a lock file the player may only read
+// (root's, left by one sudo run) or a folder in its place serves as well. Where no lock can be
+// had, this copy cannot know it is the only one: it plays on and saves nothing, and says so.
+// A lock file whose folder does not exist yet is taken before the first write instead.
+void PersistentStore::takeLock() {
+    const std::string lock = target_ + ".lock";
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    int why = errno;
+    if (lockFd_ < 0 && why != ENOENT && why != ENOTDIR && why != ELOOP) {
+        lockFd_ = ::open(lock.c_str(), O_RDONLY | kFlags);
+        if (lockFd_ < 0 && errno != ENOENT) why = errno;
+    }
+    lockPending_ = false;
+    if (lockFd_ < 0) {
+        if (why == ENOENT || why == ENOTDIR) {
+            lockPending_ = true;  // no folder yet: nothing to read, and the first write makes it
+            return;
+        }
+        struct stat st;
+        const bool link = lstat(lock.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        readOnly_ = true;
+        say(": cannot lock " + lock + " (" + (link ? std::string("it is a symbolic link") : std::strerror(why)) +
+            "); this copy plays on but saves nothing");
+        return;
+    }
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        why = errno;
+        close(lockFd_);
+        lockFd_ = -1;
+        readOnly_ = true;
+        if (why == EWOULDBLOCK) say(" is in use by another copy of the game; this copy plays on but saves nothing");
+        else say(": cannot lock " + lock + " (" + std::strerror(why) + "); this copy plays on but saves nothing");
     }
 }
 
@@ -376,6 +456,13 @@ bool PersistentStore::flush() {
         if (ec) {
             errno = ec.value();
             return fail("create folder", dir);
+        }
+    }
+    if (lockPending_) {
+        takeLock();
+        if (readOnly_) {
+            dirty_ = false;
+            return true;
         }
     }
     // A name of its own per write: two writers never share a temporary file.

@@ -49,10 +49,14 @@ public:
     // Test hook: when set, flush stops after writing and syncing the temporary file (as a crash
     // before the rename would).
     bool testCrashBeforeRename = false;  // see above
+    // Test hook: when set, the copy of a file read in part stops half-written, as a kill there
+    // would leave it.
+    static inline bool testKillDuringSalvage = false;  // see above
 
 private:
     void open(const std::vector<StoreKeyRule>& rules);
     void say(const std::string& line) const;  // one stderr line about the save file
+    void takeLock();                          // the lock beside the save, or read-only (with a line)
 
     std::string path_;
     std::string target_;
@@ -60,6 +64,7 @@ private:
     SaveData data_;
     int lockFd_ = -1;
     bool readOnly_ = false;
+    bool lockPending_ = false;  // the save's folder did not exist: the lock is taken before the first write
     bool dirty_ = false;
     long writes_ = 0;
     bool failureReported_ = false;  // a failing disk is reported once, not at every retry

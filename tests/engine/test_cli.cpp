@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <regex>
 #include <sstream>
@@ -217,6 +218,65 @@ TEST_F(Cli, CheckContentIsQuietWhenGoodAndListsProblemsWhenNot) {
     EXPECT_NE(r.err.find("GamePlay.json"), std::string::npos) << r.err;
 }
 
+// A content file that is not a regular file (a FIFO would wait forever, /dev/zero never ends) or
+// is over the size limit is refused before it is read, with one line naming it.
+TEST_F(Cli, ContentFilesThatAreNotRegularOrTooLargeAreRefusedUnread) {
+    const std::string part = content + "/scenes/parts/extra.json";
+    writeFile(content + "/scenes/GamePlay.json", R"({"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "camera": {"size": 5}},
+        {"include": "parts/extra.json"}
+    ]})");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<bool()> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO part", part, [&] { return mkfifo(part.c_str(), 0600) == 0; }, "not a regular file"},
+        {"a part linked to /dev/zero", part,
+         [&] {
+             fs::create_symlink("/dev/zero", part);
+             return true;
+         },
+         "not a regular file"},
+        {"a part over the limit", part,
+         [&] {
+             writeFile(part, "[" + std::string(5u << 20, ' ') + "]");
+             return true;
+         },
+         "larger than 4096 KiB"},
+        {"a FIFO build list", content + "/build.json",
+         [&] {
+             fs::remove(content + "/build.json");
+             return mkfifo((content + "/build.json").c_str(), 0600) == 0;
+         },
+         "not a regular file"},
+    };
+    prefix = "timeout 20 ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(part);
+        if (c.file != part) writeFile(part, "[]");
+        if (!c.make()) {
+            std::printf("(%s: cannot be made here, skipped)\n", c.name);
+            continue;
+        }
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--check-content"}, std::vector<std::string>{"--headless", "--frames", "1"}}) {
+            SCOPED_TRACE(args[0]);
+            const Result r = run(args);
+            EXPECT_EQ(r.code, 2) << "124 is a wait without end";
+            EXPECT_EQ(lines(r.err), 1) << r.err;
+            EXPECT_NE(r.err.find(c.file + ": -: -: " + c.says), std::string::npos) << r.err;
+        }
+        if (c.file != part) {
+            fs::remove(c.file);
+            writeFile(c.file, R"({"scenes": ["GamePlay"]})");
+        }
+    }
+}
+
 TEST_F(Cli, FormatContentLaysTheFilesOutAndCheckFormatNamesThoseThatAreNot) {
     // The test folder's files are written on one line each: not in the form.
     Result r = run({"--check-format"});
@@ -396,6 +456,67 @@ TEST_F(Cli, ASecondCopyPlaysWithoutWriting) {
     EXPECT_NE(r.err.find("another copy"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("\"HighScore\":3"), std::string::npos) << r.out;
     EXPECT_EQ(readFile(save), R"({"version": 1, "int": {"HighScore": 3}})");
+}
+
+// An output (--dump, --record, --screenshot) that is the save, its lock or the input script,
+// however spelled, is refused before anything is written: the progress stays as it was.
+TEST_F(Cli, AnOutputThatIsTheSaveOrTheScriptIsRefusedBeforeAnythingIsWritten) {
+    const std::string progress = R"({"version": 1, "int": {"HighScore": 28985}})";
+    const std::string script = dir + "/in.txt";
+    writeFile(script, "1 tap\n");
+    fs::create_symlink(save, dir + "/link.json");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+        bool firstLaunch = false;  // no save file yet: none may appear
+    };
+    const Case cases[] = {
+        {{"--dump", save}, "it is the save file"},
+        {{"--dump", dir + "/save/../save/./progress.json"}, "it is the save file"},
+        {{"--dump", dir + "/link.json"}, "it is the save file"},
+        {{"--record", save}, "it is the save file"},
+        {{"--screenshot", save}, "it is the save file"},
+        {{"--dump", save + ".lock"}, "it is the save file's lock"},
+        {{"--dump", script, "--input", script}, "it is the input script"},
+        {{"--screenshot", dir + "/./in.txt", "--input", script}, "it is the input script"},
+        {{"--dump", save}, "it is the save file", true},
+        {{"--record", dir + "/link.json"}, "it is the save file", true},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown + (c.firstLaunch ? "(first launch)" : ""));
+        fs::remove(save);
+        if (!c.firstLaunch) writeFile(save, progress);
+        writeFile(save + ".lock", "");
+        std::vector<std::string> args = {"--headless", "--frames", "3", "--screen", "90x160"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.firstLaunch) EXPECT_FALSE(fs::exists(save));
+        else EXPECT_TRUE(readFile(save) == progress) << "the progress was written over";
+        EXPECT_EQ(readFile(script), "1 tap\n");
+    }
+    // Other files next to them are fine.
+    const Result r = run({"--headless", "--frames", "2", "--dump", dir + "/save/dump.jsonl"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A screenshot that cannot be written is said before any frame runs, not after all of them.
+TEST_F(Cli, AScreenshotThatCannotBeWrittenFailsBeforeTheFramesRun) {
+    fs::create_directories(dir + "/folder");
+    for (const std::string& shot : {dir + "/no/such/folder/s.png", dir + "/folder"}) {
+        SCOPED_TRACE(shot);
+        const Result r = run({"--headless", "--frames", "30", "--screen", "90x160", "--dump-every", "1", "--dump", "-",
+                              "--screenshot", shot});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("screenshot"), std::string::npos) << r.err;
+        EXPECT_EQ(lines(r.out), 0) << "frames ran first";
+    }
+    EXPECT_FALSE(fs::exists(dir + "/no"));
 }
 
 // Art the rasterizer would abort on stops the content check and the game with one line each,

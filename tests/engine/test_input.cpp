@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Printable.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/InputState.h"
 #include "tests/support/TouchWords.h"
@@ -88,6 +89,9 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         {"0 key space m\n", "in.txt:1: too many arguments"},
         {"0 pad x\n", "in.txt:1: unknown pad button 'x'"},
         {"0 pad\n", "in.txt:1: missing arguments"},
+        {"86400001 tap\n", "in.txt:1: frame 86400001 is past the last frame a script may name (86400000"},
+        {"1 tap\n9223372036854775807 dt 0.016\n", "in.txt:2: frame 9223372036854775807 is past the last frame"},
+        {"99999999999999999999 tap\n", "in.txt:1: expected a frame number"},  // not even a long
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,6 +100,51 @@ TEST(InputScript, MalformedLinesNameTheFileAndLine) {
         EXPECT_FALSE(eng::parseInputScript(c.text, "in.txt", ev, err));
         EXPECT_EQ(err.rfind(c.error, 0), 0u) << err;
         EXPECT_EQ(err.find('\n'), std::string::npos);
+    }
+}
+
+// A frame number is bounded (a day of frames at 1 kHz), so that a script cannot ask a headless
+// run for frames without end; the bound itself is a frame like any other.
+// (The frames past it are in MalformedLinesNameTheFileAndLine.)
+TEST(InputScript, FrameNumbersUpToADayAtOneKilohertzAreTaken) {
+    std::vector<ScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(eng::parseInputScript("86400000 dt 0.001\n", "in.txt", ev, err)) << err;
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].frame, 86400000);
+}
+
+// Whatever a bad line holds (a file of NUL bytes, a megabyte without a space), its error line
+// quotes at most 40 characters of it.
+TEST(InputScript, ErrorLinesQuoteAtMostFortyCharactersOfTheFile) {
+    const std::string big(1 << 20, 'w');
+    const std::string nul(1 << 20, '\0');
+    const std::string texts[] = {
+        nul,
+        big + " tap\n",
+        "1 " + big + "\n",
+        "1 down " + big + " 2\n",
+        "1 move 1 " + nul + "\n",
+        "1 swipe " + big + "\n",
+        "1 focus " + big + "\n",
+        "1 key " + big + "\n",
+        "1 pad " + big + "\n",
+        "1 touch " + big + " up\n",
+        "1 touch 2 " + big + "\n",
+        "1 dt " + big + "\n",
+        "1 screen " + big + " 1\n",
+        "# zundo recording: seed " + big + " screen 1x1 scene A\n",
+        "# zundo recording: seed 1 screen " + big + " scene A\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(eng::printable(text.substr(0, 30)));
+        std::vector<ScriptEvent> ev;
+        std::string err;
+        eng::RecordingHeader h;
+        EXPECT_FALSE(eng::parseInputScript(text, "in.txt", ev, err, &h));
+        EXPECT_EQ(err.rfind("in.txt:1: ", 0), 0u) << err.substr(0, 200);
+        EXPECT_LT(err.size(), 300u) << err.substr(0, 400);
+        EXPECT_NE(err.find("..."), std::string::npos) << err.substr(0, 400);
     }
 }
 

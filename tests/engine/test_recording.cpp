@@ -13,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/InputRecorder.h"
 #include "platform/input/InputState.h"
+#include "platform/store/PersistentStore.h"
 #include "tests/support/TouchWords.h"
 
 using eng::InputState;
@@ -368,6 +369,43 @@ TEST(InputRecording, ARecordingReplaysTheSameTouchesStepsAndScreenAtEveryFrameRa
         EXPECT_EQ(again.width, 600);
         EXPECT_EQ(again.height, 900);
     }
+}
+
+// The progress line is one line whatever the save held: an unknown field kept as it was read
+// may span lines (and carry a '#'), and the recording must still read back to that progress.
+TEST(InputRecording, TheStoreHeaderIsOneLineThatReadsBackToTheSameProgress) {
+    const std::string save =
+        "{\"version\": 1,\r\n \"int\": {\"HighScore\": 12},\n \"later\": {\n  \"list\": [1,\n   2],\n"
+        "  \"note\": \"a # b\"\n }\n}";
+    eng::PersistentStore progress;
+    std::string problem;
+    ASSERT_TRUE(progress.loadJson(save, problem)) << problem;
+    char tmpl[] = "/tmp/zundo-rec-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        eng::InputRecorder rec;
+        std::string err;
+        ASSERT_TRUE(rec.open(tmpl, 5, 450, 800, "GamePlay", progress.toJson(), err)) << err;
+        rec.beginFrame(1, 0.01f, 450, 800, true);
+        rec.endFrame();
+    }
+    const std::string text = readAll(tmpl);
+    std::remove(tmpl);
+    std::vector<ScriptEvent> ev;
+    std::string err;
+    RecordingHeader h;
+    ASSERT_TRUE(eng::parseInputScript(text, "rec.txt", ev, err, &h)) << err << "\n" << text;
+    ASSERT_TRUE(h.hasStore) << text;
+    EXPECT_EQ(h.storeLine, 2);
+    ASSERT_EQ(ev.size(), 1u) << text;
+    EXPECT_EQ(ev[0].verb, ScriptEvent::Dt);
+    eng::PersistentStore replayed;
+    ASSERT_TRUE(replayed.loadJson(h.store, problem)) << problem << "\n" << h.store;
+    EXPECT_EQ(replayed.getInt("HighScore"), 12);
+    EXPECT_NE(h.store.find("\"note\": \"a # b\""), std::string::npos) << h.store;
+    EXPECT_NE(h.store.find("\"later\""), std::string::npos) << h.store;
 }
 
 TEST(InputRecording, AFileThatCannotBeWrittenIsRefusedWithItsName) {

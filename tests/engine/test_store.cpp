@@ -232,6 +232,7 @@ TEST_F(StoreTest, UnreadableFilesOfEveryKindAreSetAside) {
         {"{\"version\": 1, \"int\": {\"\\ud800\": 1}}", "surrogate"},
         {"{\"version\": 1, \"x\": [" + std::string(100000, '[') + "}", "JSON"},  // deep and broken
         {std::string("{\"version\": 1, \"int\": {\"a\0\": 1}}", 30), "control"},
+        {std::string(5000000, 'x'), "too large for a save file (5000000 bytes)"},  // its size, not what was read
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
@@ -302,6 +303,31 @@ TEST_F(StoreTest, UnusableKeysAreDroppedAloneAndTheOriginalIsCopiedAside) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         fs::remove(path + ".broken-1");
     }
+}
+
+// The copy of a file read in part appears whole or not at all: a kill while it is written
+// leaves at most a temporary, which the next start removes before it copies again.
+TEST_F(StoreTest, AKillDuringTheSalvageCopyLeavesNoTornCopy) {
+    const std::string text = R"({"version": 1, "int": {"a": 7, "b": true}, "comment": ")" + std::string(20000, 'c') + "\"}";
+    write(path, text);
+    PersistentStore::testKillDuringSalvage = true;
+    {
+        testing::internal::CaptureStderr();
+        PersistentStore s(path);
+        testing::internal::GetCapturedStderr();
+    }
+    PersistentStore::testKillDuringSalvage = false;
+    EXPECT_EQ(read(path), text);
+    for (auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".broken-"), std::string::npos) << e.path();
+
+    testing::internal::CaptureStderr();
+    PersistentStore s(path);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.copiedAside(), path + ".broken-1");
+    EXPECT_EQ(read(path + ".broken-1"), text);
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(s.getInt("a"), 7);
 }
 
 // Details of form lose nothing: no line, no copy, and the values read as the game means them.
