@@ -387,7 +387,7 @@ TEST(InputRecording, TheStoreHeaderIsOneLineThatReadsBackToTheSameProgress) {
     {
         eng::InputRecorder rec;
         std::string err;
-        ASSERT_TRUE(rec.open(tmpl, 5, 450, 800, "GamePlay", progress.toJson(), err)) << err;
+        ASSERT_TRUE(rec.open(tmpl, 5, 450, 800, "GamePlay", progress.toJson(), "", err)) << err;
         rec.beginFrame(1, 0.01f, 450, 800, true);
         rec.endFrame();
     }
