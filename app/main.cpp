@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Autoplayer.h"
+#include "app/ClimbRecorder.h"
 #include "app/FrameSteps.h"
 #include "platform/audio/Audio.h"
 #include "platform/graphics/Camera.h"
@@ -49,6 +50,7 @@ constexpr const char* kUsage =
     "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line; a recording replays\n"
     "                       its session (its seed, screen, scene, progress and frame steps)\n"
     "  --record FILE        write the session as an input script, frame by frame, as it is played\n"
+    "  --climbs DIR         write each climb's recording, as the board gets it, to DIR/climb-N-HEIGHT.txt\n"
     "  --autoplay [SKILL]   a built-in player plays by itself; SKILL 1 (slow) to 5 (sharp), default 3\n"
     "  --headless           no window and no audio device; needs --frames (or a recording to replay)\n"
     "  --frames N           run N frames (window: quit after N frames)\n"
@@ -74,6 +76,7 @@ struct Options {
     int width = 1080, height = 1920;
     std::optional<std::string> input;
     std::optional<std::string> record;
+    std::optional<std::string> climbs;
     int autoplay = 0;  // 0: off, else the skill
     bool seedGiven = false, screenGiven = false;
     bool headless = false;
@@ -152,6 +155,11 @@ Options parseArgs(int argc, char** argv) {
             if (v.empty()) throw bad(v, "a file name");
             if (std::filesystem::is_directory(std::string(v), ec)) throw bad(v, "a file name (it is a folder)");
             o.record = std::string(v);
+        } else if (a == "--climbs") {
+            std::string_view v = value();
+            std::error_code ec;
+            if (v.empty() || !std::filesystem::is_directory(std::string(v), ec)) throw bad(v, "a folder");
+            o.climbs = std::string(v);
         } else if (a == "--autoplay") {
             o.autoplay = kDefaultSkill;
             // The skill is optional: a following word that is not an option is it.
@@ -402,6 +410,22 @@ int run(int argc, char** argv) {
             engine.setAudio(eng::makeRecordingAudio(false));
         }
     }
+
+    // Every climb starts afresh and is recorded in memory, as the board replays it.
+    ClimbRecorder climbs;
+    long climbCount = 0;
+    bool climbWriteFailed = false;
+    climbs.attach(engine, [&](Climb&& c) {
+        if (!o.climbs) return;
+        const std::string file =
+            *o.climbs + "/climb-" + std::to_string(++climbCount) + "-" + std::to_string(c.height) + ".txt";
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f || std::fwrite(c.recording.data(), 1, c.recording.size(), f) != c.recording.size() ||
+            std::fclose(f) != 0) {
+            if (!climbWriteFailed) std::fprintf(stderr, "zundo: cannot write %s\n", file.c_str());
+            climbWriteFailed = true;
+        }
+    });
 
     // Content, then the first scene; a failure has said why (one line per problem).
     std::vector<std::string> errors;
