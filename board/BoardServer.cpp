@@ -128,6 +128,14 @@ BoardServer::BoardServer(Database& db, Verifier& verifier, ServerOptions options
             res.set_header("Connection", "close");
             return refuse(res, 429, "too many runs from this address; try again in " + std::to_string(wait) + " s");
         }
+        const std::string packing = req.get_header_value("Content-Encoding");
+        if (!packing.empty() && packing != "gzip" && packing != "identity")
+            return refuse(res, 415, "unsupported Content-Encoding '" + packing.substr(0, 20) + "' (gzip or none)");
+        if (req.has_header("Content-Length") &&
+            std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxBodyBytes) {
+            res.set_header("Connection", "close");
+            return refuse(res, 413, "the body is larger than 4 MiB");
+        }
         std::string body;
         bool tooBig = false;
         const bool whole = read([&](const char* data, size_t n) {
@@ -144,7 +152,8 @@ BoardServer::BoardServer(Database& db, Verifier& verifier, ServerOptions options
         }
         if (!whole) {
             res.set_header("Connection", "close");
-            return refuse(res, 400, "the body could not be read (a broken gzip stream?)");
+            return refuse(res, 400, packing == "gzip" ? "the body could not be unpacked (not a whole gzip stream)"
+                                                      : "the body could not be read whole");
         }
         Submission sub;
         RecordingFacts facts;

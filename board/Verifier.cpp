@@ -50,7 +50,9 @@ private:
 bool writeAll(int fd, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
+        // A socket whose other end is gone says so (no SIGPIPE); a pipe is written plainly.
+        ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == ENOTSOCK) w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         p += w;
@@ -114,12 +116,17 @@ struct Child {
     bool killed = false;
 };
 
+std::string seconds(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", s);
+    return b;
+}
+
 std::string describe(int status, const Verifier::Limits& limits, bool killedForTime) {
-    if (killedForTime) return "the replay took longer than " + std::to_string(static_cast<int>(limits.wallSeconds)) + " s";
+    if (killedForTime) return "the replay took longer than " + seconds(limits.wallSeconds) + " s";
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        if (sig == SIGXCPU || sig == SIGKILL)
-            return "the replay took more than " + std::to_string(static_cast<int>(limits.cpuSeconds)) + " s of CPU time";
+        if (sig == SIGXCPU || sig == SIGKILL) return "the replay took more than " + seconds(limits.cpuSeconds) + " s of CPU time";
         return "the replay failed (signal " + std::to_string(sig) + ")";
     }
     return "the replay failed";
@@ -127,7 +134,19 @@ std::string describe(int status, const Verifier::Limits& limits, bool killedForT
 
 [[noreturn]] void runChild(eng::Engine& engine, const std::string& recording, int out, const Verifier::Limits& limits) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds + 0.999);
+    // SIGXCPU after the CPU time (to the millisecond), and the kernel's limit behind it.
+    timer_t timer;
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGXCPU;
+    signal(SIGXCPU, SIG_DFL);
+    if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &ev, &timer) == 0) {
+        itimerspec when{};
+        when.it_value.tv_sec = static_cast<time_t>(limits.cpuSeconds);
+        when.it_value.tv_nsec = static_cast<long>((limits.cpuSeconds - static_cast<double>(when.it_value.tv_sec)) * 1e9);
+        timer_settime(timer, 0, &when, nullptr);
+    }
+    const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds + 1.999);
     rlimit r{cpu, cpu + 1};
     setrlimit(RLIMIT_CPU, &r);
     r = {limits.memoryBytes, limits.memoryBytes};
@@ -316,6 +335,11 @@ bool Verifier::start(const std::string& contentDir, int lanes, const Limits& lim
 }
 
 Verdict Verifier::verify(int lane, const std::string& recording) {
+    if (recording.size() > kMaxBodyBytes) {
+        Verdict v;
+        v.reason = "the recording is larger than 4 MiB";
+        return v;
+    }
     std::string m;
     if (lane < 0 || static_cast<size_t>(lane) >= lanes_.size() || !sendMessage(lanes_[static_cast<size_t>(lane)], recording) ||
         !receiveMessage(lanes_[static_cast<size_t>(lane)], m, 1 << 20)) {

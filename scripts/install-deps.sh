@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the screenshots need.
+# Installs every Debian package the build, the tests and the screenshots need (the board
+# server's SQLite, PostgreSQL client and server, HTTP and hash libraries too).
 # Idempotent and non-interactive; safe to run on every CI pass.
 set -euo pipefail
 PKGS=(
@@ -9,6 +10,7 @@ PKGS=(
   nlohmann-json3-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
+  libsqlite3-dev libpqxx-dev libcpp-httplib-dev libssl-dev postgresql-15
 )
 . "$(dirname "$0")/apt-ensure.sh"
 ensure_packages "${PKGS[@]}"
