@@ -80,6 +80,8 @@ int main() {
         scene = engine->hasScene("LevelLoaderMenu") && engine->hasScene("Menu") ? "LevelLoaderMenu" : "GamePlay";
     if (!engine->hasScene(scene)) return fail("page address: unknown scene '" + scene + "'");
 
+    // Every climb starts afresh from a seed of its own, as on the desktop (so the board can replay it).
+    engine->setFreshStartScene("GamePlay");
     auto* loop = new eng::BrowserLoop();
     if (!loop->open(*engine)) return fail("no canvas to draw on");
     engine->loadScene(scene);
