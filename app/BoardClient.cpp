@@ -98,6 +98,14 @@ void BoardClient::pump() {
     if (learnedSeq_ == climbs_ && !learnedRank_.empty()) rank_ = learnedRank_;
 }
 
+void BoardClient::finish(double seconds) {
+    std::unique_lock<std::mutex> g(m_);
+    if (!worker_.joinable()) return;
+    hurry_ = true;
+    cv_.notify_all();
+    cv_.wait_for(g, std::chrono::duration<double>(seconds), [&] { return outbox_.empty() || sharedName_.empty(); });
+}
+
 size_t BoardClient::outboxSize() const {
     std::lock_guard<std::mutex> g(m_);
     return outbox_.size();
@@ -195,6 +203,10 @@ void BoardClient::work() {
             g.lock();
             continue;
         }
+        if (hurry_) {
+            hurry_ = false;
+            nextTry = Clock::now();
+        }
         if (!outbox_.empty() && !sharedName_.empty() && Clock::now() >= nextTry) {
             Item item = outbox_.front();
             g.unlock();
@@ -213,11 +225,13 @@ void BoardClient::work() {
             learnedSeq_ = item.seq;
             learnedRank_ = word;
             fresh_ = true;
+            cv_.notify_all();  // finish() may be waiting
             continue;
         }
         const auto until = outbox_.empty() || sharedName_.empty() ? Clock::now() + std::chrono::seconds(60) : nextTry;
-        cv_.wait_until(g, until, [&] { return stop_ || dirty_ || wantBoard_; });
+        cv_.wait_until(g, until, [&] { return stop_ || dirty_ || wantBoard_ || hurry_; });
     }
+    if (dirty_) save();
 }
 
 bool BoardClient::send(Item& item, std::string& word) {

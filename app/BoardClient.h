@@ -25,6 +25,9 @@ public:
     // Records climbs, reads the state file, starts the worker; `also` hears each climb too.
     void start(eng::Engine& engine, std::function<void(const Climb&)> also = nullptr);
     void pump();                      // main thread, before each frame
+    // When the game quits: one more try for the outbox, waiting up to `seconds` for it to empty
+    // (a climb not sent by then is kept for the next start).
+    void finish(double seconds);
 
     // Typing the name (the window hands its text and keys over while typing() is true).
     bool typing() const { return typing_; }
@@ -65,7 +68,7 @@ private:
     std::condition_variable cv_;
     std::deque<Item> outbox_;                   // worker's
     std::string sharedName_;                    // the name, for the worker
-    bool stop_ = false, wantBoard_ = false, dirty_ = false;
+    bool stop_ = false, wantBoard_ = false, dirty_ = false, hurry_ = false;
     // What the worker learned, taken by pump().
     bool fresh_ = false;
     eng::BoardView learned_;

@@ -499,6 +499,7 @@ int run(int argc, char** argv) {
     // Whatever happens from here on, progress made in the run reaches the disk.
     auto finish = [&](int code) {
         engine.input().setRecorder(nullptr);
+        if (board) board->finish(3.0);  // a climb just ended gets sent before the game goes
         if (!engine.store().flush() && code == 0) return 1;  // flush printed why
         if (recorder.failed() && code == 0) return 1;          // the recorder printed why
         return code;
