@@ -149,8 +149,11 @@ std::string describe(int status, const Verifier::Limits& limits, bool killedForT
     const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds + 1.999);
     rlimit r{cpu, cpu + 1};
     setrlimit(RLIMIT_CPU, &r);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer's shadow memory alone is larger than any such limit: not in its builds.)
     r = {limits.memoryBytes, limits.memoryBytes};
     setrlimit(RLIMIT_AS, &r);
+#endif
     r = {0, 0};
     setrlimit(RLIMIT_FSIZE, &r);
     setrlimit(RLIMIT_CORE, &r);
