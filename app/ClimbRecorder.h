@@ -31,14 +31,9 @@ public:
     void attach(eng::Engine& engine, std::function<void(Climb&&)> finished);
     bool recording() const { return recorder_.isOpen(); }  // a climb is under way
 
-    // BoardService: the end of a climb; the rest is the board client's (nothing here).
+    // BoardService: the end of a climb; the rest is the board client's.
     void climbEnded(int height) override;
-    std::string climbRank() const override { return ""; }
     const eng::BoardView& view() const override { return view_; }
-    void refresh() override {}
-    std::string playerName() const override { return ""; }
-    void editName() override {}
-    void playToday() override {}
 
 protected:
     eng::Engine* engine_ = nullptr;

@@ -34,17 +34,8 @@ class Ear : public eng::BoardService {
 public:
     int height = -1;
     void climbEnded(int h) override {
-        if (height < 0) height = h;
+        if (h >= 0 && height < 0) height = h;
     }
-    std::string climbRank() const override { return ""; }
-    const eng::BoardView& view() const override { return view_; }
-    void refresh() override {}
-    std::string playerName() const override { return ""; }
-    void editName() override {}
-    void playToday() override {}
-
-private:
-    eng::BoardView view_;
 };
 
 bool writeAll(int fd, const void* data, size_t n) {

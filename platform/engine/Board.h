@@ -23,17 +23,18 @@ struct BoardView {
     std::string status;  // "" when up to date, else a short line ("OFFLINE", "LOADING...")
 };
 
-// Implemented by the runner.
+// Implemented by the runner; what a service leaves out does nothing (a climb recorder that is
+// no board hears only climbEnded).
 class BoardService {
 public:
     virtual ~BoardService() = default;
     virtual void climbEnded(int height) = 0;              // the end panel shows this climb's height
-    virtual std::string climbRank() const = 0;            // the end panel's word on it ("#12 today", "SENDING...")
-    virtual const BoardView& view() const = 0;            // the panel's lists
-    virtual void refresh() = 0;                           // asks the server again (in the background)
-    virtual std::string playerName() const = 0;           // "" until the player sets one
-    virtual void editName() = 0;                          // lets the player type a name (the runner's way)
-    virtual void playToday() = 0;                         // the next climb uses today's seed
+    virtual std::string climbRank() const { return ""; }  // the end panel's word on it ("#12 TODAY", "SENDING...")
+    virtual const BoardView& view() const;                // the panel's lists (empty here)
+    virtual void refresh() {}                             // asks the server again (in the background)
+    virtual std::string playerName() const { return ""; } // "" until the player sets one
+    virtual void editName() {}                            // lets the player type a name (the runner's way)
+    virtual void playToday() {}                           // the next climb uses today's seed
 };
 
 namespace Board {

@@ -149,6 +149,13 @@ bool available() { return E().soundAvailable(); }
 }  // namespace eng
 
 // ---- Board ---------------------------------------------------------------------------------
+namespace eng {
+const BoardView& BoardService::view() const {
+    static const BoardView empty;
+    return empty;
+}
+}  // namespace eng
+
 namespace eng::Board {
 namespace {
 BoardService* service() {
