@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "app/ClimbRecorder.h"
@@ -105,6 +106,8 @@ struct Child {
     double started;
     std::string text;
     bool killed = false;
+    short revents = 0;  // what the last poll said of its pipe
+    bool done = false;  // ended and answered
 };
 
 std::string seconds(double s) {
@@ -182,6 +185,8 @@ std::string describe(int status, const Verifier::Limits& limits, bool killedForT
         for (int fd : lanes) fds.push_back({fd, POLLIN, 0});
         for (const Child& c : children) fds.push_back({c.result, POLLIN, 0});
         if (poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) _exit(1);
+        // What poll said of each replay under way (new ones, started below, have nothing yet).
+        for (size_t k = 0; k < children.size(); ++k) children[k].revents = fds[lanes.size() + k].revents;
         // New jobs.
         for (size_t k = 0; k < lanes.size(); ++k) {
             if (!(fds[k].revents & (POLLIN | POLLHUP))) continue;
@@ -203,35 +208,30 @@ std::string describe(int status, const Verifier::Limits& limits, bool killedForT
                 sendMessage(lanes[k], "Rthe replay could not start");
                 continue;
             }
-            children.push_back({pid, static_cast<int>(k), pipeFds[0], now(), "", false});
+            children.push_back({pid, static_cast<int>(k), pipeFds[0], now(), "", false, 0});
         }
         // Replays that said their verdict or ended.
-        for (size_t k = 0; k < children.size();) {
-            Child& c = children[k];
-            const pollfd& p = fds[lanes.size() + k];
-            bool done = false;
-            if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+        for (Child& c : children) {
+            if (c.revents & (POLLIN | POLLHUP | POLLERR)) {
                 char buf[4096];
                 const ssize_t n = read(c.result, buf, sizeof buf);
                 if (n > 0) c.text.append(buf, static_cast<size_t>(n));
-                else if (n == 0 || errno != EINTR) done = true;
+                else if (n == 0 || errno != EINTR) c.done = true;
             }
-            if (!done && !c.killed && now() - c.started > limits.wallSeconds) {
+            if (!c.done && !c.killed && now() - c.started > limits.wallSeconds) {
                 kill(c.pid, SIGKILL);
                 c.killed = true;
             }
-            if (!done) {
-                ++k;
-                continue;
-            }
+            if (!c.done) continue;
             int status = 0;
             while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
             }
             close(c.result);
             const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !c.text.empty();
             sendMessage(lanes[static_cast<size_t>(c.lane)], clean ? c.text : "R" + describe(status, limits, c.killed));
-            children.erase(children.begin() + static_cast<long>(k));
         }
+        children.erase(std::remove_if(children.begin(), children.end(), [](const Child& c) { return c.done; }),
+                       children.end());
     }
 }
 

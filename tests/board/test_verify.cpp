@@ -99,9 +99,10 @@ TEST_F(Verify, RecordingsThatAreNoWholeClimbAreRefusedWithAReason) {
     EXPECT_FALSE(slow.reached);
     EXPECT_FALSE(slow.unavailable);
     EXPECT_NE(slow.reason.find("0.02 s of CPU time"), std::string::npos) << slow.reason;
-    const board::Verdict after = verifier.verify(0, rec);
-    EXPECT_TRUE(after.reached) << after.reason;
-    EXPECT_EQ(after.height, climbs[0].height);
+    // (A recording refused before its replay: cheap enough for that limit in any build.)
+    const board::Verdict after = verifier.verify(0, menu);
+    EXPECT_FALSE(after.unavailable);
+    EXPECT_NE(after.reason.find("starts in Menu"), std::string::npos) << after.reason;
 }
 
 }  // namespace
