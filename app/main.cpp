@@ -61,7 +61,7 @@ constexpr const char* kUsage =
     "                       MIN:MAX draws each frame's step from that range (a jittery phone)\n"
     "  --dump FILE|-        write state dumps, one JSON line each ('-' is stdout);\n"
     "                       headless: every K frames and after the last; window: after the last\n"
-    "  --dump-every K       dump every K frames (headless)\n"
+    "  --dump-every K       dump every K frames\n"
     "  --screenshot FILE    save frame N (--frames N) as PNG; offscreen when headless\n"
     "  --check-content      validate every content file, print one line per problem, exit 0 or 2\n"
     "  --format-content     lay every content JSON file out in the readable form (docs/content-format.md)\n"
@@ -224,7 +224,6 @@ Options parseArgs(int argc, char** argv) {
     if (o.headless && o.frames < 0 && !o.input) throw UsageError{"--headless needs --frames N"};
     if (o.screenshot && o.frames < 0) throw UsageError{"--screenshot needs --frames N (the frame to save)"};
     if (o.dumpEvery > 0 && !o.dump) throw UsageError{"--dump-every needs --dump FILE|-"};
-    if (o.dumpEvery > 0 && !o.headless) throw UsageError{"--dump-every needs --headless"};
     return o;
 }
 
@@ -564,7 +563,16 @@ int run(int argc, char** argv) {
             started = startScene();
             return started;
         };
-        w.beforeFrame = [&](long, SDL_Window*) {
+        // Every K frames a dump, as headless (the window's frames are numbered as a replay's):
+        // frame K's dump is written before frame K + 1 begins.
+        long dumpedFrame = -1;
+        bool dumpFailed = false;
+        w.beforeFrame = [&](long frame, SDL_Window*) {
+            const long done = frame - 1;
+            if (o.dumpEvery > 0 && done > 0 && done % o.dumpEvery == 0 && !dumpFailed) {
+                dumpFailed = !dump.write(engine.dumpState());
+                dumpedFrame = engine.frameCount();
+            }
             if (board) board->pump();
             if (autoplayer) autoplayer->beforeFrame(engine);
         };
@@ -583,7 +591,8 @@ int run(int argc, char** argv) {
             }
             return code != 0 ? code : 2;
         }
-        if (dump.active() && !dump.write(engine.dumpState())) return finish(fail("cannot write dump file " + *o.dump));
+        if (dumpFailed || (dump.active() && dumpedFrame != engine.frameCount() && !dump.write(engine.dumpState())))
+            return finish(fail("cannot write dump file " + *o.dump));
     }
 
     return finish(code);

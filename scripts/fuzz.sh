@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets in fuzz/ with clang (ASan + UBSan) and runs each for a bounded
 # time. A crash, an abort, a broken invariant, a leak or a hang fails the run; what it found is
 # left in BUILD/artifacts/ — copy it to fuzz/regressions/TARGET/ so tests/fuzz replays it.
-# Usage: scripts/fuzz.sh [build-dir] [target...]     (FUZZ_SECONDS per target, default 60)
+# Usage: scripts/fuzz.sh [build-dir] [target...]     (FUZZ_SECONDS per target, default 60;
+#        FUZZ_JOBS targets at a time, default one a core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-fuzz}; shift || true
@@ -50,18 +51,31 @@ export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 mkdir -p "$BUILD/artifacts"
-status=0
-for t in "${TARGETS[@]}"; do
-  seed "$t"
-  echo "fuzz_$t: ${SECONDS_EACH}s"
+# Targets run side by side, one a core (FUZZ_JOBS to change), each for its own time.
+JOBS=${FUZZ_JOBS:-$(nproc)}
+fuzz_one() {  # fuzz_one TARGET: runs it, then prints its result; fails when it found something
+  local t=$1
   if ! "$BUILD/fuzz/fuzz_$t" "$BUILD/corpus-$t" -max_total_time="$SECONDS_EACH" -timeout=10 \
         -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$BUILD/artifacts/$t-" >"$BUILD/fuzz_$t.log" 2>&1; then
     echo "fuzz_$t FAILED; the log is $BUILD/fuzz_$t.log, the input in $BUILD/artifacts/:"
     grep -E "ERROR|check failed|SUMMARY|Test unit written" "$BUILD/fuzz_$t.log" | head -8 || true
-    status=1
-  else
-    grep -E "stat::number_of_executed_units|cov:" "$BUILD/fuzz_$t.log" | tail -2 || true
+    return 1
+  fi
+  echo "fuzz_$t: $(grep -E "stat::number_of_executed_units" "$BUILD/fuzz_$t.log" | tail -1)"
+  grep -E "cov:" "$BUILD/fuzz_$t.log" | tail -1 || true
+}
+status=0
+pids=()
+for t in "${TARGETS[@]}"; do
+  seed "$t"
+  echo "fuzz_$t: ${SECONDS_EACH}s"
+  fuzz_one "$t" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$JOBS" ]; then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
   fi
 done
+for p in "${pids[@]}"; do wait "$p" || status=1; done
 exit $status

@@ -1,10 +1,12 @@
 // zundo in the browser: the same engine, scripts and content as the desktop runner, started
-// by the page. The page's address may name a scene and a seed (?scene=GamePlay&seed=7) for
-// tests and benchmarks; players get the loading screen and the menu.
+// by the page. The page's address may name a scene, a seed and a fixed frame step
+// (?scene=GamePlay&seed=7&step=0.0333) for tests and benchmarks; players get the loading screen
+// and the menu, at the real time between the browser's frames.
 #include <emscripten.h>
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/backend/sdl/MixerAudio.h"
 #include "platform/content/Content.h"
+#include "platform/core/FloatText.h"
 #include "platform/engine/Engine.h"
 #include "platform/backend/web/BrowserLoop.h"
 
@@ -57,6 +60,13 @@ int main() {
         if (r.ec != std::errc() || r.ptr != seed.data() + seed.size())
             return fail("page address: seed '" + seed + "' is not a whole number");
     }
+    // Seconds of game time per frame, as the desktop's --frame-dt.
+    double step = 0;
+    if (const std::string v = pageParam("step"); !v.empty()) {
+        auto r = eng::floattext::fromChars(v.data(), v.data() + v.size(), step);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(step) || step < 1e-4 || step > 1)
+            return fail("page address: step '" + v + "' is not seconds from 0.0001 to 1");
+    }
     // Lives as long as the page: the browser calls the loop after main() has returned.
     auto* engine = new eng::Engine(cfg);
     // As in the window: without sound a silent stand-in shows the sound as off, said once.
@@ -84,6 +94,7 @@ int main() {
     engine->setFreshStartScene("GamePlay");
     auto* loop = new eng::BrowserLoop();
     if (!loop->open(*engine)) return fail("no canvas to draw on");
+    if (step > 0) loop->setFixedStep(step);
     engine->loadScene(scene);
     loop->start();
     return 0;

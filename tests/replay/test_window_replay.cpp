@@ -1,11 +1,14 @@
 // A session played in a real window (Xvfb, driven by xdotool: mouse clicks and drags, keys, a
-// resize) is recorded, then replayed headless: the final state dump is the very same.
+// resize) is recorded, then replayed headless: the state dumps are the very same. The test acts
+// on what the window's own dumps show (every few frames), never after a fixed time, so it plays
+// the same on a fast machine and on a slow one (two cores, a sanitized build).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "tests/replay/RunnerFixture.h"
@@ -38,8 +41,38 @@ protected:
         y = static_cast<int>((0.5f - wy / 10) * 800);
         return true;
     }
+    // The last whole line of the live dump, "" before the first.
+    std::string lastDump() const {
+        const std::string all = readFile(path("live.json"));
+        const size_t end = all.rfind('\n');
+        if (end == std::string::npos) return "";
+        const size_t begin = all.rfind('\n', end - 1);
+        return all.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
+    }
+    // Waits until the window's latest dump satisfies `ok` (or the game ends, or three minutes
+    // pass: a safety net far beyond any machine's pace); false then.
+    bool waitFor(const std::function<bool(const std::string&)>& ok, pid_t game) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (std::chrono::steady_clock::now() < end) {
+            if (ok(lastDump())) return true;
+            if (waitpid(game, nullptr, WNOHANG) != 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The frame of a dump line.
+    static long frameOf(const std::string& dump) {
+        long f = -1;
+        return std::sscanf(dump.c_str(), "{\"frame\":%ld", &f) == 1 ? f : -1;
+    }
     std::string display;
 };
+
+// Dump tests: whether the line holds `text`, or the object NAME is active / has the state `anim`.
+bool has(const std::string& dump, const std::string& text) { return dump.find(text) != std::string::npos; }
+bool active(const std::string& dump, const std::string& name) {
+    return has(dump, "\"" + name + "\":{\"active\":true");
+}
 
 TEST_F(WindowReplay, AWindowSessionReplaysHeadlessToTheSameDump) {
     if (!testsupport::onPath("Xvfb") || !testsupport::onPath("xdotool"))
@@ -52,7 +85,7 @@ TEST_F(WindowReplay, AWindowSessionReplaysHeadlessToTheSameDump) {
     display = x.display;
     // The window opens 450 x 800 points, so window points are game pixels.
     const pid_t game = spawn({"--screen", "450x800", "--seed", "7", "--save", path("save.json"), "--record",
-                              path("rec.txt"), "--dump", path("live.json")},
+                              path("rec.txt"), "--dump", path("live.json"), "--dump-every", "3"},
                              "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy", path("game.log"));
     ASSERT_GT(game, 0);
     struct Reap {
@@ -69,33 +102,66 @@ TEST_F(WindowReplay, AWindowSessionReplaysHeadlessToTheSameDump) {
     window = window.substr(0, window.find('\n'));
     ASSERT_FALSE(window.empty());
     const std::string w = "--window " + window + " ";
-    auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // Waits for what the window shows; a failure says what was awaited and where the game stood.
+    auto await = [&](const char* what, const std::function<bool(const std::string&)>& ok) {
+        const bool seen = waitFor(ok, game);
+        EXPECT_TRUE(seen) << "never saw " << what << "; the last dump:\n" << lastDump().substr(0, 600) << "\n"
+                          << readFile(path("game.log"));
+        return seen;
+    };
+    // Lets `frames` frames of the game go by.
+    auto frames = [&](long n) {
+        const long from = frameOf(lastDump());
+        return await("the game going on", [&](const std::string& d) { return frameOf(d) >= from + n; });
+    };
 
-    // The menu: a click on PLAY. The intro runs, then the tutorial begins.
-    pause(1200);
+    // The menu: once PLAY is up (where the headless run found it), a click on it. The intro
+    // runs, then the tutorial begins and waits for a swipe.
+    ASSERT_TRUE(await("the menu's PLAY", [](const std::string& d) {
+        return has(d, "\"scene\":\"Menu\"") && active(d, "/Canvas/StartButton") && frameOf(d) >= 60;
+    }));
     ASSERT_TRUE(xdotool("mousemove " + w + std::to_string(startX) + " " + std::to_string(startY) + " click 1"));
-    pause(6000);
+    ASSERT_TRUE(await("the tutorial asking for a swipe", [](const std::string& d) {
+        return has(d, "\"scene\":\"Tutorial\"") && has(d, "\"TutorialZundo.canChangeWall\":true");
+    }));
     // A mouse swipe to the left wall; Esc pauses.
     ASSERT_TRUE(xdotool("mousemove " + w + "225 600 mousedown 1 sleep 0.05 mousemove " + w +
                         "160 600 sleep 0.05 mouseup 1"));
-    pause(900);
+    ASSERT_TRUE(await("the hero on the left wall", [](const std::string& d) { return has(d, "\"anim\":\"Climbing Left\""); }));
     ASSERT_TRUE(xdotool("key " + w + "Escape"));
-    pause(900);
+    ASSERT_TRUE(await("the pause", [](const std::string& d) {
+        return active(d, "/Canvas/PausePanel") && has(d, "\"timeScale\":0,");
+    }));
     // The player makes the window narrower, a taller phone: the game screen follows (400 x 800).
     ASSERT_TRUE(xdotool("windowsize " + window + " 400 800"));
-    pause(600);
+    ASSERT_TRUE(await("the narrower screen", [&](const std::string&) {
+        return readFile(path("rec.txt")).find(" screen 400 800\n") != std::string::npos;
+    }));
+    ASSERT_TRUE(frames(3));
     // RESUME sits 1.5625 units above the centre: 275 pixels from the top.
     ASSERT_TRUE(xdotool("mousemove " + w + "200 275 click 1"));
-    pause(700);
+    ASSERT_TRUE(await("play going on", [](const std::string& d) {
+        return !active(d, "/Canvas/PausePanel") && !has(d, "\"timeScale\":0,");
+    }));
     // Keys: Space (a tap), Right (a swipe), M (mute); then a mouse tap.
     ASSERT_TRUE(xdotool("key " + w + "space"));
-    pause(700);
+    ASSERT_TRUE(await("the key in the recording", [&](const std::string&) {
+        return readFile(path("rec.txt")).find(" key space\n") != std::string::npos;
+    }));
+    ASSERT_TRUE(frames(20));
     ASSERT_TRUE(xdotool("key " + w + "Right"));
-    pause(500);
+    ASSERT_TRUE(await("the key in the recording", [&](const std::string&) {
+        return readFile(path("rec.txt")).find(" key right\n") != std::string::npos;
+    }));
+    ASSERT_TRUE(frames(15));
     ASSERT_TRUE(xdotool("key " + w + "m"));
-    pause(500);
+    ASSERT_TRUE(await("the sound switched off and stored", [](const std::string& d) { return has(d, "\"soundMuted\":1"); }));
     ASSERT_TRUE(xdotool("mousemove " + w + "200 650 click 1"));
-    pause(800);
+    ASSERT_TRUE(await("the tap in the recording", [&](const std::string&) {
+        const std::string rec = readFile(path("rec.txt"));
+        return rec.rfind(" up\n") != std::string::npos && rec.rfind(" up\n") > rec.find(" key m\n");
+    }));
+    ASSERT_TRUE(frames(10));
     // Closing: SDL turns SIGTERM into a quit, so the dump and the recording are written as on
     // any close of the window.
     kill(game, SIGTERM);
@@ -117,7 +183,8 @@ TEST_F(WindowReplay, AWindowSessionReplaysHeadlessToTheSameDump) {
                              " screen 400 800\n", " key escape\n"})
         EXPECT_NE(events.find(what), std::string::npos) << what << " is missing from\n" << events;
 
-    auto replay = run({"--headless", "--input", path("rec.txt"), "--dump", path("replay.json")});
+    // The replay's dumps, every third frame and the last, are the window's, line for line.
+    auto replay = run({"--headless", "--input", path("rec.txt"), "--dump", path("replay.json"), "--dump-every", "3"});
     ASSERT_EQ(replay.code, 0) << replay.err;
     EXPECT_EQ(readFile(path("replay.json")), live);
 }

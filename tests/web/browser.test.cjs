@@ -2,12 +2,16 @@
 // whole tutorial to "You are ready!", the climb, a pause by hiding the page and the resume, a
 // reload that finds the progress kept, and a reload with no network served by the offline copy.
 // Screenshots of every step go to build-web/screens (look at them). Any console error fails.
+// The game runs on a fixed frame step (phone.cjs STEP), so the test's taps, timed by what it
+// sees, meet the rocks alike on a fast machine and on a slow one that draws a few frames a
+// second; a first pass at the real frame rate checks what does not depend on the machine's
+// speed (the start, the canvas, the menu, PLAY), and the slow line's loading bar is real time.
 //   node browser.test.cjs SITE_DIR SIZES_JSON     (scripts/web.sh test runs it)
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const { start } = require('../../scripts/web/serve.cjs');
-const { launch, Phone, sleep, PHONE } = require('./phone.cjs');
+const { launch, Phone, sleep, PHONE, STEP } = require('./phone.cjs');
 
 const [site, sizesFile] = process.argv.slice(2);
 const screens = path.join(path.dirname(path.resolve(site)), 'screens');
@@ -35,7 +39,7 @@ function look(tag) {
       if (r.solid && Math.abs(r.x - hero.x) < 0.3 && r.y > hero.y && (above === null || r.y - hero.y < above))
         above = r.y - hero.y;
   const s = z.state();
-  return { above, frame: s.frame, command: s.objects['/Canvas/Commands/CommandText'].text,
+  return { above, frame: s.frame, drawn: Module.zundo.frames, command: s.objects['/Canvas/Commands/CommandText'].text,
            hit: !!(s.objects['/Canvas/GameOverTutorialPanel'] || {}).active };
 }
 
@@ -45,7 +49,7 @@ function lookClimb() {
   const z = Module.zundo.probe;
   const hero = z.tagged('Zundo')[0];
   const s = z.state();
-  const out = { small: null, big: null, frame: s.frame, anim: (s.objects['/Hero'] || {}).anim || '', x: hero ? hero.x : 0 };
+  const out = { small: null, big: null, frame: s.frame, drawn: Module.zundo.frames, anim: (s.objects['/Hero'] || {}).anim || '', x: hero ? hero.x : 0 };
   if (!hero) return out;
   const nearest = (tag, solidOnly) => {
     let best = null;
@@ -59,15 +63,20 @@ function lookClimb() {
   return out;
 }
 
-// Plays the climb as a careful player for `ms`: taps a small rock away as it comes (as in the
-// tutorial), leaps to the other wall before a big rock, so that the run goes on while the test
-// looks at other things.
-async function guard(phone, ms) {
+// The phone's clock (Phone.clock) at a look.
+function clockAt(phone, l) { return phone.step ? l.drawn * phone.step : Date.now() / 1000; }
+
+// Plays the climb as a careful player for `seconds` of the phone's clock: taps a small rock
+// away as it comes (as in the tutorial), leaps to the other wall before a big rock, so that the
+// run goes on while the test looks at other things.
+async function guard(phone, seconds) {
   const c = phone.centre();
-  const end = Date.now() + ms;
-  let lastSmall = null, lastFrame = 0, fall = 0, lastActAt = 0;
-  while (Date.now() < end) {
+  const end = (await phone.clock()) + seconds;
+  let lastSmall = null, lastFrame = 0, fall = 0, lastActAt = -1e9;
+  for (;;) {
     const l = await phone.page.evaluate(lookClimb);
+    const now = clockAt(phone, l);
+    if (now >= end) break;
     if (l.small !== null && lastSmall !== null && l.frame > lastFrame && lastSmall > l.small)
       fall = (lastSmall - l.small) / (l.frame - lastFrame);
     if (l.frame > lastFrame) {
@@ -75,13 +84,13 @@ async function guard(phone, ms) {
       lastFrame = l.frame;
     }
     const onWall = l.anim.startsWith('Climb');
-    if (onWall && Date.now() - lastActAt > 500) {
+    if (onWall && now - lastActAt > 0.5) {
       if (l.big !== null && l.big < 5) {
         await phone.swipe(c.x, c.y, l.x > 0 ? -120 : 120);
-        lastActAt = Date.now();
+        lastActAt = now;
       } else if (l.small !== null && l.small < 2.3 + 2.5 * fall) {
         await phone.tap(c.x, c.y, 0);
-        lastActAt = Date.now();
+        lastActAt = now;
         lastSmall = null;
       }
     }
@@ -106,17 +115,18 @@ async function tutorialAttempt(phone, texts, shots) {
 
   // A player taps as a rock comes close, so that the small jump's raised hands meet it: the
   // jump must start with the rock about 2.3 units above the hero (its hands are up from 0.06 to
-  // 0.32 s into the jump). A tap takes effect some 2.5 frames after it is seen here (the page's
-  // frames are long on a software GPU), so the lead grows with the fall of one frame.
-  let lastAbove = null, lastFrame = 0, fall = 0, lastTapAt = 0, shotTap = !shots, taps = 0;
+  // 0.32 s into the jump). A tap takes effect up to some 2.5 frames after it is seen here (on a
+  // fast machine; on a slow one the next frame), so the lead grows with the fall of one frame.
+  let lastAbove = null, lastFrame = 0, fall = 0, lastTapAt = -1e9, shotTap = !shots, taps = 0;
   const tapLog = [];  // how far the rock was at each tap, and its fall per frame
-  const end = Date.now() + 90000;
+  const end = (await phone.clock()) + 90;
   for (;;) {
     const l = await page.evaluate(look, 'tutorialSmallObstacle');
+    const now = clockAt(phone, l);
     texts.add(l.command);
     if (l.command === 'You are ready!') return { result: 'ready', taps, tapLog };
     if (l.hit) return { result: 'hit', taps, tapLog };
-    check(Date.now() < end, `the tutorial did not finish (prompts seen: ${[...texts].join(' | ')})`);
+    check(now < end, `the tutorial did not finish (prompts seen: ${[...texts].join(' | ')})`);
     // (A screenshot takes a while: only with no rock close.)
     if (l.command === 'Tap to overcome the rock' && !shotTap && (l.above === null || l.above > 6)) {
       shotTap = true;
@@ -128,25 +138,23 @@ async function tutorialAttempt(phone, texts, shots) {
       lastAbove = l.above;
       lastFrame = l.frame;
     }
-    if (l.above !== null && l.above < 2.3 + 2.5 * fall && Date.now() - lastTapAt > 500) {
+    if (l.above !== null && l.above < 2.3 + 2.5 * fall && now - lastTapAt > 0.5) {
       await phone.tap(c.x, c.y, 0);
       tapLog.push(`${l.above.toFixed(2)} (${fall.toFixed(2)}/frame)`);
       taps++;
-      lastTapAt = Date.now();
+      lastTapAt = now;
       lastAbove = null;
     }
   }
 }
 
-async function main() {
-  fs.rmSync(screens, { recursive: true, force: true });
-  const server = await start(site, 0);
-  const browser = await launch();
-  let phone;
+// The first visit at the real frame rate, on a browser profile of its own: what does not depend
+// on the machine's speed (the start, the canvas, the menu, PLAY).
+async function realTimePass(browser, server) {
+  const context = await browser.createBrowserContext();
+  const phone = await Phone.open(context);
   try {
-    phone = await Phone.open(browser);
     const page = phone.page;
-
     step = 'load';
     await page.goto(server.url, { waitUntil: 'domcontentloaded' });
     await phone.screenshot(screens, '01-page-loading');
@@ -169,9 +177,37 @@ async function main() {
 
     step = 'menu';
     await phone.scene('Menu', 30000);
-    const start0 = await phone.element('StartButton');
-    await sleep(1500);  // the menu settles
+    const start = await phone.element('StartButton');
     await phone.screenshot(screens, '02-menu');
+    await phone.tap(start.x, start.y);
+    await phone.scene('Tutorial', 30000);
+    check(phone.problems.length === 0, `the page reported:\n    ${phone.problems.map((p) => JSON.stringify(p)).join('\n    ')}`);
+    say('at the real frame rate, PLAY on a first visit leads to the tutorial');
+  } finally {
+    await context.close();
+  }
+}
+
+async function main() {
+  fs.rmSync(screens, { recursive: true, force: true });
+  const server = await start(site, 0);
+  const browser = await launch();
+  let phone;
+  try {
+    await realTimePass(browser, server);
+
+    phone = await Phone.open(browser, { step: STEP });
+    const page = phone.page;
+    const url = phone.address(server.url);
+
+    step = 'load on a fixed step';
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    await phone.started();
+
+    step = 'menu';
+    await phone.scene('Menu', 30000);
+    const start0 = await phone.element('StartButton');
+    await phone.play(1.5);  // the menu settles
     await phone.tap(start0.x, start0.y);
     await phone.scene('Tutorial', 30000);
     say('PLAY on a first visit leads to the tutorial');
@@ -196,8 +232,14 @@ async function main() {
     await phone.screenshot(screens, '05-you-are-ready');
     check(texts.has('Tap to overcome the rock') && texts.has('Push the rock away three times consecutively'),
       `prompts seen: ${[...texts].join(' | ')}`);
+    const fps = await page.evaluate(() => {
+      const z = Module.zundo, n = z.ends.length, gaps = [];
+      for (let i = Math.max(1, z.frames - 120); i < z.frames; i++) gaps.push(z.ends[i % n] - z.ends[(i - 1) % n]);
+      gaps.sort((a, b) => a - b);
+      return 1000 / gaps[gaps.length >> 1];
+    });
     say(`a swipe, then three pushes in a row (${attempt.taps} taps) reach "You are ready!"` +
-        (goes > 1 ? ` (on go ${goes}: the hero was hit before)` : ''));
+        (goes > 1 ? ` (on go ${goes}: the hero was hit before)` : '') + ` (the page drew ${fps.toFixed(0)} frames a second)`);
 
     step = 'tutorial: end';
     await phone.until('"tutorialDone" stored', () => Module.zundo.probe.state().store.tutorialDone === 1, null, 20000);
@@ -208,15 +250,15 @@ async function main() {
     step = 'climb';
     const c = phone.centre();
     const start1 = await phone.element('StartButton');
-    await sleep(1000);
+    await phone.play(1);
     await phone.tap(start1.x, start1.y);
     await phone.scene('GamePlay', 30000);
     await phone.element('PauseButton', 20000);
-    await guard(phone, 1000);
+    await guard(phone, 1);
     const side = (await phone.state()).objects['/Hero'].x;
     await phone.swipe(c.x, c.y, side > 0 ? -120 : 120);
     await phone.until('the hero leaping to the other wall', (was) => Module.zundo.probe.state().objects['/Hero'].x * was < 0, side, 5000);
-    await guard(phone, 500);
+    await guard(phone, 0.5);
     await phone.screenshot(screens, '06-climb');
     say('PLAY after the tutorial leads to the climb, and a swipe leaps across');
 
@@ -248,14 +290,9 @@ async function main() {
     // The panel opens over 0.3 s of play, as from the pause button, and a few frames pass
     // around it (the press, the click, the frame that crosses the end); the time the page was
     // away is no part of it (it would add a third of a second).
-    const frameS = await page.evaluate(() => {
-      const z = Module.zundo, n = z.ends.length, gaps = [];
-      for (let i = Math.max(1, z.frames - 60); i < z.frames; i++) gaps.push(z.ends[i % n] - z.ends[(i - 1) % n]);
-      gaps.sort((a, b) => a - b);
-      return gaps[gaps.length >> 1] / 1000;
-    });
+    const frameS = phone.step;
     check(away < 0.3 + 8 * frameS, `${away.toFixed(2)} s of play went by from hiding to the pause (frames of ${(frameS * 1000).toFixed(0)} ms)`);
-    await sleep(1000);
+    await phone.play(1);
     const stillPaused = await phone.state();
     check(stillPaused.time === paused.time, 'game time runs on under the pause panel');
     await phone.screenshot(screens, '07-paused');
@@ -269,7 +306,7 @@ async function main() {
       return !s.objects['/Canvas/PausePanel'].active && s.timeScale > 0;
     }, null, 5000);
     const t0 = (await phone.state()).time;
-    await guard(phone, 700);
+    await guard(phone, 0.7);
     check((await phone.state()).time > t0 + 0.2, 'game time does not run after RESUME');
     await phone.screenshot(screens, '08-resumed');
     say('RESUME goes on with the climb');
@@ -282,12 +319,12 @@ async function main() {
       `progress lost on reload: ${JSON.stringify(reloaded.store)}`);
     await phone.scene('Menu', 30000);
     const start2 = await phone.element('StartButton');
-    await sleep(1000);
+    await phone.play(1);
     await phone.tap(start2.x, start2.y);
     await phone.until('the next scene', () => ['GamePlay', 'Tutorial'].includes(Module.zundo.probe.state().scene), null, 30000);
     check((await phone.state()).scene === 'GamePlay', 'after a reload PLAY leads to the tutorial again');
     await phone.element('PauseButton', 20000);
-    await guard(phone, 1500);
+    await guard(phone, 1.5);
     await phone.screenshot(screens, '09-reloaded-climb');
     say('after a reload the progress is there: PLAY leads to the climb');
 
@@ -310,15 +347,15 @@ async function main() {
     step = 'a second tab';
     // A second tab of the game reads the progress but never writes it: two writers would lose
     // one's progress.
-    const second = await Phone.open(browser);
-    await second.page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    const second = await Phone.open(browser, { step: STEP });
+    await second.page.goto(url, { waitUntil: 'domcontentloaded' });
     await second.started();
     const secondState = await second.state();
     check(secondState.store.tutorialDone === 1, `the second tab does not see the progress: ${JSON.stringify(secondState.store)}`);
     await second.page.keyboard.press('m');
     await second.until('the sound choice taken', (was) => Module.zundo.probe.state().store.soundMuted !== was,
       secondState.store.soundMuted || 0, 5000);
-    await sleep(500);
+    await second.play(0.5);
     check(await second.page.evaluate(() => Module.zundo.savesStored) === 0, 'the second tab wrote the save');
     check(second.problems.length === 1 && /is in use by another copy of the game; this copy plays on but saves nothing/.test(second.problems[0]),
       `the second tab's console: ${JSON.stringify(second.problems)}`);
@@ -332,7 +369,7 @@ async function main() {
     await page.reload({ waitUntil: 'domcontentloaded' });
     await phone.started();
     await phone.scene('Menu', 30000);
-    await sleep(1000);
+    await phone.play(1);
     await phone.screenshot(screens, '10-offline-menu');
     check((await phone.state()).store.tutorialDone === 1, 'progress lost offline');
     await page.setOfflineMode(false);
@@ -356,12 +393,20 @@ async function main() {
     const fresh = await browser.createBrowserContext();
     const slow = await Phone.open(fresh);
     await slow.page.emulateNetworkConditions({ download: 400 * 1024, upload: 400 * 1024, latency: 40 });
+    // The page itself notes every width the bar takes (a poll from here would miss steps on a
+    // slow machine).
+    await slow.page.evaluateOnNewDocument(() => {
+      window.zundoBarTenths = new Set();
+      document.addEventListener('DOMContentLoaded', () => {
+        const fill = document.getElementById('fill');
+        new MutationObserver(() => window.zundoBarTenths.add(Math.round((parseFloat(fill.style.width) || 0) / 10)))
+          .observe(fill, { attributes: true, attributeFilter: ['style'] });
+      });
+    });
     await slow.page.goto(server.url, { waitUntil: 'domcontentloaded' });
-    const widths = new Set();
     let shotBar = false;
-    for (const end = Date.now() + 60000; ; ) {
+    for (const end = Date.now() + 120000; ; ) {
       const w = await slow.page.evaluate(() => parseFloat(document.getElementById('fill').style.width) || 0);
-      widths.add(Math.round(w / 10));
       if (!shotBar && w > 30 && w < 70) {
         shotBar = true;
         await slow.screenshot(screens, '12-loading-bar');
@@ -370,6 +415,7 @@ async function main() {
       check(Date.now() < end, 'the game did not start over a slow line');
       await sleep(100);
     }
+    const widths = await slow.page.evaluate(() => [...window.zundoBarTenths]);
     const between = [...widths].filter((t) => t >= 1 && t <= 8).length;
     check(between >= 3, `the loading bar did not fill step by step (tenths seen: ${[...widths].sort((a, b) => a - b)})`);
     check(slow.problems.length === 0, `the slow visit reported: ${JSON.stringify(slow.problems)}`);

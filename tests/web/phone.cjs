@@ -32,11 +32,17 @@ async function launch() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Seconds of game time each frame of a phone opened with a fixed step advances (the page
+// address's `step`): the game then goes as fast as the machine draws, and a tap sent after a
+// look meets the rocks where the look saw them, on a fast machine or a slow one.
+const STEP = 1 / 30;
+
 class Phone {
-  constructor(browser, page, client) {
+  constructor(browser, page, client, step) {
     this.browser = browser;
     this.page = page;
     this.client = client;
+    this.step = step;  // seconds of game time a frame, or 0: the real time between frames
     this.problems = [];   // console errors and page errors, with where they came from
     this.touchId = 1;
     page.on('console', (m) => {
@@ -49,25 +55,63 @@ class Phone {
     });
   }
 
-  static async open(browser) {
+  // A phone showing `browser`'s pages; with `step`, its game runs on that fixed frame step
+  // (open its pages at `address(url)`).
+  static async open(browser, { step = 0 } = {}) {
     const page = await browser.newPage();
     await page.emulate(PHONE);
     const client = await page.createCDPSession();
-    return new Phone(browser, page, client);
+    return new Phone(browser, page, client, step);
   }
 
-  // Polls `fn` in the page (with `arg`) until it returns something truthy; that value.
+  // The page's address for this phone: `url` with the fixed step, when the phone has one.
+  address(url) {
+    if (!this.step) return url;
+    return `${url}${url.includes('?') ? '&' : '?'}step=${this.step}`;
+  }
+
+  // Frames the page has drawn (0 before the first).
+  frames() { return this.page.evaluate(() => (window.Module && Module.zundo && Module.zundo.frames) || 0); }
+
+  // A clock in seconds that runs with the game: the frames drawn times the step on a fixed
+  // step, the real time otherwise.
+  async clock() { return this.step ? (await this.frames()) * this.step : Date.now() / 1000; }
+
+  // Lets `seconds` of the clock go by.
+  async play(seconds) {
+    if (!this.step) return sleep(seconds * 1000);
+    const end = (await this.clock()) + seconds;
+    while ((await this.clock()) < end) await sleep(20);
+  }
+
+  // Polls `fn` in the page (with `arg`) until it returns something truthy; that value. Gives up
+  // after `timeoutMs` of the clock (game time on a fixed step, however slowly the machine draws
+  // it), or once the page has drawn no frame for two minutes.
   async until(what, fn, arg, timeoutMs = 20000) {
-    const end = Date.now() + timeoutMs;
+    const startedAt = Date.now();
+    let start = null, lastFrames = -1, lastFrameAt = Date.now();
     for (;;) {
-      let v;
+      let v, frames = 0;
       try {
         v = await this.page.evaluate(fn, arg);
+        frames = this.step ? await this.frames() : 0;
       } catch (e) {
         v = undefined;  // the page is navigating
       }
       if (v) return v;
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      const now = Date.now();
+      if (frames !== lastFrames) {
+        lastFrames = frames;
+        lastFrameAt = now;
+      }
+      // Before the first frame (loading) and without a step, real time counts.
+      let spent = now - startedAt;
+      if (this.step && frames > 0) {
+        if (start === null) start = frames;
+        spent = (frames - start) * this.step * 1000;
+        if (now - lastFrameAt > 120000) throw new Error(`timed out waiting for ${what}: the page drew no frame for two minutes`);
+      }
+      if (spent > timeoutMs) throw new Error(`timed out waiting for ${what}`);
       await sleep(30);
     }
   }
@@ -122,4 +166,4 @@ class Phone {
   }
 }
 
-module.exports = { launch, Phone, sleep, PHONE };
+module.exports = { launch, Phone, sleep, PHONE, STEP };

@@ -176,7 +176,9 @@ void BrowserLoop::frame() {
         engine.setScreenSize(s.screen.w, s.screen.h);
     }
 
-    const double dtMs = last_ == 0 ? 1000.0 / 60.0 : std::clamp(start - last_, 0.0, kMaxFrameMs);
+    const double dtMs = fixedStepMs_ > 0 ? fixedStepMs_
+                        : last_ == 0   ? 1000.0 / 60.0
+                                       : std::clamp(start - last_, 0.0, kMaxFrameMs);
     last_ = start;
     engine.runFrame(float(dtMs / 1000.0));
     SDL_RenderPresent(s.ren);

@@ -20,6 +20,9 @@ public:
     bool open(Engine& engine);
     void start();                    // hands the frames to the browser; returns at once
     void pageVisible(bool visible);  // the page was hidden (tab switch, screen off) or shown again
+    // Every frame advances the game by `seconds` whatever the real time between frames (the
+    // page address's `step`, for tests: their taps meet the same rocks at any frame rate).
+    void setFixedStep(double seconds) { fixedStepMs_ = seconds * 1000.0; }
     static BrowserLoop* running();   // the loop started last (the page's callbacks reach it)
     // Game-screen pixels (origin top-left) to the page's CSS pixels over the canvas.
     void gameToPage(float x, float y, float& pageX, float& pageY) const;
@@ -35,6 +38,7 @@ private:
     std::unique_ptr<Sdl> sdl_;
     std::unique_ptr<SdlGraphics> graphics_;
     double last_ = 0;           // ms of the last frame (0: none yet, or the page was hidden)
+    double fixedStepMs_ = 0;    // above 0: each frame's step, in place of the real time
     long frames_ = 0;
     long storeWrites_ = 0;      // the store's write count already copied to IndexedDB
     bool backAfterFrame_ = false;  // the page is shown again: in front once the next frame ran
