@@ -323,9 +323,12 @@ void BoardServer::work(int lane) {
             continue;  // the job goes back (its transaction rolls back, or it leaves our hands)
         }
         if (v.unavailable) {
-            std::fprintf(stderr, "zundo-board: %s; run %s stays pending\n", v.reason.c_str(), job->id.c_str());
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            continue;
+            // Without its verifier a server can only pile runs up: it stops, for whatever keeps it
+            // running to start it again (the run stays pending for the next taker).
+            std::fprintf(stderr, "zundo-board: %s; run %s stays pending; stopping\n", v.reason.c_str(), job->id.c_str());
+            verifierLost_ = true;
+            stop();
+            return;
         }
         const bool ok = v.reached && v.height == job->claimed;
         std::string reason;

@@ -42,6 +42,7 @@ public:
     int port() const { return port_; }
     void run();   // serves until stop()
     void stop();  // from any thread or a signal's watcher
+    bool verifierLost() const { return verifierLost_; }  // it stopped because its verifier is gone
 
 private:
     void work(int lane);
@@ -56,6 +57,7 @@ private:
     RateLimit submits_, reads_;
     std::vector<std::thread> workers_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> verifierLost_{false};
     std::mutex wakeM_;
     std::condition_variable wakeCv_;
     long wakes_ = 0;

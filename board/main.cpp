@@ -123,5 +123,5 @@ int main(int argc, char** argv) {
     server.run();
     onSignal(0);
     watcher.join();
-    return 0;
+    return server.verifierLost() ? 1 : 0;
 }

@@ -249,4 +249,35 @@ TEST_F(Server, AServerKilledHalfWayLosesNoRunAndDecidesEachOnce) {
     EXPECT_EQ(n.mostResults, 1);
 }
 
+TEST_F(Server, AServerWhoseVerifierIsGoneStopsAndKeepsTheRunPending) {
+    const std::vector<Made> a = play("v", {"--scene", "GamePlay", "--seed", "31", "--frames", "900"});
+    ASSERT_EQ(a.size(), 1u);
+    const int port = startServer();
+    ASSERT_GT(port, 0);
+    // The verifier is the server's child; kill it.
+    const std::string children = testsupport::readFile("/proc/" + std::to_string(server) + "/task/" +
+                                                       std::to_string(server) + "/children");
+    ASSERT_FALSE(children.empty());
+    const pid_t verifier = std::stoi(children);
+    kill(verifier, SIGKILL);
+    httplib::Client c("127.0.0.1", port);
+    auto r = post(c, runBody("Vic", a[0].height, a[0].text));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 202);
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ended = waitpid(server, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ended, server) << "the server goes on without its verifier";
+    server = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(testsupport::readFile(path("server.log")).find("stopping"), std::string::npos);
+    // Started again, it verifies the run that waited.
+    const int again = startServer();
+    ASSERT_GT(again, 0);
+    httplib::Client d("127.0.0.1", again);
+    EXPECT_EQ(decided(d, json::parse(r->body)["id"])["status"], "verified");
+}
+
 }  // namespace
