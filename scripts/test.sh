@@ -21,4 +21,4 @@ cmake --build "$BUILD" -j"$(nproc)"
 "$BUILD"/zundo --check-format --content content
 (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)")
 # The web build played in a browser (once: the sanitized pass checks the native code only).
-case " $* " in *" -DZUNDO_SANITIZE=ON "*) ;; *) ZUNDO_WEB_BUILD="$BUILD-web" scripts/web.sh test ;; esac
+case " $* " in *" -DZUNDO_SANITIZE=ON "*) ;; *) ZUNDO_WEB_BUILD="$BUILD-web" ZUNDO_BOARD_BINARY="$BUILD/zundo-board" scripts/web.sh test ;; esac

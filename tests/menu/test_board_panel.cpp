@@ -123,10 +123,10 @@ TEST_F(BoardPanelTest, TheEndPanelSaysWhatTheBoardSaidOfTheClimb) {
     ASSERT_TRUE(until([&] { return !b.ended.empty(); }, 3000));
     frames(1);
     EXPECT_EQ(text("/Canvas/EndPanel/Box/EndScore"), "HEIGHT:  " + std::to_string(b.ended[0]));
-    EXPECT_EQ(text("/Canvas/EndPanel/BoardRank"), "SENDING...");
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/BoardRank"), "SENDING...");
     b.rank = "#12 TODAY";
     frames(1);
-    EXPECT_EQ(text("/Canvas/EndPanel/BoardRank"), "#12 TODAY");
+    EXPECT_EQ(text("/Canvas/EndPanel/Box/BoardRank"), "#12 TODAY");
     EXPECT_EQ(b.ended.size(), 1u);
     e->setBoard(nullptr);
 }
