@@ -12,7 +12,7 @@ const path = require('path');
 const http = require('http');
 const { spawn } = require('child_process');
 const { start } = require('../../scripts/web/serve.cjs');
-const { launch, Phone, sleep, STEP } = require('./phone.cjs');
+const { launch, Phone, sleep, PHONE, STEP } = require('./phone.cjs');
 
 const [site, boardBin, content] = process.argv.slice(2);
 const screens = path.join(path.dirname(path.resolve(site)), 'screens');
@@ -77,6 +77,9 @@ async function main() {
   try {
     phone = await Phone.open(browser, { step: STEP });
     const page = phone.page;
+    // The phone at a pixel ratio of 1: what is tested here is not the drawing, and the software
+    // GPU then draws a quarter of the pixels (the main browser test covers the ratio of 2).
+    await page.emulate({ ...PHONE, viewport: { ...PHONE.viewport, deviceScaleFactor: 1 } });
     page.on('dialog', (d) => d.accept('  Web Ada '));
 
     // A player who has done the tutorial: the progress file as the page keeps it (emscripten's
