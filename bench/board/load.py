@@ -95,6 +95,19 @@ def percentile(xs, p):
 
 
 def main():
+    servers = []
+    try:
+        run(servers)
+    finally:
+        # Whatever went wrong, no server is left running.
+        for s in servers:
+            if s.alive:
+                s.proc.kill()
+                s.proc.wait()
+                s.alive = False
+
+
+def run(servers):
     ap = argparse.ArgumentParser()
     ap.add_argument("--board", required=True)
     ap.add_argument("--db", required=True)
@@ -117,8 +130,8 @@ def main():
         height = int(re.match(r"climb-\d+-(\d+)\.txt", os.path.basename(f)).group(1))
         runs.append((height, open(f).read()))
 
-    servers = [Server(a.board, a.db, a.content, os.path.join(a.logs, f"server-{a.label}{k}.log"), a.workers)
-               for k in range(a.servers)]
+    for k in range(a.servers):
+        servers.append(Server(a.board, a.db, a.content, os.path.join(a.logs, f"server-{a.label}{k}.log"), a.workers))
     lock = threading.Lock()
     accepted = {}       # id -> claimed height
     post_times = []     # when each 202 came
