@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "app/Autoplayer.h"
+#include "app/BoardClient.h"
+#include "app/ClimbRecorder.h"
 #include "app/FrameSteps.h"
 #include "app/Version.h"
 #include "platform/audio/Audio.h"
@@ -54,6 +56,9 @@ constexpr const char* kUsage =
     "  --input FILE         input script: one 'FRAME VERB [ARGS]' a line; a recording replays\n"
     "                       its session (its seed, screen, scene, progress and frame steps)\n"
     "  --record FILE        write the session as an input script, frame by frame, as it is played\n"
+    "  --board URL          the climb board (http://HOST:PORT/): a BOARD button on the menu, every climb\n"
+    "                       sent to be replayed and ranked (name and unsent climbs kept beside the save)\n"
+    "  --climbs DIR         write each climb's recording, as the board gets it, to DIR/climb-N-HEIGHT.txt\n"
     "  --autoplay [SKILL]   a built-in player plays by itself; SKILL 1 (slow) to 5 (sharp), default 3\n"
     "  --headless           no window and no audio device; needs --frames (or a recording to replay)\n"
     "  --frames N           run N frames (window: quit after N frames)\n"
@@ -80,6 +85,8 @@ struct Options {
     int width = 1080, height = 1920;
     std::optional<std::string> input;
     std::optional<std::string> record;
+    std::optional<std::string> climbs;
+    std::optional<std::string> board;
     int autoplay = 0;  // 0: off, else the skill
     bool seedGiven = false, screenGiven = false;
     bool headless = false;
@@ -161,6 +168,16 @@ Options parseArgs(int argc, char** argv) {
             if (v.empty()) throw bad(v, "a file name");
             if (std::filesystem::is_directory(std::string(v), ec)) throw bad(v, "a file name (it is a folder)");
             o.record = std::string(v);
+        } else if (a == "--climbs") {
+            std::string_view v = value();
+            std::error_code ec;
+            if (v.empty() || !std::filesystem::is_directory(std::string(v), ec)) throw bad(v, "a folder");
+            o.climbs = std::string(v);
+        } else if (a == "--board") {
+            std::string_view v = value();
+            std::string why;
+            if (!BoardClient::validUrl(std::string(v), why)) throw UsageError{"--board: " + why};
+            o.board = std::string(v);
         } else if (a == "--autoplay") {
             o.autoplay = kDefaultSkill;
             // The skill is optional: a following word that is not an option is it.
@@ -531,6 +548,32 @@ int run(int argc, char** argv) {
         }
     }
 
+    // Every climb starts afresh and is recorded in memory, as the board replays it.
+    long climbCount = 0;
+    bool climbWriteFailed = false;
+    auto writeClimb = [&](const Climb& c) {
+        if (!o.climbs) return;
+        const std::string file =
+            *o.climbs + "/climb-" + std::to_string(++climbCount) + "-" + std::to_string(c.height) + ".txt";
+        FILE* f = std::fopen(file.c_str(), "wb");
+        bool ok = f && std::fwrite(c.recording.data(), 1, c.recording.size(), f) == c.recording.size();
+        if (f && std::fclose(f) != 0) ok = false;
+        if (!ok && !climbWriteFailed) std::fprintf(stderr, "zundo: cannot write %s\n", file.c_str());
+        if (!ok) climbWriteFailed = true;
+    };
+    ClimbRecorder climbs;
+    std::unique_ptr<BoardClient> board;
+    if (o.board) {
+        if (cfg.savePath.empty()) return fail("--board needs a save file (the board's outbox is kept beside it)");
+        const std::filesystem::path dir = std::filesystem::path(cfg.savePath).parent_path();
+        board = std::make_unique<BoardClient>(*o.board, (dir.empty() ? std::string("board.json") : (dir / "board.json").string()));
+        board->setBuild(zundoVersion());
+        board->start(engine, writeClimb);
+    } else {
+        climbs.setBuild(zundoVersion());
+        climbs.attach(engine, [&](Climb&& c) { writeClimb(c); });
+    }
+
     // Content, then the first scene; a failure has said why (one line per problem).
     std::vector<std::string> errors;
     bool contentLoaded = false;
@@ -586,6 +629,7 @@ int run(int argc, char** argv) {
     // Whatever happens from here on, progress made in the run reaches the disk.
     auto finish = [&](int code) {
         engine.input().setRecorder(nullptr);
+        if (board) board->finish(3.0);  // a climb just ended gets sent before the game goes
         if (!engine.store().flush() && code == 0) return 1;  // flush printed why
         if (recorder.failed() && code == 0) return 1;          // the recorder printed why
         return code;
@@ -615,6 +659,7 @@ int run(int argc, char** argv) {
                 drawn = true;
             }
             const float dt = engine.input().frameDt(i, steps.next());
+            if (board) board->pump();
             if (autoplayer) autoplayer->beforeFrame(engine, dt);
             engine.runFrame(dt);
             engine.audio().clearRecorded();  // nobody reads the silent recorder here; keep it from growing
@@ -665,8 +710,16 @@ int run(int argc, char** argv) {
                 dumpFailed = !dump.write(engine.dumpState());
                 dumpedFrame = engine.frameCount();
             }
+            if (board) board->pump();
             if (autoplayer) autoplayer->beforeFrame(engine);
         };
+        if (board) {
+            w.typing = [&] { return board->typing(); };
+            w.typed = [&](const char* t) { board->typed(t); };
+            w.typingKey = [&](int k) {
+                board->edit(k == 0 ? BoardClient::Edit::Erase : k == 1 ? BoardClient::Edit::Keep : BoardClient::Edit::Cancel);
+            };
+        }
         code = eng::runWindow(engine, w);
         if (!started) {  // the window did not open, or the content or scene failed
             if (contentLoader.joinable()) {

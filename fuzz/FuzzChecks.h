@@ -23,6 +23,7 @@
 #include "platform/store/SaveFormat.h"
 #include "platform/store/Store.h"
 #include "platform/art/SvgArt.h"
+#include "board/Submission.h"
 
 namespace fuzzchecks {
 
@@ -195,6 +196,21 @@ inline std::string art(std::string_view text) {
     if (!(a->width() > 0) || !(a->height() > 0) || !std::isfinite(a->width()) || !std::isfinite(a->height()))
         return "a size that is not above 0";
     return lineProblem("the drawing problem", a->drawOnce());
+}
+
+// The board's submission reader: a body is taken or refused with one clean line; a taken one
+// has a trimmed name of 1 to 16 characters that is taken again as it is, and a height in range.
+inline std::string submission(std::string_view body) {
+    board::Submission s;
+    board::RecordingFacts f;
+    const std::string why = board::readSubmission(body, s, f);
+    if (!why.empty()) return lineProblem("the refusal", why);
+    std::string again;
+    if (!board::checkName(s.name, again).empty() || again != s.name) return "a taken name is not taken again as it is";
+    if (s.height < 0) return "a negative height was taken";
+    if (f.frames < 1 || !(f.seconds <= board::kMaxGameSeconds)) return "a recording without frames or too long was taken";
+    board::checkProgress(f.store);  // must not crash on any progress line
+    return "";
 }
 
 }  // namespace fuzzchecks

@@ -12,6 +12,7 @@
 #include "platform/graphics/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/core/Registry.h"
+#include "platform/engine/Board.h"
 #include "platform/store/Store.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/UI.h"
@@ -211,6 +212,7 @@ void GamePlayController::CheckHighScore() {
 
 void GamePlayController::SetEndScoreText() {
     setFittedLabel(endScore, "endScore", "HEIGHT:  ", score, endScoreSize, kEndScoreRoom, 0.66f);
+    eng::Board::climbEnded(score);  // the height the board hears of (and replays to check)
 }
 
 void GamePlayController::setBestLabel(int best) {

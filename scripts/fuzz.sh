@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-fuzz}; shift || true
-TARGETS=("$@"); [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(save input content art)
+TARGETS=("$@"); [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(save input content art submission)
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 
 # clang and its runtime (libFuzzer, sanitizers) from Debian.
@@ -37,6 +37,13 @@ seed() {  # seed TARGET: fills $BUILD/corpus-TARGET (the fuzzer adds what it fin
       cp content/art/*.svg tests/engine/data/art/*.svg "$dir/" ;;
     save)
       cp tests/engine/data/build.json "$dir/not-a-save.json" ;;
+    submission)  # a real climb's recording as a body
+      python3 - "$dir/climb.json" <<'PY'
+import json, sys
+rec = open("fuzz/corpus/submission/climb.txt").read()
+json.dump({"name": "Ada", "height": 229, "recording": rec}, open(sys.argv[1], "w"))
+PY
+      ;;
   esac
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the screenshots need (the build draws
-# the desktop icons with rsvg-convert and writes the man page with help2man; scripts/package.sh
-# and scripts/web.sh install what they need themselves).
+# the desktop icons with rsvg-convert and writes the man page with help2man; the board server's
+# SQLite, PostgreSQL client and server, HTTP and hash libraries; scripts/package.sh and
+# scripts/web.sh install what they need themselves).
 # Idempotent and non-interactive; safe to run on every CI pass.
 set -euo pipefail
 PKGS=(
@@ -12,6 +13,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   librsvg2-bin help2man
+  libsqlite3-dev libpqxx-dev libcpp-httplib-dev libssl-dev postgresql-15
 )
 . "$(dirname "$0")/apt-ensure.sh"
 ensure_packages "${PKGS[@]}"

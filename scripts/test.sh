@@ -26,6 +26,6 @@ cmake --build "$BUILD" -j"$(nproc)"
 case " $* " in
   *" -DZUNDO_SANITIZE=ON "*) ;;
   *) scripts/package.sh "$BUILD"
-     ZUNDO_WEB_BUILD="$BUILD-web" scripts/web.sh test
+     ZUNDO_WEB_BUILD="$BUILD-web" ZUNDO_BOARD_BINARY="$BUILD/zundo-board" scripts/web.sh test
      ZUNDO_WEB_BUILD="$BUILD-web" scripts/web.sh dist-test ;;
 esac

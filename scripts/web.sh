@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The web version: builds it and serves it on 127.0.0.1 with a printed URL.
-#   scripts/web.sh            build, then serve at http://127.0.0.1:8080/ (PORT=N to change)
+#   scripts/web.sh            build, then serve at http://127.0.0.1:8080/ (PORT=N to change), its
+#                             /api/ passed on to the climb board (scripts/board.sh; BOARD=URL,
+#                             default http://127.0.0.1:8090/)
 #   scripts/web.sh build      build only: the page in build-web/site
 #   scripts/web.sh test       build, then the browser test (headless Chromium as a phone)
 #   scripts/web.sh bench      build, then the frame-cost bench in the page
@@ -119,7 +121,17 @@ case "$MODE" in
   build) ;;
   dist) dist ;;
   dist-test) dist; ZUNDO_NODE_MODULES=$(node_modules) exec node tests/web/dist.test.cjs "$BUILD/$(basename "$BUILD/zundo-web-$BUILD_VERSION.zip")" ;;
-  serve) exec node scripts/web/serve.cjs "$SITE" "${PORT:-8080}" ;;
-  test) ZUNDO_NODE_MODULES=$(node_modules) exec node tests/web/browser.test.cjs "$SITE" "$BUILD/sizes.json" ;;
+  serve) exec node scripts/web/serve.cjs "$SITE" "${PORT:-8080}" "${BOARD:-http://127.0.0.1:8090/}" ;;
+  test)
+    export ZUNDO_NODE_MODULES; ZUNDO_NODE_MODULES=$(node_modules)
+    node tests/web/browser.test.cjs "$SITE" "$BUILD/sizes.json"
+    # The climb board end to end, against the native server (built here unless given).
+    BOARD_BIN=${ZUNDO_BOARD_BINARY:-}
+    if [ -z "$BOARD_BIN" ]; then
+      cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+      cmake --build build -j"$(nproc)" --target zundo-board
+      BOARD_BIN=build/zundo-board
+    fi
+    exec node tests/web/board.test.cjs "$SITE" "$BOARD_BIN" content ;;
   bench) ZUNDO_NODE_MODULES=$(node_modules) exec node bench/web/frame-cost.cjs "$SITE" ;;
 esac

@@ -35,7 +35,10 @@ list(REMOVE_ITEM WEB_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/art/SvgArt.cp
 file(GLOB WEB_GAME_SOURCES CONFIGURE_DEPENDS
   core/*.cpp climber/*.cpp world/*.cpp run/*.cpp menu/*.cpp tutorial/*.cpp backdrop/*.cpp)
 
-add_executable(zundo ${WEB_PLATFORM_SOURCES} ${WEB_GAME_SOURCES} app/web/main.cpp)
+# The climb board: every climb recorded (app/ClimbRecorder), sent by the page (app/web/WebBoard,
+# app/web/board.js), names checked as the server checks them (board/Submission).
+add_executable(zundo ${WEB_PLATFORM_SOURCES} ${WEB_GAME_SOURCES} app/web/main.cpp app/web/WebBoard.cpp
+  app/ClimbRecorder.cpp board/Submission.cpp)
 # The toolchain's libc++ lacks <coroutine> and floating-point <charconv>: small stand-ins come
 # first on the path. SDL2's own headers come before the SDL 1 headers emcc puts on the path.
 target_include_directories(zundo BEFORE PRIVATE
@@ -53,13 +56,14 @@ target_link_options(zundo PRIVATE
   -sINITIAL_MEMORY=67108864
   # SDL's audio resumes the browser's audio context through this helper on the first touch.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/js-library-funcs.json
-  "-sEXPORTED_FUNCTIONS=[_main,_zundo_page_visible,_zundo_state,_zundo_ui_center,_zundo_tagged,_malloc,_free]"
+  "-sEXPORTED_FUNCTIONS=[_main,_zundo_page_visible,_zundo_state,_zundo_ui_center,_zundo_tagged,_zundo_board_heard,_zundo_board_name,_malloc,_free]"
   "-sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8,lengthBytesUTF8]"
   -lidbfs.js
   "SHELL:--pre-js ${ZUNDO_PRE_JS}"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/app/web/board.js"
   --use-preload-plugins
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${ZUNDO_WEB_FONTS}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
   "SHELL:--preload-file ${ZUNDO_WEB_FONTS}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf")
 set_target_properties(zundo PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${ZUNDO_PRE_JS};${ZUNDO_CONTENT_FILES};${ZUNDO_WEB_FONTS}/DejaVuSans.ttf;${ZUNDO_WEB_FONTS}/DejaVuSans-Bold.ttf")
+  LINK_DEPENDS "${ZUNDO_PRE_JS};${CMAKE_SOURCE_DIR}/app/web/board.js;${ZUNDO_CONTENT_FILES};${ZUNDO_WEB_FONTS}/DejaVuSans.ttf;${ZUNDO_WEB_FONTS}/DejaVuSans-Bold.ttf")

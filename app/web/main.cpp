@@ -18,6 +18,7 @@
 #include "platform/core/FloatText.h"
 #include "platform/engine/Engine.h"
 #include "platform/backend/web/BrowserLoop.h"
+#include "app/web/WebBoard.h"
 
 namespace {
 
@@ -90,6 +91,10 @@ int main() {
         scene = engine->hasScene("LevelLoaderMenu") && engine->hasScene("Menu") ? "LevelLoaderMenu" : "GamePlay";
     if (!engine->hasScene(scene)) return fail("page address: unknown scene '" + scene + "'");
 
+    // Every climb starts afresh from a seed of its own and is recorded, as on the desktop, for
+    // the board on the page's own origin (WebBoard, board.js).
+    auto* board = new WebBoard();
+    board->start(*engine);
     auto* loop = new eng::BrowserLoop();
     if (!loop->open(*engine)) return fail("no canvas to draw on");
     if (step > 0) loop->setFixedStep(step);

@@ -869,6 +869,7 @@ void Engine::switchScene(const std::string& name) {
     const std::function<void(Engine&)> build = entry->build;  // a hook may register scenes
     const std::string sceneName = name;
     unloadScene();
+    if (!freshScene_.empty() && sceneName == freshScene_) freshStart();
     sceneName_ = sceneName;
     if (build) build(*this);
     layoutUi(*this);  // creation hooks may read UI positions
@@ -878,6 +879,28 @@ void Engine::switchScene(const std::string& name) {
         if (!o->parent_ && !o->started_ && !o->destroyed_) startRec(o);
     }
     layoutUi(*this);
+}
+
+void Engine::setFreshStartScene(std::string name, std::function<void(uint64_t seed)> started) {
+    freshScene_ = std::move(name);
+    freshStarted_ = std::move(started);
+}
+
+void Engine::freshStart() {
+    // Given, else the engine's own seed for a scene loaded before the first frame (so a run that
+    // starts in this scene plays its --seed), else drawn.
+    uint64_t seed = nextFreshSeed_;
+    if (!hasNextFreshSeed_) seed = frame_ == 0 ? cfg_.seed : (static_cast<uint64_t>(rng_->next()) << 32) | rng_->next();
+    hasNextFreshSeed_ = false;
+    freshSeed_ = seed;
+    rng_->reseed(seed);
+    gameTime_ = 0;
+    fixedTime_ = 0;
+    fixedSteps_ = 0;
+    timeScale_ = 1;
+    physics_->restart();
+    input_->restart();
+    if (freshStarted_) freshStarted_(seed);
 }
 
 void Engine::requestScene(std::string_view name) {

@@ -73,6 +73,15 @@ public:
 
     // Running.
     void loadScene(std::string_view name);    // now: old scene destroyed, new one built and created
+    // A climb starts afresh: loading scene `name` (after the old scene is gone, before the new one
+    // is built) restarts game time, the fixed steps, the time scale (1), the physics world and the
+    // random generator, and lets go of the fingers and gestures in progress, so the scene runs
+    // exactly as in a new engine given the same seed. The seed is the one given to
+    // setNextFreshSeed, else (loaded before the first frame) the engine's seed, else drawn from the
+    // generator; `started` hears it. "" turns this off.
+    void setFreshStartScene(std::string name, std::function<void(uint64_t seed)> started = nullptr);
+    void setNextFreshSeed(uint64_t seed) { nextFreshSeed_ = seed; hasNextFreshSeed_ = true; }  // for the next fresh start only
+    uint64_t freshSeed() const { return freshSeed_; }        // the seed the last fresh start used
     void runFrame(float dt);                  // one frame of dt real seconds
     long frameCount() const override { return frame_; }
 
@@ -112,6 +121,10 @@ public:
     void setRecordStepMotion(bool on) { recordStepMotion_ = on; }  // records with no graphics too
     float stepFraction() const;                               // game time past the last step, in steps (0..1)
 
+    // The climb board the game reports to (null: none). Not owned.
+    void setBoard(class BoardService* b) { board_ = b; }
+    class BoardService* board() const { return board_; }     // see setBoard
+
     // Inspection.
     std::string dumpState() const;                            // one JSON line (no newline)
     const std::string& sceneName() const { return sceneName_; }
@@ -147,6 +160,7 @@ private:
     const std::vector<Script*>& scriptsWith(int hook);  // the scripts a pass of that hook visits
     void resetAnimator(GameObject* o);        // a re-activated state machine starts over
     void switchScene(const std::string& name);
+    void freshStart();                        // see setFreshStartScene
 
     bool inFrame_ = false;                    // inside runFrame (immediate loads are deferred)
     long fixedSteps_ = 0;                     // fixed steps run since start
@@ -201,6 +215,11 @@ private:
     bool interpolation_ = true;
     bool recordStepMotion_ = false;
     bool focused_ = true;
+    BoardService* board_ = nullptr;
+    std::string freshScene_;
+    std::function<void(uint64_t)> freshStarted_;
+    uint64_t nextFreshSeed_ = 0, freshSeed_ = 0;
+    bool hasNextFreshSeed_ = false;
 
     float timeScale_ = 1;
     float delta_ = 0, unscaledDelta_ = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/engine/Board.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputState.h"
@@ -146,3 +147,46 @@ bool available() { return E().soundAvailable(); }
 }  // namespace Sound
 
 }  // namespace eng
+
+// ---- Board ---------------------------------------------------------------------------------
+namespace eng {
+const BoardView& BoardService::view() const {
+    static const BoardView empty;
+    return empty;
+}
+}  // namespace eng
+
+namespace eng::Board {
+namespace {
+BoardService* service() {
+    Engine* e = Engine::current();
+    return e ? e->board() : nullptr;
+}
+}  // namespace
+bool available() { return service() != nullptr; }
+void climbEnded(int height) {
+    if (BoardService* b = service()) b->climbEnded(height);
+}
+std::string climbRank() {
+    BoardService* b = service();
+    return b ? b->climbRank() : std::string();
+}
+const BoardView& view() {
+    static const BoardView empty;
+    BoardService* b = service();
+    return b ? b->view() : empty;
+}
+void refresh() {
+    if (BoardService* b = service()) b->refresh();
+}
+std::string playerName() {
+    BoardService* b = service();
+    return b ? b->playerName() : std::string();
+}
+void editName() {
+    if (BoardService* b = service()) b->editName();
+}
+void playToday() {
+    if (BoardService* b = service()) b->playToday();
+}
+}  // namespace eng::Board

@@ -30,13 +30,38 @@ std::string oneLine(const std::string& json) {
 
 }  // namespace
 
-InputRecorder::~InputRecorder() {
-    if (fd_ >= 0) close(fd_);
+InputRecorder::~InputRecorder() { close(); }
+
+void InputRecorder::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    memory_ = false;
+}
+
+void InputRecorder::openMemory(uint64_t seed, int width, int height, const std::string& scene,
+                               const std::string& storeJson, const std::string& build, long firstFrame,
+                               size_t maxBytes) {
+    close();
+    memory_ = true;
+    text_.clear();
+    text_.reserve(64 * 1024);
+    maxBytes_ = maxBytes;
+    overflowed_ = false;
+    failed_ = false;
+    frameBase_ = firstFrame - 1;
+    width_ = width;
+    height_ = height;
+    focused_ = true;
+    frameText_.reserve(8192);
+    std::string head = "# zundo recording: seed " + std::to_string(seed) + " screen " + std::to_string(width) + "x" +
+                       std::to_string(height) + " scene " + scene + "\n# store " + oneLine(storeJson) + "\n";
+    if (!build.empty()) head += "# build " + build + "\n";
+    writeAll(head.data(), head.size());
 }
 
 bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int height, const std::string& scene,
                          const std::string& storeJson, const std::string& build, std::string& error) {
-    if (fd_ >= 0) close(fd_);
+    close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         error = "cannot write recording " + path + ": " + std::strerror(errno);
@@ -44,6 +69,7 @@ bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int 
     }
     path_ = path;
     failed_ = false;
+    frameBase_ = 0;
     width_ = width;
     height_ = height;
     focused_ = true;
@@ -60,7 +86,7 @@ bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int 
 }
 
 void InputRecorder::beginFrame(long frame, float dt, int width, int height, bool focused) {
-    frame_ = frame;
+    frame_ = frame - frameBase_;
     frameText_.clear();
     ScriptEvent e;
     e.verb = ScriptEvent::Dt;
@@ -95,6 +121,16 @@ void InputRecorder::endFrame() {
 }
 
 void InputRecorder::writeAll(const char* data, size_t size) {
+    if (memory_) {
+        if (overflowed_) return;
+        if (text_.size() + size > maxBytes_) {
+            overflowed_ = true;
+            memory_ = false;
+            return;
+        }
+        text_.append(data, size);
+        return;
+    }
     if (fd_ < 0 || failed_) return;
     // Straight to the file: nothing waits in a buffer for a crash to lose.
     while (size > 0) {

@@ -21,6 +21,14 @@ public:
     // False with the reason on failure.
     bool open(const std::string& path, uint64_t seed, int width, int height, const std::string& scene,
               const std::string& storeJson, const std::string& build, std::string& error);
+    // Keeps the recording in memory instead (text()), frames counted from `firstFrame` (which
+    // becomes frame 1), up to `maxBytes`; past that the recording stops (overflowed()).
+    void openMemory(uint64_t seed, int width, int height, const std::string& scene, const std::string& storeJson,
+                    const std::string& build, long firstFrame, size_t maxBytes);
+    void close();                           // stops recording (a file is closed; memory is kept)
+    bool isOpen() const { return fd_ >= 0 || memory_; }   // recording now
+    const std::string& text() const { return text_; }     // the recording kept in memory
+    bool overflowed() const { return overflowed_; }       // the memory recording passed its size
     // The frame's dt line, then a screen or focus line where either changed since the last frame.
     void beginFrame(long frame, float dt, int width, int height, bool focused);
     void event(const ScriptEvent& e);       // one verb line of the current frame
@@ -34,6 +42,11 @@ private:
     std::string path_;
     std::string frameText_;  // the current frame's lines (room kept between frames)
     long frame_ = 0;
+    long frameBase_ = 0;     // subtracted from the engine's frame numbers
+    bool memory_ = false;
+    std::string text_;       // the memory recording
+    size_t maxBytes_ = 0;
+    bool overflowed_ = false;
     int width_ = 0, height_ = 0;
     bool focused_ = true;  // the engine starts in front
     bool failed_ = false;

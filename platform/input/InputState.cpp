@@ -576,9 +576,10 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
             host->setScreen(static_cast<int>(e.x), static_cast<int>(e.y));
         if (e.verb == ScriptEvent::Focus && host) host->setFocused(e.code != 0);
     }
-    if (recorder_)
-        recorder_->beginFrame(frame, host ? host->frameStep() : 0.0f, engine.config().screenWidth,
-                              engine.config().screenHeight, host ? host->focused() : true);
+    for (InputRecorder* r : recorders_)
+        if (r)
+            r->beginFrame(frame, host ? host->frameStep() : 0.0f, engine.config().screenWidth,
+                          engine.config().screenHeight, host ? host->focused() : true);
 
     // Touches that ended last frame are gone; the rest hold still until an event says otherwise.
     size_t w = 0;
@@ -617,7 +618,7 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
     // as script lines, which run in file order after the second halves, so a replay applies
     // everything as the session did.
     for (const PointerEvent& e : queued_) {
-        if (recorder_) {
+        if (recording()) {
             ScriptEvent s;
             s.verb = e.kind == PointerEvent::Down ? ScriptEvent::Down
                    : e.kind == PointerEvent::Move ? ScriptEvent::Move
@@ -626,7 +627,7 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
             s.finger = e.finger;
             s.x = e.x;
             s.y = e.y;
-            recorder_->event(s);
+            record(s);
         }
         apply(e);
     }
@@ -636,13 +637,12 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
     // late). Time steps, screen and focus lines are the frame's own: the recorder writes those.
     while (scriptPos_ < script_.size() && script_[scriptPos_].frame <= frame) {
         const ScriptEvent& e = script_[scriptPos_++];
-        if (recorder_ && e.verb != ScriptEvent::Dt && e.verb != ScriptEvent::Screen && e.verb != ScriptEvent::Focus)
-            recorder_->event(e);
+        if (e.verb != ScriptEvent::Dt && e.verb != ScriptEvent::Screen && e.verb != ScriptEvent::Focus) record(e);
         if (e.verb != ScriptEvent::Focus) startVerb(engine, e, frame, findElement, host);
     }
 
     for (size_t k = 0; k < pushed_.size(); ++k) {
-        if (recorder_) recorder_->event(pushed_[k]);
+        record(pushed_[k]);
         startVerb(engine, pushed_[k], frame, findElement, host);
     }
     pushed_.clear();
@@ -665,7 +665,21 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
         }
     }
     // Written before the frame runs, so a recording holds the frame in which the game crashed.
-    if (recorder_) recorder_->endFrame();
+    for (InputRecorder* r : recorders_)
+        if (r) r->endFrame();
+}
+
+void InputState::record(const ScriptEvent& e) {
+    for (InputRecorder* r : recorders_)
+        if (r) r->event(e);
+}
+
+void InputState::restart() {
+    fingers_.clear();
+    carry_.clear();
+    delayed_.clear();
+    touches.clear();
+    mouseHeld = mouseDown = mouseUp = false;
 }
 
 }  // namespace eng

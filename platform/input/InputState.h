@@ -109,7 +109,12 @@ public:
     void setFollowScreenLines(bool on) { followScreen_ = on; }
     // Every event this state applies from now on (window, script, keys, pad) is also written
     // to `r` as script lines, with each frame's time step, screen and focus changes; null stops.
-    void setRecorder(InputRecorder* r) { recorder_ = r; }
+    void setRecorder(InputRecorder* r) { recorders_[0] = r; }
+    // A second recorder beside it (the climb kept in memory for the board); null stops.
+    void setClimbRecorder(InputRecorder* r) { recorders_[1] = r; }
+    // A fresh start: the fingers down and the gestures under way are let go without a word (their
+    // later moves and lifts find no finger), as in an input state that has just been made.
+    void restart();
 
     // Read by eng::Input.
     std::vector<Touch> touches;  // this frame's touch list, sorted by finger
@@ -128,7 +133,9 @@ private:
     struct Finger { int id; Vec2 pos; TouchPhase phase; bool reachesUi; };  // pos: top-left origin
     std::vector<Finger> fingers_;                    // sorted by id
     size_t dtPos_ = 0;                               // frameDt's place in the script
-    InputRecorder* recorder_ = nullptr;
+    InputRecorder* recorders_[2] = {nullptr, nullptr};  // the session's, the climb's
+    bool recording() const { return recorders_[0] || recorders_[1]; }
+    void record(const ScriptEvent& e);
     bool followScreen_ = true;
     bool quit_ = false;
     bool reserved_ = false;

@@ -538,4 +538,9 @@ void PhysicsWorld::clear() {
     w.stepBegins.clear();
 }
 
+void PhysicsWorld::restart() {
+    clear();
+    impl_ = std::make_unique<Impl>();
+}
+
 }  // namespace eng

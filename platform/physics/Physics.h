@@ -64,6 +64,7 @@ public:
     void objectDeactivated(GameObject* o);  // its colliders leave the world (no end callbacks)
     void objectDestroyed(GameObject* o);    // forget everything about o
     void clear();                           // scene unload: drop every body
+    void restart();                         // clear, then a new world, as if just made
 
 private:
     struct Impl;

@@ -1,6 +1,8 @@
 // Serves the built page (build-web/site) on 127.0.0.1, gzip-compressed where the browser takes
-// it. As a program: node serve.cjs SITE_DIR [PORT] prints the URL and serves until stopped.
-// As a module: start(dir, port) resolves to { url, close } (the browser test uses it).
+// it, and passes the page's /api/ on to the climb board (zundo-board, docs/board.md) when one is
+// named. As a program: node serve.cjs SITE_DIR [PORT] [BOARD_URL] prints the URL and serves
+// until stopped. As a module: start(dir, port, host, board) resolves to { url, close } (the
+// browser tests use it).
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -14,10 +16,27 @@ const TYPES = {
 };
 const COMPRESS = new Set(['.html', '.js', '.wasm', '.data', '.svg', '.webmanifest', '.json']);
 
-function start(dir, port = 0, host = '127.0.0.1') {
+// /api/... on to the board at `board` ("http://127.0.0.1:8090/"), as it came; the board's answer
+// back as it went. No board there: a 502 with a reason, as JSON like the board's own.
+function toBoard(board, req, res) {
+  const target = new URL(req.url, board);
+  const headers = { ...req.headers, host: target.host };
+  const out = http.request(target, { method: req.method, headers }, (answer) => {
+    res.writeHead(answer.statusCode, answer.headers);
+    answer.pipe(res);
+  });
+  out.on('error', () => {
+    if (res.headersSent) return res.destroy();
+    res.writeHead(502, { 'Content-Type': 'application/json' }).end('{"error": "the board is not running (scripts/board.sh)"}');
+  });
+  req.pipe(out);
+}
+
+function start(dir, port = 0, host = '127.0.0.1', board = '') {
   const root = path.resolve(dir);
   const gzipped = new Map();  // file -> { mtime, body }
   const server = http.createServer((req, res) => {
+    if (board && req.url.startsWith('/api/')) return toBoard(board, req, res);
     let name;
     try {
       name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -71,13 +90,13 @@ function start(dir, port = 0, host = '127.0.0.1') {
 module.exports = { start };
 
 if (require.main === module) {
-  const [dir, port] = process.argv.slice(2);
+  const [dir, port, board] = process.argv.slice(2);
   if (!dir) {
-    console.error('usage: node serve.cjs SITE_DIR [PORT]');
+    console.error('usage: node serve.cjs SITE_DIR [PORT] [BOARD_URL]');
     process.exit(2);
   }
-  start(dir, port === undefined ? 8080 : Number(port)).then(({ url }) => {
-    console.log(`Zundo is served at ${url}  (Ctrl+C stops)`);
+  start(dir, port === undefined ? 8080 : Number(port), '127.0.0.1', board || '').then(({ url }) => {
+    console.log(`Zundo is served at ${url}  (Ctrl+C stops)` + (board ? `; its /api/ goes to the board at ${board}` : ''));
   }, (e) => {
     console.error(`zundo: cannot serve on 127.0.0.1:${port}: ${e.message}`);
     process.exit(2);

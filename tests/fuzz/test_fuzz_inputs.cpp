@@ -57,4 +57,10 @@ TEST(FuzzInputs, ArtFilesLoadSoundly) {
     for (const fs::path& f : files) EXPECT_EQ(fuzzchecks::art(read(f)), "") << f;
 }
 
+TEST(FuzzInputs, SubmissionsReadSoundly) {
+    const auto files = inputs("submission");
+    EXPECT_GE(files.size(), 3u);
+    for (const fs::path& f : files) EXPECT_EQ(fuzzchecks::submission(read(f)), "") << f;
+}
+
 }  // namespace

@@ -248,11 +248,28 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         }
     };
 
+    bool textOn = false;
     while (running) {
         if (options.beforeFrame) options.beforeFrame(frames + 1, win);
+        const bool typing = options.typing && options.typing();
+        if (typing != textOn) {
+            if (typing) SDL_StartTextInput();
+            else SDL_StopTextInput();
+            textOn = typing;
+        }
         SDL_Event ev;
         const PointerSpace space{screen.x, screen.y, screen.scaleX, screen.scaleY, screen.drawW, screen.drawH};
         while (SDL_PollEvent(&ev)) {
+            if (typing && ev.type == SDL_TEXTINPUT) {
+                if (options.typed) options.typed(ev.text.text);
+                continue;
+            }
+            if (typing && ev.type == SDL_KEYDOWN) {
+                const SDL_Keycode k = ev.key.keysym.sym;
+                const int key = k == SDLK_BACKSPACE ? 0 : (k == SDLK_RETURN || k == SDLK_KP_ENTER) ? 1 : k == SDLK_ESCAPE ? 2 : -1;
+                if (key >= 0 && options.typingKey) options.typingKey(key);
+                continue;  // no key plays the game while a name is typed
+            }
             if (pointers.handle(ev, space, input)) continue;
             switch (ev.type) {
             case SDL_QUIT:

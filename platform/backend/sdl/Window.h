@@ -21,6 +21,11 @@ struct WindowOptions {
     // loads content in the meantime on another thread and finishes here. False closes the
     // window and runWindow returns 2 (the callback has said why).
     std::function<bool()> whenOpen;
+    // Typing (the board's name field): while `typing` says so, typed text goes to `typed` and
+    // Backspace, Enter and Escape to `typingKey` (0, 1, 2), not to the game.
+    std::function<bool()> typing;
+    std::function<void(const char* utf8)> typed;
+    std::function<void(int key)> typingKey;
 };
 
 // Opens the window and runs the engine's frames until the window closes (the store is written).
