@@ -539,3 +539,11 @@ void PhysicsWorld::clear() {
 }
 
 }  // namespace eng
+
+// Box2D times every step and island for its profile (b2World::GetProfile), a clock read several
+// times per island per step that nothing here reads. These definitions take the place of its
+// own (the library calls them through the symbol table; a static Box2D, as in the web build,
+// then leaves its timer out), so the profile reads 0 and the simulation is the same.
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }
