@@ -309,6 +309,14 @@ Vec3 GameObject::transformPoint(Vec3 local) const {
     return {xy.x, xy.y, z};
 }
 
+namespace {
+// Undoes the z chain from the top down to o (o's own step last), over at most `levels` objects.
+float undoZ(const GameObject* o, float z, int levels) {
+    if (o->parent() && levels > 1) z = undoZ(o->parent(), z, levels - 1);
+    return (z - o->localPosition().z) / zScale(o->localScale().z);
+}
+}  // namespace
+
 Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
     const WorldTransform& m = this->world();
     const float det = m.a * m.d - m.b * m.c;
@@ -319,13 +327,7 @@ Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
     } else {
         xy = {(m.d * dx - m.b * dy) / det, (-m.c * dx + m.a * dy) / det};
     }
-    // Undo the z chain from the root down.
-    float z = world.z;
-    const GameObject* chain[64];
-    int n = 0;
-    for (const GameObject* o = this; o && n < 64; o = o->parent_) chain[n++] = o;
-    for (int i = n - 1; i >= 0; --i) z = (z - chain[i]->localPos_.z) / zScale(chain[i]->localScale_.z);
-    return {xy.x, xy.y, z};
+    return {xy.x, xy.y, undoZ(this, world.z, 64)};
 }
 
 void GameObject::translate(Vec3 delta) {
@@ -336,6 +338,20 @@ void GameObject::translate(Vec3 delta) {
 }
 
 void GameObject::componentAdded() { runtime_->listsChanged(); }
+
+void GameObject::watchVisibility() {
+    if (visibilityRead_) return;
+    const bool already = watchesVisibility() || runtime_->watchesEveryRenderer();
+    visibilityRead_ = true;
+    if (!already) runtime_->listsChanged();  // the watched list gains it
+}
+
+bool GameObject::watchesVisibility() const {
+    if (visibilityRead_) return true;
+    for (const auto& s : scripts_)
+        if (!s->info_ || (s->info_->hooks & kHookBecameHidden)) return true;
+    return false;
+}
 
 // ---- scripts (other components are added by their subsystems) ------------------------------
 

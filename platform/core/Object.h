@@ -172,6 +172,10 @@ public:
     uint64_t sequence() const { return seq_; }                        // scene order: lower came first
     Runtime& runtime() const { return *runtime_; }                    // the engine running it, as the layers below the engine see it
     inline Engine& engine() const;                                    // the engine running it (defined in engine/Engine.h)
+    // Visibility works out, at every pass, only the renderers whose answer someone uses: those of
+    // objects with a script told onBecameHidden, and those someone has read isVisible of.
+    void watchVisibility();                                           // its renderer is worked out from the next pass on
+    bool watchesVisibility() const;                                   // a script of it is told onBecameHidden, or watchVisibility ran
     std::shared_ptr<const bool> aliveToken() const { return alive_; }  // reads false once destroyed
 
 private:
@@ -235,6 +239,7 @@ private:
     bool hooksActive_ = false;     // onActivate ran and onDeactivate has not since
     bool destroyPending_ = false;
     bool dying_ = false;           // its destroy is under way: it stays off
+    bool visibilityRead_ = false;  // see watchVisibility
     std::shared_ptr<bool> alive_;
     recycle::Vector<GameObject*> children_;  // lists from the engine's spares: growing them in play allocates nothing
     Vec3 localPos_{};
