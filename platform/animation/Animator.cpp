@@ -197,8 +197,14 @@ void Animator::bind() {
             if (cv.path.empty() && cv.property == AnimProperty::PositionX) b.rootX = static_cast<int>(i);
             if (cv.path.empty() && cv.property == AnimProperty::PositionY) b.rootY = static_cast<int>(i);
         }
-        if (b.rootX >= 0) b.curves[static_cast<size_t>(b.rootX)].root = true;
-        if (b.rootY >= 0) b.curves[static_cast<size_t>(b.rootY)].root = true;
+        for (size_t i = 0; i < c->curves.size(); ++i) {
+            Bound::CurveState& st = b.curves[i];
+            GameObject* o = b.targets[i].get();
+            st.played = o && static_cast<int>(i) != b.rootX && static_cast<int>(i) != b.rootY;
+            if (!o) continue;
+            st.target = o;
+            st.alive = o->aliveToken().get();  // the same token targets[i] holds
+        }
     }
 }
 
@@ -213,18 +219,17 @@ bool Animator::interrupted(unsigned gen) const {
 }
 
 void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly) {
-    const size_t n = std::min(c.curves.size(), b.targets.size());
+    const size_t n = std::min(c.curves.size(), b.curves.size());
     Bound::CurveState* states = b.curves.data();
     for (size_t i = 0; i < n; ++i) {
         Bound::CurveState& st = states[i];
-        if (st.root || (poseOnly && !st.transform)) continue;
-        GameObject* o = b.targets[i].get();
-        if (!o) continue;
+        if (!st.played || (poseOnly && !st.transform) || !*st.alive) continue;
+        GameObject* o = st.target;
         const Curve& cv = c.curves[i];
-        const bool plainTransform = st.transform && !o->rect();
+        const bool plainTransform = st.flat && st.transform && !o->rect();
         // A flat curve whose target's local transform has not changed since it was applied
         // would set what is already there.
-        if (st.flat && plainTransform && st.applied == o->localVersion()) continue;
+        if (plainTransform && st.applied == o->localVersion()) continue;
         const float v = st.flat ? st.flatValue : cv.sample(t, st.hint);
         switch (cv.property) {
             case AnimProperty::PositionX: setAxis(*o, 0, v); break;
@@ -243,7 +248,7 @@ void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly
             case AnimProperty::Alpha: if (Color* col = tintOf(*o)) col->a = v; break;
             case AnimProperty::Fill: if (Image* im = o->image()) im->fill = v; break;
         }
-        if (st.flat && plainTransform) st.applied = o->localVersion();
+        if (plainTransform) st.applied = o->localVersion();
     }
 }
 

@@ -112,9 +112,11 @@ private:
         // transform version just after the value was last applied (while it stands, applying
         // the value again would change nothing).
         struct CurveState {
+            GameObject* target = nullptr;   // targets[i]'s object while *alive (null: none)
+            const bool* alive = nullptr;    // targets[i]'s token, which targets[i] keeps
             uint32_t hint = 0;
-            bool root = false;       // rootX or rootY: moveRoot plays it
-            bool transform = false;  // it moves a position, rotation or scale
+            bool played = false;     // applyCurves plays it (not root motion, a target found)
+            bool transform = false;  // it moves a position, rotation or scale (poseAhead plays it too)
             bool flat = false;
             float flatValue = 0;
             uint64_t applied = ~uint64_t{0};

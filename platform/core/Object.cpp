@@ -330,11 +330,32 @@ Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
     return {xy.x, xy.y, undoZ(this, world.z, 64)};
 }
 
+// setWorldPosition of the moved point, in one piece (wall segments and backdrop layers move
+// this way every step or frame): the same operations, without the calls in between.
 void GameObject::translate(Vec3 delta) {
     float cs, sn;
     worldTurn(cs, sn);
     const Vec3 w = worldPosition();
-    setWorldPosition({w.x + cs * delta.x - sn * delta.y, w.y + sn * delta.x + cs * delta.y, w.z + delta.z});
+    const Vec3 to{w.x + cs * delta.x - sn * delta.y, w.y + sn * delta.x + cs * delta.y, w.z + delta.z};
+    Vec3 local = to;
+    if (parent_) {
+        const WorldTransform& m = parent_->world();
+        const float det = m.a * m.d - m.b * m.c;
+        const float dx = to.x - m.tx, dy = to.y - m.ty;
+        if (std::fabs(det) < 1e-12f) {
+            local.x = dx;
+            local.y = dy;
+        } else {
+            local.x = (m.d * dx - m.b * dy) / det;
+            local.y = (-m.c * dx + m.a * dy) / det;
+        }
+        local.z = undoZ(parent_, to.z, 64);
+    }
+    if (sameBits(&local, &localPos_, sizeof local)) return;
+    localPos_ = local;
+    ++localVersion_;
+    if (transformWatch_) *transformWatch_ = false;
+    transformChanged(kMoved);
 }
 
 void GameObject::componentAdded() { runtime_->listsChanged(); }
