@@ -330,11 +330,49 @@ Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
     return {xy.x, xy.y, undoZ(this, world.z, 64)};
 }
 
-// setWorldPosition of the moved point, in one piece (wall segments and backdrop layers move
-// this way every step or frame): the same operations, without the calls in between.
+namespace {
+uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+constexpr uint32_t kExponent = 0x7f800000u, kSign = 0x80000000u, kOne = 0x3f800000u;
+// Finite, and not -0: a value that adding ±0 to leaves as it is.
+bool plain(uint32_t b) { return (b & kExponent) != kExponent && b != kSign; }
+bool finite(uint32_t b) { return (b & kExponent) != kExponent; }
+}  // namespace
+
+// Whether o's world transform is the identity, z included: it and its ancestors neither move
+// (z: ±0), turn nor scale (z scale 1, or ±0, which counts as 1). A folder of objects at the origin.
+bool GameObject::identityWorld() const {
+    const WorldTransform& m = world();
+    if (bitsOf(m.a) != kOne || bitsOf(m.d) != kOne || ((bitsOf(m.b) | bitsOf(m.c) | bitsOf(m.tx) | bitsOf(m.ty)) & ~kSign) != 0)
+        return false;
+    for (const GameObject* q = this; q; q = q->parent_) {
+        const uint32_t sz = bitsOf(q->localScale_.z);
+        if ((bitsOf(q->localPos_.z) & ~kSign) != 0 || (sz != kOne && (sz & ~kSign) != 0)) return false;
+    }
+    return true;
+}
+
+// setWorldPosition of the moved point (wall segments and backdrop layers move this way every
+// step or frame). Under a parent whose world transform is the identity, unturned, the moved
+// point's local position is the local position plus delta, bit for bit: every term the full
+// computation adds is ±0, and with no coordinate -0 (nor infinite) adding ±0 changes nothing.
 void GameObject::translate(Vec3 delta) {
     float cs, sn;
     worldTurn(cs, sn);
+    if (parent_ && bitsOf(cs) == kOne && (bitsOf(sn) & ~kSign) == 0 && plain(bitsOf(localPos_.x)) &&
+        plain(bitsOf(localPos_.y)) && plain(bitsOf(localPos_.z)) && finite(bitsOf(delta.x)) && finite(bitsOf(delta.y)) &&
+        finite(bitsOf(delta.z)) && parent_->identityWorld()) {
+        setLocalPosition({localPos_.x + delta.x, localPos_.y + delta.y, localPos_.z + delta.z});
+        return;
+    }
+    translateThroughParent(delta, cs, sn);
+}
+
+// The moved point in world space, brought back into the parent's: setWorldPosition in one piece.
+void GameObject::translateThroughParent(Vec3 delta, float cs, float sn) {
     const Vec3 w = worldPosition();
     const Vec3 to{w.x + cs * delta.x - sn * delta.y, w.y + sn * delta.x + cs * delta.y, w.z + delta.z};
     Vec3 local = to;

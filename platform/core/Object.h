@@ -212,6 +212,8 @@ private:
         return world_;
     }
     void refreshWorld() const;     // recomputes world_ (the parent's first)
+    bool identityWorld() const;    // the world transform maps every point to itself
+    __attribute__((noinline)) void translateThroughParent(Vec3 delta, float cs, float sn);  // translate's general case
     void refreshTurn() const;      // recomputes turn_ from the world rotation
     void refreshZ() const;         // works out world_.position.z, walking up the tree
     void transformChanged(Dirt d); // marks this subtree at least that dirty
