@@ -170,9 +170,12 @@ void updateVisibility(Runtime& e) {
     const Key key = keyOf(view);
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         GameObject* o = list[i];
+        SpriteRenderer* r = o->renderer();
+        // Switched off and already put down as unseen (a rock waiting in its pool): as it was.
+        if (!r->visible_ && !r->seenValid_ && !o->activeInHierarchy()) continue;
         // Hidden and still well clear of the view: it stays hidden (whether its object is on or
         // off, the answer is the same), and nothing of it but the renderer is read.
-        if (haveView && stillFar(*o->renderer(), key)) continue;
+        if (haveView && stillFar(*r, key)) continue;
         testOne(e, o, haveView, view, key);
     }
     for (size_t i = before; i < e.objects().size(); ++i) {

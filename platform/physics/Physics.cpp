@@ -324,16 +324,29 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (bb->GetGravityScale() != g) bb->SetGravityScale(g);
     }
 
+    // The record of object sequence `seq`, looked for from `at` on (the objects come in scene
+    // order, which is sequence order, so the search walks bySeq once a step); null when none.
+    BodyRec* findFrom(size_t& at, uint64_t seq) const {
+        if (at > bySeq.size() || (at > 0 && bySeq[at - 1]->seq >= seq)) {  // out of order: search
+            at = size_t(std::lower_bound(bySeq.begin(), bySeq.end(), seq,
+                                         [](const BodyRec* r, uint64_t s) { return r->seq < s; }) -
+                        bySeq.begin());
+        }
+        while (at < bySeq.size() && bySeq[at]->seq < seq) ++at;
+        return at < bySeq.size() && bySeq[at]->seq == seq ? bySeq[at] : nullptr;
+    }
+
     void sync(Runtime& engine) {
         ++stamp;
         const auto& objs = engine.objectsWith(Runtime::Listed::Physical);
+        size_t at = 0;
         for (size_t i = 0; i < objs.size(); ++i) {
             GameObject* o = objs[i];
             if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
             bool anyEnabled = false;
             for (auto& c : o->colliders()) anyEnabled = anyEnabled || c->enabled_;
             if (!anyEnabled && !o->body()) continue;
-            BodyRec* r = find(o->sequence());
+            BodyRec* r = findFrom(at, o->sequence());
             if (r && r->obj != o) {  // a stale record under a reused sequence: start over
                 release(r);
                 r = nullptr;
