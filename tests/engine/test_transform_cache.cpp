@@ -379,12 +379,12 @@ TEST(TransformCache, TranslateGivesTheFullComputationsLocalPositionBitForBit) {
     const Vec3 starts[] = {{0, -100, 0}, {nz, 5, 0}, {3, nz, 0}, {0, 0, nz}, {0, 0, 0}, {1e-30f, -7, 2}, {inf, 1, 0}};
     const Vec3 deltas[] = {{0, -0.1f, 0}, {nz, nz, nz}, {0.25f, 0, 0}, {-3, 3, 0}, {0, 0, 1}, {0, inf, 0}};
     const float ownTurns[] = {0, nz, 90};
+    EngineConfig cfg;
+    Engine e{cfg};
     for (const Parent& pd : parents)
         for (float turn : ownTurns)
             for (const Vec3& start : starts)
                 for (const Vec3& d : deltas) {
-                    EngineConfig cfg;
-                    Engine e{cfg};
                     GameObject* p = e.createObject("Parent");
                     p->setLocalPosition(pd.pos);
                     p->setLocalScale(pd.scale);
