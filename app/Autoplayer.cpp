@@ -205,6 +205,9 @@ void Autoplayer::touch(eng::Engine& e, int kind, float x, float y) {
 }
 
 void Autoplayer::beforeFrame(eng::Engine& e, float step) {
+    // It looks at the whole screen, so every sprite's visibility is worked out for it (the
+    // engine otherwise works out only what the game's scripts use).
+    e.watchEveryRenderer(true);
     // The player's clock is real time: this frame begins (and reads what the finger did) one
     // step after the last frame, whose screen is what the player sees. The looks carry the time
     // of what they show.

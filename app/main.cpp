@@ -446,7 +446,7 @@ int run(int argc, char** argv) {
         cfg.savePath = "";  // a content check never touches the player's progress
         eng::Engine engine(cfg);
         std::vector<std::string> errors;
-        const bool ok = eng::loadContent(engine, o.content, errors);
+        const bool ok = eng::loadContent(engine, o.content, errors, true);  // every art file drawn once too
         printErrors(errors);
         if (!ok && errors.empty()) std::fprintf(stderr, "%s: content failed to load\n", o.content.c_str());
         return ok ? 0 : 2;

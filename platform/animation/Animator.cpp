@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Script.h"
@@ -68,6 +69,31 @@ float Curve::sample(float t) const {
     return a.value + (b.value - a.value) * ((t - a.time) / span);
 }
 
+float Curve::sample(float t, uint32_t& hint) const {
+    const size_t n = keys.size();
+    if (n == 0) return 0;
+    if (t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    // The key found is the first after t; with ascending keys, one whose predecessor is not
+    // after t is that one.
+    size_t h = hint;
+    if (!(h >= 1 && h < n && keys[h - 1].time <= t && t < keys[h].time)) {
+        if (h >= 1 && h + 1 < n && keys[h].time <= t && t < keys[h + 1].time) {
+            ++h;  // the next span along
+        } else {
+            const auto it = n <= 8 ? std::find_if(keys.begin() + 1, keys.end(), [t](const Keyframe& k) { return t < k.time; })
+                                   : std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
+            h = static_cast<size_t>(it - keys.begin());
+        }
+        hint = static_cast<uint32_t>(h);
+    }
+    const Keyframe& b = keys[h];
+    const Keyframe& a = keys[h - 1];
+    const float span = b.time - a.time;
+    if (span <= 0) return b.value;
+    return a.value + (b.value - a.value) * ((t - a.time) / span);
+}
+
 int Controller::findState(std::string_view n) const {
     for (size_t i = 0; i < states.size(); ++i)
         if (states[i].name == n) return static_cast<int>(i);
@@ -127,9 +153,19 @@ void Animator::setController(std::shared_ptr<const Controller> c) {
     triggers_.assign(ctrl_ ? ctrl_->triggers.size() : 0, 0);
     triggerSetAt_.assign(triggers_.size(), 0);
     transTrigger_.clear();
+    transitions_.clear();
+    transStart_.clear();
     state_ = -1;
     if (!ctrl_) return;
     for (const Transition& t : ctrl_->transitions) transTrigger_.push_back(t.trigger.empty() ? -1 : triggerIndex(t.trigger));
+    const int nt = static_cast<int>(ctrl_->transitions.size());
+    for (int s = 0; s < static_cast<int>(ctrl_->states.size()); ++s) {
+        transStart_.push_back(static_cast<int>(transitions_.size()));
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < nt; ++i)
+                if (ctrl_->transitions[static_cast<size_t>(i)].from == (pass == 0 ? s : -1)) transitions_.push_back(i);
+    }
+    transStart_.push_back(static_cast<int>(transitions_.size()));
     if (!ctrl_->states.empty())
         state_ = std::clamp(ctrl_->defaultState, 0, static_cast<int>(ctrl_->states.size()) - 1);
 }
@@ -146,11 +182,28 @@ void Animator::bind() {
         if (!c) continue;
         Bound& b = states_[s];
         b.targets.resize(c->curves.size());
+        b.curves.assign(c->curves.size(), Bound::CurveState{});
         for (size_t i = 0; i < c->curves.size(); ++i) {
             const Curve& cv = c->curves[i];
             b.targets[i] = ObjRef(cv.path.empty() ? owner : owner->findChild(cv.path));
+            // Flat: every key holds the same value, so every sample is that value bit for bit
+            // (in between keys it is v + 0·x, which is v unless v is -0).
+            bool flat = !cv.keys.empty() && !(cv.keys.front().value == 0 && std::signbit(cv.keys.front().value));
+            for (const Keyframe& k : cv.keys)
+                flat = flat && std::memcmp(&k.value, &cv.keys.front().value, sizeof k.value) == 0;
+            b.curves[i].flat = flat;
+            b.curves[i].flatValue = flat ? cv.keys.front().value : 0.0f;
+            b.curves[i].transform = movesTransform(cv.property);
             if (cv.path.empty() && cv.property == AnimProperty::PositionX) b.rootX = static_cast<int>(i);
             if (cv.path.empty() && cv.property == AnimProperty::PositionY) b.rootY = static_cast<int>(i);
+        }
+        for (size_t i = 0; i < c->curves.size(); ++i) {
+            Bound::CurveState& st = b.curves[i];
+            GameObject* o = b.targets[i].get();
+            st.played = o && static_cast<int>(i) != b.rootX && static_cast<int>(i) != b.rootY;
+            if (!o) continue;
+            st.target = o;
+            st.alive = o->aliveToken().get();  // the same token targets[i] holds
         }
     }
 }
@@ -166,13 +219,18 @@ bool Animator::interrupted(unsigned gen) const {
 }
 
 void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly) {
-    for (size_t i = 0; i < c.curves.size() && i < b.targets.size(); ++i) {
-        if (static_cast<int>(i) == b.rootX || static_cast<int>(i) == b.rootY) continue;
-        GameObject* o = b.targets[i].get();
-        if (!o) continue;
+    const size_t n = std::min(c.curves.size(), b.curves.size());
+    Bound::CurveState* states = b.curves.data();
+    for (size_t i = 0; i < n; ++i) {
+        Bound::CurveState& st = states[i];
+        if (!st.played || (poseOnly && !st.transform) || !*st.alive) continue;
+        GameObject* o = st.target;
         const Curve& cv = c.curves[i];
-        if (poseOnly && !movesTransform(cv.property)) continue;
-        const float v = cv.sample(t);
+        const bool plainTransform = st.flat && st.transform && !o->rect();
+        // A flat curve whose target's local transform has not changed since it was applied
+        // would set what is already there.
+        if (plainTransform && st.applied == o->localVersion()) continue;
+        const float v = st.flat ? st.flatValue : cv.sample(t, st.hint);
         switch (cv.property) {
             case AnimProperty::PositionX: setAxis(*o, 0, v); break;
             case AnimProperty::PositionY: setAxis(*o, 1, v); break;
@@ -190,6 +248,7 @@ void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly
             case AnimProperty::Alpha: if (Color* col = tintOf(*o)) col->a = v; break;
             case AnimProperty::Fill: if (Image* im = o->image()) im->fill = v; break;
         }
+        if (plainTransform) st.applied = o->localVersion();
     }
 }
 
@@ -228,20 +287,19 @@ bool Animator::fireEvents(const Clip& c, float from, float to, bool includeFrom,
 // set by one of its events, not on one this frame's scripts set after the last update.
 bool Animator::takeTransition(bool atEnd, bool waitingOnly) {
     const auto& ts = ctrl_->transitions;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = 0; i < ts.size(); ++i) {
-            const Transition& t = ts[i];
-            if (pass == 0 ? t.from != state_ : t.from != -1) continue;
-            const int ti = i < transTrigger_.size() ? transTrigger_[i] : -1;
-            if (waitingOnly && (ti < 0 || triggerSetAt_[ti] + 1 == clock_)) continue;
-            if (t.atEnd && !atEnd) continue;
-            if (ti >= 0 && !triggers_[ti]) continue;
-            if (ti < 0 && !t.atEnd) continue;  // no condition at all: never taken
-            if (t.to < 0 || t.to >= static_cast<int>(ctrl_->states.size())) continue;
-            if (ti >= 0) triggers_[ti] = 0;
-            startState(t.to);
-            return true;
-        }
+    if (state_ < 0 || static_cast<size_t>(state_) + 1 >= transStart_.size()) return false;
+    for (int k = transStart_[state_]; k < transStart_[state_ + 1]; ++k) {
+        const size_t i = static_cast<size_t>(transitions_[k]);
+        const Transition& t = ts[i];
+        const int ti = i < transTrigger_.size() ? transTrigger_[i] : -1;
+        if (waitingOnly && (ti < 0 || triggerSetAt_[ti] + 1 == clock_)) continue;
+        if (t.atEnd && !atEnd) continue;
+        if (ti >= 0 && !triggers_[ti]) continue;
+        if (ti < 0 && !t.atEnd) continue;  // no condition at all: never taken
+        if (t.to < 0 || t.to >= static_cast<int>(ctrl_->states.size())) continue;
+        if (ti >= 0) triggers_[ti] = 0;
+        startState(t.to);
+        return true;
     }
     return false;
 }

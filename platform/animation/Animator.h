@@ -1,6 +1,7 @@
 #pragma once
 // Animation state machines: states playing clips, triggers, transitions, events calling script
 // methods by name, and root motion.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ struct Curve {
     AnimProperty property = AnimProperty::PositionX;  // what it animates on the target
     std::vector<Keyframe> keys;        // ascending times; linear in between, held outside
     float sample(float t) const;       // value at time t
+    // The same value, looking first at the keys around `hint` (the key found last time, kept by
+    // the caller): a clip played forward finds its keys at once.
+    float sample(float t, uint32_t& hint) const;
 };
 
 struct AnimEvent {
@@ -111,6 +115,21 @@ public:
 private:
     struct Bound {                                // per state: curve targets, root curves
         recycle::Vector<ObjRef> targets;          // per curve; empty when the path finds nothing
+        // Per curve, what makes playing it cheaper: the key its last sample found, and for a
+        // curve that holds one value throughout (flat), that value and the target's local
+        // transform version just after the value was last applied (while it stands, applying
+        // the value again would change nothing).
+        struct CurveState {
+            GameObject* target = nullptr;   // targets[i]'s object while *alive (null: none)
+            const bool* alive = nullptr;    // targets[i]'s token, which targets[i] keeps
+            uint32_t hint = 0;
+            bool played = false;     // applyCurves plays it (not root motion, a target found)
+            bool transform = false;  // it moves a position, rotation or scale (poseAhead plays it too)
+            bool flat = false;
+            float flatValue = 0;
+            uint64_t applied = ~uint64_t{0};
+        };
+        mutable recycle::Vector<CurveState> curves;
         int rootX = -1, rootY = -1;               // curves that are the object's root motion
     };
     void bind();
@@ -135,6 +154,10 @@ private:
     recycle::Vector<unsigned> triggerSetAt_;     // per trigger: clock_ when it was last set
     unsigned clock_ = 0;                         // odd during an update, even between updates
     recycle::Vector<int> transTrigger_;          // per transition: trigger index, -1 none
+    // Per state s, the transitions that can leave it, in the order they are tried: those from s,
+    // then those from any state (transitions_[transStart_[s] .. transStart_[s + 1]]).
+    recycle::Vector<int> transitions_;
+    recycle::Vector<int> transStart_;
     // root motion: the clip's position of the object at the previous sample
     Vec2 lastRoot_{};
     recycle::Vector<Bound> states_;              // per state

@@ -235,23 +235,42 @@ std::string SvgArt::drawOnce() const {
     return problem;
 }
 
-std::string SvgArt::check(const std::string& file) {
-    struct Seen {
-        long long size, mtime;
-        std::string problem;
-    };
-    static std::map<std::string, Seen> seen;
+namespace {
+// A check's answer per file state (path, size, modification time): the same file is not checked
+// twice in a process.
+template <class Check>
+std::string remembered(std::map<std::string, std::pair<std::pair<long long, long long>, std::string>>& seen,
+                       const std::string& file, Check&& check) {
     struct stat st {};
     const bool known = stat(file.c_str(), &st) == 0;
-    const long long mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const std::pair<long long, long long> state{static_cast<long long>(st.st_size),
+                                                static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
     if (known) {
         auto it = seen.find(file);
-        if (it != seen.end() && it->second.size == st.st_size && it->second.mtime == mtime) return it->second.problem;
+        if (it != seen.end() && it->second.first == state) return it->second.second;
     }
-    std::string problem;
-    if (std::unique_ptr<SvgArt> art = load(file, problem)) problem = art->drawOnce();
-    if (known) seen[file] = {static_cast<long long>(st.st_size), mtime, problem};
+    std::string problem = check();
+    if (known) seen[file] = {state, problem};
     return problem;
+}
+}  // namespace
+
+std::string SvgArt::check(const std::string& file) {
+    static std::map<std::string, std::pair<std::pair<long long, long long>, std::string>> seen;
+    return remembered(seen, file, [&] {
+        std::string problem;
+        if (std::unique_ptr<SvgArt> art = load(file, problem)) problem = art->drawOnce();
+        return problem;
+    });
+}
+
+std::string SvgArt::checkFile(const std::string& file) {
+    static std::map<std::string, std::pair<std::pair<long long, long long>, std::string>> seen;
+    return remembered(seen, file, [&] {
+        std::string text, problem;
+        if (!readFile(file, text, problem)) return problem;
+        return checkText(text);
+    });
 }
 
 SvgArt::~SvgArt() {

@@ -28,6 +28,9 @@ public:
     // As load, then draws the art once, small, as drawing will; remembered per file state (path,
     // size, modification time), so loading content again costs nothing. "" when it is fine.
     static std::string check(const std::string& file);
+    // The rules alone: the file is a regular one within kMaxBytes and its text keeps to the subset
+    // (checkText), without parsing it for drawing or drawing it; remembered as check is.
+    static std::string checkFile(const std::string& file);
 
     ~SvgArt();
     SvgArt(const SvgArt&) = delete;

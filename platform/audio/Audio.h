@@ -63,6 +63,7 @@ public:
     virtual ~AudioBackend() = default;                                       // closes the device
     virtual int addClip(const SoundRecipe& r) = 0;                           // takes a recipe; returns the clip id
     virtual void warm() {}                                                   // renders every clip in the background from now on
+    virtual void update() {}                                                 // once a frame: starts what was asked for before it was ready
     virtual int clipId(const std::string& name) const = 0;                   // -1 when unknown
     virtual void play(AudioPlayer& p) = 0;                                   // AudioPlayer::play
     virtual void stop(AudioPlayer& p) = 0;                                   // AudioPlayer::stop

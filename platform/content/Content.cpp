@@ -30,7 +30,7 @@ public:
         : e_(e), shared_(std::move(dir), errors), files_(shared_), art_(shared_), sounds_(shared_, e),
           anims_(shared_, e), scenes_(shared_, e, tags_, art_, sounds_, anims_) {}
 
-    void loadAll();                                                  // every file of the folder
+    void loadAll(bool drawArt);                                      // every file of the folder
     void loadContext();                                              // what one extra file may name
     void loadOne(const std::string& file, const std::string& kind);  // that extra file
 
@@ -83,10 +83,10 @@ void Loader::loadTags() {
     }
 }
 
-void Loader::loadAll() {
+void Loader::loadAll(bool drawArt) {
     loadBuildList();
     loadTags();
-    art_.listArt();
+    art_.listArt(drawArt);
     sounds_.loadSounds();
     anims_.loadControllers(true);
     scenes_.loadTemplates(true);
@@ -96,7 +96,7 @@ void Loader::loadAll() {
 // Context for one extra file: everything the folder holds, reusing what the engine has.
 void Loader::loadContext() {
     loadTags();
-    art_.listArt();
+    art_.listArt(false);
     sounds_.loadSoundsReusing();
     anims_.loadControllers(false);
     scenes_.loadTemplates(false);
@@ -120,11 +120,11 @@ void Loader::loadOne(const std::string& file, const std::string& kind) {
 
 }  // namespace
 
-bool loadContent(Engine& engine, const std::string& dir, std::vector<std::string>& errors) {
+bool loadContent(Engine& engine, const std::string& dir, std::vector<std::string>& errors, bool drawArt) {
     const size_t before = errors.size();
     try {
         Loader l(engine, dir, errors);
-        l.loadAll();
+        l.loadAll(drawArt);
     } catch (const std::exception& ex) {
         errors.push_back(printable(dir + ": -: -: content could not be loaded: " + ex.what()));
     }

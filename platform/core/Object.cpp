@@ -309,6 +309,14 @@ Vec3 GameObject::transformPoint(Vec3 local) const {
     return {xy.x, xy.y, z};
 }
 
+namespace {
+// Undoes the z chain from the top down to o (o's own step last), over at most `levels` objects.
+float undoZ(const GameObject* o, float z, int levels) {
+    if (o->parent() && levels > 1) z = undoZ(o->parent(), z, levels - 1);
+    return (z - o->localPosition().z) / zScale(o->localScale().z);
+}
+}  // namespace
+
 Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
     const WorldTransform& m = this->world();
     const float det = m.a * m.d - m.b * m.c;
@@ -319,23 +327,90 @@ Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
     } else {
         xy = {(m.d * dx - m.b * dy) / det, (-m.c * dx + m.a * dy) / det};
     }
-    // Undo the z chain from the root down.
-    float z = world.z;
-    const GameObject* chain[64];
-    int n = 0;
-    for (const GameObject* o = this; o && n < 64; o = o->parent_) chain[n++] = o;
-    for (int i = n - 1; i >= 0; --i) z = (z - chain[i]->localPos_.z) / zScale(chain[i]->localScale_.z);
-    return {xy.x, xy.y, z};
+    return {xy.x, xy.y, undoZ(this, world.z, 64)};
 }
 
+namespace {
+uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+constexpr uint32_t kExponent = 0x7f800000u, kSign = 0x80000000u, kOne = 0x3f800000u;
+// Finite, and not -0: a value that adding ±0 to leaves as it is.
+bool plain(uint32_t b) { return (b & kExponent) != kExponent && b != kSign; }
+bool finite(uint32_t b) { return (b & kExponent) != kExponent; }
+}  // namespace
+
+// Whether o's world transform is the identity, z included: it and its ancestors neither move
+// (z: ±0), turn nor scale (z scale 1, or ±0, which counts as 1). A folder of objects at the origin.
+bool GameObject::identityWorld() const {
+    const WorldTransform& m = world();
+    if (bitsOf(m.a) != kOne || bitsOf(m.d) != kOne || ((bitsOf(m.b) | bitsOf(m.c) | bitsOf(m.tx) | bitsOf(m.ty)) & ~kSign) != 0)
+        return false;
+    for (const GameObject* q = this; q; q = q->parent_) {
+        const uint32_t sz = bitsOf(q->localScale_.z);
+        if ((bitsOf(q->localPos_.z) & ~kSign) != 0 || (sz != kOne && (sz & ~kSign) != 0)) return false;
+    }
+    return true;
+}
+
+// setWorldPosition of the moved point (wall segments and backdrop layers move this way every
+// step or frame). Under a parent whose world transform is the identity, unturned, the moved
+// point's local position is the local position plus delta, bit for bit: every term the full
+// computation adds is ±0, and with no coordinate -0 (nor infinite) adding ±0 changes nothing.
 void GameObject::translate(Vec3 delta) {
     float cs, sn;
     worldTurn(cs, sn);
+    if (parent_ && bitsOf(cs) == kOne && (bitsOf(sn) & ~kSign) == 0 && plain(bitsOf(localPos_.x)) &&
+        plain(bitsOf(localPos_.y)) && plain(bitsOf(localPos_.z)) && finite(bitsOf(delta.x)) && finite(bitsOf(delta.y)) &&
+        finite(bitsOf(delta.z)) && parent_->identityWorld()) {
+        setLocalPosition({localPos_.x + delta.x, localPos_.y + delta.y, localPos_.z + delta.z});
+        return;
+    }
+    translateThroughParent(delta, cs, sn);
+}
+
+// The moved point in world space, brought back into the parent's: setWorldPosition in one piece.
+void GameObject::translateThroughParent(Vec3 delta, float cs, float sn) {
     const Vec3 w = worldPosition();
-    setWorldPosition({w.x + cs * delta.x - sn * delta.y, w.y + sn * delta.x + cs * delta.y, w.z + delta.z});
+    const Vec3 to{w.x + cs * delta.x - sn * delta.y, w.y + sn * delta.x + cs * delta.y, w.z + delta.z};
+    Vec3 local = to;
+    if (parent_) {
+        const WorldTransform& m = parent_->world();
+        const float det = m.a * m.d - m.b * m.c;
+        const float dx = to.x - m.tx, dy = to.y - m.ty;
+        if (std::fabs(det) < 1e-12f) {
+            local.x = dx;
+            local.y = dy;
+        } else {
+            local.x = (m.d * dx - m.b * dy) / det;
+            local.y = (-m.c * dx + m.a * dy) / det;
+        }
+        local.z = undoZ(parent_, to.z, 64);
+    }
+    if (sameBits(&local, &localPos_, sizeof local)) return;
+    localPos_ = local;
+    ++localVersion_;
+    if (transformWatch_) *transformWatch_ = false;
+    transformChanged(kMoved);
 }
 
 void GameObject::componentAdded() { runtime_->listsChanged(); }
+
+void GameObject::watchVisibility() {
+    if (visibilityRead_) return;
+    const bool already = watchesVisibility() || runtime_->watchesEveryRenderer();
+    visibilityRead_ = true;
+    if (!already) runtime_->listsChanged();  // the watched list gains it
+}
+
+bool GameObject::watchesVisibility() const {
+    if (visibilityRead_) return true;
+    for (const auto& s : scripts_)
+        if (!s->info_ || (s->info_->hooks & kHookBecameHidden)) return true;
+    return false;
+}
 
 // ---- scripts (other components are added by their subsystems) ------------------------------
 

@@ -172,6 +172,10 @@ public:
     uint64_t sequence() const { return seq_; }                        // scene order: lower came first
     Runtime& runtime() const { return *runtime_; }                    // the engine running it, as the layers below the engine see it
     inline Engine& engine() const;                                    // the engine running it (defined in engine/Engine.h)
+    // Visibility works out, at every pass, only the renderers whose answer someone uses: those of
+    // objects with a script told onBecameHidden, and those someone has read isVisible of.
+    void watchVisibility();                                           // its renderer is worked out from the next pass on
+    bool watchesVisibility() const;                                   // a script of it is told onBecameHidden, or watchVisibility ran
     std::shared_ptr<const bool> aliveToken() const { return alive_; }  // reads false once destroyed
 
 private:
@@ -208,6 +212,8 @@ private:
         return world_;
     }
     void refreshWorld() const;     // recomputes world_ (the parent's first)
+    bool identityWorld() const;    // the world transform maps every point to itself
+    __attribute__((noinline)) void translateThroughParent(Vec3 delta, float cs, float sn);  // translate's general case
     void refreshTurn() const;      // recomputes turn_ from the world rotation
     void refreshZ() const;         // works out world_.position.z, walking up the tree
     void transformChanged(Dirt d); // marks this subtree at least that dirty
@@ -235,6 +241,7 @@ private:
     bool hooksActive_ = false;     // onActivate ran and onDeactivate has not since
     bool destroyPending_ = false;
     bool dying_ = false;           // its destroy is under way: it stays off
+    bool visibilityRead_ = false;  // see watchVisibility
     std::shared_ptr<bool> alive_;
     recycle::Vector<GameObject*> children_;  // lists from the engine's spares: growing them in play allocates nothing
     Vec3 localPos_{};

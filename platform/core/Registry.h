@@ -35,8 +35,16 @@ struct StaticInfo {
     std::function<std::string()> print;                   // the value as JSON text
 };
 
-// The per-frame hooks a class may leave alone; the frame's passes visit only scripts that have them.
-enum HookBit : unsigned { kHookPhysicsStep = 1u, kHookFrame = 2u, kHookLateFrame = 4u, kAllHooks = 7u };
+// The hooks a class may leave alone: the frame's passes visit only scripts that have them, and
+// visibility works out only the renderers whose objects have a script told onBecameHidden (or
+// that someone reads).
+enum HookBit : unsigned {
+    kHookPhysicsStep = 1u,
+    kHookFrame = 2u,
+    kHookLateFrame = 4u,
+    kHookBecameHidden = 8u,
+    kAllHooks = 15u,
+};
 
 // Parts of an object a script may need (bit flags for ClassNeeds).
 enum NeedPart : unsigned {
@@ -206,10 +214,11 @@ namespace detail {
 ZUNDO_DECLARES_HOOK(onPhysicsStep)
 ZUNDO_DECLARES_HOOK(onFrame)
 ZUNDO_DECLARES_HOOK(onLateFrame)
+ZUNDO_DECLARES_HOOK(onBecameHidden)
 #undef ZUNDO_DECLARES_HOOK
 template <class T> constexpr unsigned hooksOf() {
     return (declares_onPhysicsStep<T>() ? kHookPhysicsStep : 0u) | (declares_onFrame<T>() ? kHookFrame : 0u) |
-           (declares_onLateFrame<T>() ? kHookLateFrame : 0u);
+           (declares_onLateFrame<T>() ? kHookLateFrame : 0u) | (declares_onBecameHidden<T>() ? kHookBecameHidden : 0u);
 }
 }  // namespace detail
 

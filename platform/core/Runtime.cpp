@@ -6,7 +6,7 @@ namespace eng {
 Runtime* Runtime::current_ = nullptr;
 
 namespace {
-bool carries(const GameObject& o, Runtime::Listed kind) {
+bool carries(const Runtime& r, const GameObject& o, Runtime::Listed kind) {
     switch (kind) {
         case Runtime::Listed::Roots: return o.parent() == nullptr;
         case Runtime::Listed::Renderers: return o.renderer() != nullptr;
@@ -15,6 +15,7 @@ bool carries(const GameObject& o, Runtime::Listed kind) {
         case Runtime::Listed::Canvases: return o.canvas() != nullptr;
         case Runtime::Listed::Buttons: return o.button() != nullptr;
         case Runtime::Listed::Physical: return o.body() != nullptr || !o.colliders().empty();
+        case Runtime::Listed::Watched: return r.watched(o);
         case Runtime::Listed::Count: break;
     }
     return false;
@@ -32,7 +33,7 @@ const std::vector<GameObject*>& Runtime::objectsWith(Listed kind) {
         // Rebuilt in place: once the list has been as long as it gets, this allocates nothing.
         l.objects.clear();
         for (const auto& o : objects_)
-            if (carries(*o, kind)) l.objects.push_back(o.get());
+            if (carries(*this, *o, kind)) l.objects.push_back(o.get());
         l.version = listsVersion_;
         if (kind == Listed::Renderers) {
             renderers_.clear();

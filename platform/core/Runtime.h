@@ -34,11 +34,23 @@ public:
     // included (callers test as they would walking objects()). A list is brought up to date
     // when it is asked for after objects or components came or went, so a pass that walks one
     // sees it change only if that pass itself asks for it again.
-    enum class Listed { Roots, Renderers, Animators, Cameras, Canvases, Buttons, Physical, Count };  // Physical: a body or colliders
+    // Physical: a body or colliders; Watched: a renderer whose visibility someone uses
+    // (GameObject::watchesVisibility, or every renderer while watchEveryRenderer is on).
+    enum class Listed { Roots, Renderers, Animators, Cameras, Canvases, Buttons, Physical, Watched, Count };
     const std::vector<GameObject*>& objectsWith(Listed kind);
     const std::vector<SpriteRenderer*>& renderers();  // the renderers of objectsWith(Renderers), index for index
     const std::vector<GameObject*>& objectsTagged(std::string_view tag);  // likewise, the objects with that tag
     void listsChanged() { ++listsVersion_; }          // objects or components came or went
+    // Visibility works out every renderer at every pass, not only the watched ones (a player
+    // that looks at the whole screen: the built-in one). Off by default.
+    void watchEveryRenderer(bool on) {
+        if (on != watchAll_) listsChanged();
+        watchAll_ = on;
+    }
+    bool watchesEveryRenderer() const { return watchAll_; }  // see watchEveryRenderer
+    bool watched(const GameObject& o) const {          // o is in objectsWith(Listed::Watched) when next built
+        return o.renderer() && (watchAll_ || o.watchesVisibility());
+    }
     virtual const EngineConfig& config() const = 0;  // screen size, content folder, seed, save path
     virtual long frameCount() const = 0;             // frames run so far
     virtual double unscaledTime() const = 0;         // real seconds since start
@@ -58,6 +70,7 @@ protected:
     static Runtime* current_;                       // set by the engine as it runs
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned; see objects() (call listsChanged when it changes)
     uint64_t listsVersion_ = 1;                     // bumped by listsChanged
+    bool watchAll_ = false;                         // see watchEveryRenderer
 
 private:
     struct List {

@@ -1,15 +1,15 @@
 #pragma once
 // Sprite renderers: an SVG from content/art drawn at a size in world units, with sorting order,
 // tint and alpha, once or repeated side by side along one of its object's axes. Visibility
-// against the main camera is computed every frame, headless too.
+// against the main camera is worked out every frame, headless too, for the renderers whose
+// answer someone uses (GameObject::watchesVisibility).
 #include <cstdint>
 #include <string>
 
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
 
 namespace eng {
-
-class GameObject;
 
 // A sprite repeated side by side along one of its object's own axes (a backdrop layer is one
 // object): tile k is centred k sprite sizes along the axis from the object, tile 0 on it.
@@ -25,7 +25,14 @@ struct SpriteRenderer {
     // What visibility reads every frame comes first (one cache line), then the rest.
     Vec2 size{1, 1};               // world units at scale 1
     bool enabled = true;           // disabled renderers are neither drawn nor visible
-    bool isVisible() const { return visible_; }  // seen by the main camera at the last visibility pass
+    // Seen by the main camera at the last visibility pass. The pass works out only renderers
+    // someone uses: those of objects with a script told onBecameHidden, and those read here
+    // before. So the first read of any other renderer answers false and has it worked out from
+    // the next pass on.
+    bool isVisible() const {
+        if (owner) owner->watchVisibility();
+        return visible_;
+    }
 
     // Engine side.
     bool visible_ = false;  // see isVisible

@@ -1,4 +1,6 @@
-// Renderer visibility against the main camera's view (runs headless too: no graphics needed).
+// Renderer visibility against the main camera's view (runs headless too: no graphics needed),
+// for the renderers whose answer someone uses: those of objects with a script told
+// onBecameHidden, those someone read isVisible of, or all while Runtime::watchEveryRenderer is on.
 //
 // A renderer is visible when the axis-aligned box around its (possibly rotated) sprite overlaps
 // the camera's view rectangle; touching edges count. A repeated sprite is visible while any of its
@@ -159,20 +161,27 @@ void updateVisibility(Runtime& e) {
         float hw = cam->viewWidth() * 0.5f, hh = cam->viewHeight() * 0.5f;
         view = {cp.x - hw, cp.y - hh, cp.x + hw, cp.y + hh};
     }
-    // A callback may create objects: those are tested in this pass too, after the others, as
-    // they come in scene order (by index: the object list can grow and move).
+    // Only the renderers whose answer someone uses are worked out (drawing culls on its own). A
+    // callback may create objects: those are tested in this pass too, after the others, as they
+    // come in scene order (by index: the object list can grow and move).
     const size_t before = e.objects().size();
-    const std::vector<GameObject*>& list = e.objectsWith(Runtime::Listed::Renderers);
-    const std::vector<SpriteRenderer*>& renderers = e.renderers();
+    const std::vector<GameObject*>& list = e.objectsWith(Runtime::Listed::Watched);
     const size_t n = list.size();
     const Key key = keyOf(view);
     for (size_t i = 0; i < n && i < list.size(); ++i) {
+        GameObject* o = list[i];
+        SpriteRenderer* r = o->renderer();
+        // Switched off and already put down as unseen (a rock waiting in its pool): as it was.
+        if (!r->visible_ && !r->seenValid_ && !o->activeInHierarchy()) continue;
         // Hidden and still well clear of the view: it stays hidden (whether its object is on or
         // off, the answer is the same), and nothing of it but the renderer is read.
-        if (haveView && stillFar(*renderers[i], key)) continue;
-        testOne(e, list[i], haveView, view, key);
+        if (haveView && stillFar(*r, key)) continue;
+        testOne(e, o, haveView, view, key);
     }
-    for (size_t i = before; i < e.objects().size(); ++i) testOne(e, e.objects()[i].get(), haveView, view, key);
+    for (size_t i = before; i < e.objects().size(); ++i) {
+        GameObject* o = e.objects()[i].get();
+        if (e.watched(*o)) testOne(e, o, haveView, view, key);
+    }
 }
 
 }  // namespace eng

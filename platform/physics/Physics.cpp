@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -52,6 +53,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
         Vec2 half{};
         Vec2 offset{};
         bool sensor = false;
+        // The collider's own settings as last synced (with the object's shape version in the
+        // body record): while they stand, syncing the fixture again would change nothing.
+        int rawShape = -1;
+        float rawRadius = 0;
+        Vec2 rawSize{}, rawOffset{};
+        bool rawEnabled = false, rawTrigger = false;
     };
     struct BodyRec {
         GameObject* obj = nullptr;
@@ -63,6 +70,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         float lastRot = 0;
         float heldX = 0;               // x before the step (freeze horizontal)
         unsigned stamp = 0;
+        uint64_t shapeSeen = ~uint64_t{0};  // the object's shape version at the last fixture sync
     };
     // A touching pair of fixtures, lower object sequence first.
     struct Pair {
@@ -139,6 +147,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         r->seq = o->sequence();
         r->kind = kind;
         r->fixtures.clear();
+        r->shapeSeen = ~uint64_t{0};
         Vec3 p = o->worldPosition();
         r->lastPos = {p.x, p.y};
         r->lastRot = o->worldRotation();
@@ -187,8 +196,23 @@ struct PhysicsWorld::Impl : b2ContactListener {
         f.fix = nullptr;
     }
 
+    // Whether the collider is as it was when its fixture was last synced.
+    static bool unchanged(const FixRec& f, const Collider* c) {
+        return f.col == c && !c->dirty_ && f.rawShape == c->shape && f.rawEnabled == c->enabled_ &&
+               f.rawTrigger == c->trigger_ && std::memcmp(&f.rawRadius, &c->radius, sizeof c->radius) == 0 &&
+               std::memcmp(&f.rawSize, &c->size, sizeof c->size) == 0 &&
+               std::memcmp(&f.rawOffset, &c->offset, sizeof c->offset) == 0;
+    }
+
     void syncFixtures(BodyRec* r, GameObject* o) {
         const auto& cols = o->colliders();
+        // Nothing of the colliders nor of the object's world scale changed: nothing to do.
+        if (r->shapeSeen == o->shapeVersion() && r->fixtures.size() == cols.size()) {
+            bool same = true;
+            for (size_t i = 0; i < cols.size() && same; ++i) same = unchanged(r->fixtures[i], cols[i].get());
+            if (same) return;
+        }
+        r->shapeSeen = o->shapeVersion();
         if (r->fixtures.size() < cols.size()) r->fixtures.resize(cols.size());
         Vec3 s = o->lossyScale();
         float ax = std::fabs(s.x), ay = std::fabs(s.y);
@@ -200,6 +224,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
                 f.col = c;
             }
             c->dirty_ = false;
+            f.rawShape = c->shape;
+            f.rawRadius = c->radius;
+            f.rawSize = c->size;
+            f.rawOffset = c->offset;
+            f.rawEnabled = c->enabled_;
+            f.rawTrigger = c->trigger_;
             if (!c->enabled_) {
                 if (f.fix) {
                     destroyFixture(r, f);
@@ -294,16 +324,29 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (bb->GetGravityScale() != g) bb->SetGravityScale(g);
     }
 
+    // The record of object sequence `seq`, looked for from `at` on (the objects come in scene
+    // order, which is sequence order, so the search walks bySeq once a step); null when none.
+    BodyRec* findFrom(size_t& at, uint64_t seq) const {
+        if (at > bySeq.size() || (at > 0 && bySeq[at - 1]->seq >= seq)) {  // out of order: search
+            at = size_t(std::lower_bound(bySeq.begin(), bySeq.end(), seq,
+                                         [](const BodyRec* r, uint64_t s) { return r->seq < s; }) -
+                        bySeq.begin());
+        }
+        while (at < bySeq.size() && bySeq[at]->seq < seq) ++at;
+        return at < bySeq.size() && bySeq[at]->seq == seq ? bySeq[at] : nullptr;
+    }
+
     void sync(Runtime& engine) {
         ++stamp;
         const auto& objs = engine.objectsWith(Runtime::Listed::Physical);
+        size_t at = 0;
         for (size_t i = 0; i < objs.size(); ++i) {
             GameObject* o = objs[i];
             if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
             bool anyEnabled = false;
             for (auto& c : o->colliders()) anyEnabled = anyEnabled || c->enabled_;
             if (!anyEnabled && !o->body()) continue;
-            BodyRec* r = find(o->sequence());
+            BodyRec* r = findFrom(at, o->sequence());
             if (r && r->obj != o) {  // a stale record under a reused sequence: start over
                 release(r);
                 r = nullptr;
@@ -544,3 +587,11 @@ void PhysicsWorld::restart() {
 }
 
 }  // namespace eng
+
+// Box2D times every step and island for its profile (b2World::GetProfile), a clock read several
+// times per island per step that nothing here reads. These definitions take the place of its
+// own (the library calls them through the symbol table; a static Box2D, as in the web build,
+// then leaves its timer out), so the profile reads 0 and the simulation is the same.
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }

@@ -3,7 +3,9 @@
 // scaled versus unscaled updates driven by the engine.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -618,6 +620,53 @@ TEST(CurveTest, SamplesLinearlyAndHoldsOutside) {
     const Case cases[] = {{-1, 1}, {0.5f, 1}, {0.75f, 2}, {1.5f, 5}, {9, 5}};
     for (const Case& k : cases) EXPECT_NEAR(c.sample(k.t), k.v, 1e-5f) << "t=" << k.t;
     EXPECT_EQ(Curve{}.sample(1), 0);
+}
+
+// The sample that starts from the key found last time gives the plain sample's bits whatever
+// order the times come in (forward play, a loop's wrap, jumps back, held keys, few and many keys).
+TEST(CurveTest, SamplingFromTheLastKeyFoundGivesThePlainSampleBitForBit) {
+    std::mt19937 rng(7);
+    for (int keys : {1, 2, 3, 8, 9, 17, 40}) {
+        Curve c;
+        float time = 0;
+        for (int k = 0; k < keys; ++k) {
+            if (k % 5 != 3) time += std::uniform_real_distribution<float>(0.01f, 0.3f)(rng);  // every fifth: a held key
+            c.keys.push_back({time, std::uniform_real_distribution<float>(-3, 3)(rng)});
+        }
+        uint32_t hint = 0;
+        float t = -0.1f;
+        for (int i = 0; i < 3000; ++i) {
+            const int how = std::uniform_int_distribution<int>(0, 9)(rng);
+            if (how < 7) t += std::uniform_real_distribution<float>(0, 0.05f)(rng);  // played forward
+            else if (how == 7) t = std::uniform_real_distribution<float>(-0.5f, time + 0.5f)(rng);  // a jump
+            else if (how == 8) t = c.keys[std::uniform_int_distribution<size_t>(0, c.keys.size() - 1)(rng)].time;  // on a key
+            else t = -0.1f;  // back to the start
+            const float plain = c.sample(t), fromHint = c.sample(t, hint);
+            ASSERT_EQ(std::memcmp(&plain, &fromHint, sizeof plain), 0) << keys << " keys, t=" << t;
+        }
+    }
+}
+
+// A curve that holds one value throughout puts its property back when something else moved it
+// in between (and keeps the other axis as it is).
+TEST_F(AnimatorTest, AFlatCurvePutsBackWhatElseMovedItsTarget) {
+    Animator& a = make(machine({{"Hold", clip(1, {}, {curve("Arm", AnimProperty::PositionX, {{0, 2}, {0.5f, 2}, {1, 2}}),
+                                                     curve("Arm", AnimProperty::ScaleY, {{0, 3}})}),
+                                 true}},
+                               {}),
+                       {"Arm"});
+    GameObject* arm = obj->findChild("Arm");
+    a.update(0.1f);
+    EXPECT_EQ(arm->localPosition(), (Vec3{2, 0, 0}));
+    for (float dt : {0.1f, 0.3f, 0.7f}) {
+        arm->setLocalPosition({-1, 4, 0});
+        arm->setLocalScale({5, 5, 1});
+        a.update(dt);
+        EXPECT_EQ(arm->localPosition(), (Vec3{2, 4, 0})) << dt;
+        EXPECT_EQ(arm->localScale(), (Vec3{5, 3, 1})) << dt;
+        a.update(dt);  // nothing moved it: it stays
+        EXPECT_EQ(arm->localPosition(), (Vec3{2, 4, 0})) << dt;
+    }
 }
 
 }  // namespace

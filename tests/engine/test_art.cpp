@@ -109,8 +109,8 @@ TEST(SvgArt, TheGamesArtAndThePlainSubsetPass) {
     EXPECT_GT(files, 30);
 }
 
-// The content load (and so --check-content) loads and draws every art file once: one line per
-// bad file, the file named, whatever the library's message looked like.
+// Every content load holds art to its rules: one line per bad file, the file named, whatever
+// the library's message looked like.
 TEST(SvgArt, LoadingContentReportsEachBadArtFileOnOneLine) {
     ContentCopy c;
     c.art("hostile.svg", svg(R"~(<text font-size="1e7">ZZZZZZZZZZZZ</text>)~"));
@@ -126,6 +126,28 @@ TEST(SvgArt, LoadingContentReportsEachBadArtFileOnOneLine) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
     EXPECT_NE(errors[0].find("<text>"), std::string::npos) << errors[0];
+}
+
+// A start holds art to its rules only; the content check (and drawing, when it first meets the
+// file) also parses and draws it, and refuses what keeps to the rules but cannot be drawn.
+TEST(SvgArt, TheContentCheckAlsoDrawsWhatAStartOnlyHoldsToTheRules) {
+    ContentCopy c;
+    c.art("hostile.svg", svg(R"~(<text font-size="1e7">ZZZZZZZZZZZZ</text>)~"));
+    c.art("flat.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 0 0"><circle r="3"/></svg>)~");
+    EXPECT_EQ(SvgArt::checkFile((c.dir / "art" / "flat.svg").string()), "");
+    EXPECT_EQ(SvgArt::check((c.dir / "art" / "flat.svg").string()), "has no usable size (width, height or viewBox)");
+    for (bool drawArt : {false, true}) {
+        SCOPED_TRACE(drawArt ? "content check" : "start");
+        eng::Engine engine{eng::EngineConfig{}};
+        std::vector<std::string> errors;
+        EXPECT_FALSE(eng::loadContent(engine, c.dir.string(), errors, drawArt));
+        std::sort(errors.begin(), errors.end());
+        ASSERT_EQ(errors.size(), drawArt ? 2u : 1u);
+        EXPECT_EQ(errors.back().rfind((c.dir / "art" / "hostile.svg").string() + ": -: -: element <text>", 0), 0u) << errors.back();
+        if (drawArt) {
+            EXPECT_EQ(errors.front(), (c.dir / "art" / "flat.svg").string() + ": -: -: has no usable size (width, height or viewBox)");
+        }
+    }
 }
 
 // Art that turns hostile after the content was loaded is refused when drawing loads it: one

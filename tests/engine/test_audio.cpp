@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
 #include <string>
@@ -253,9 +254,10 @@ TEST(Mixer, PlayersPlayStopAndMuteOnADummyDevice) {
 }
 
 // The mixer renders clips in the background once warmed (the window warms it after its first
-// frame); a clip played before that is rendered on the spot. Either way the sound played is
-// the recipe's, sample for sample.
-TEST(Mixer, ClipsRenderedInTheBackgroundOrOnTheSpotPlayTheirRecipe) {
+// frame); a clip played before it is rendered is not rendered on the main thread: the workers
+// take it first and it starts at the first update once it is done, its player playing
+// meanwhile. Either way the sound played is the recipe's, sample for sample.
+TEST(Mixer, ClipsRenderedInTheBackgroundOrWhenAskedForPlayTheirRecipe) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::vector<SoundRecipe> recipes;
     for (int i = 0; i < 8; ++i) {
@@ -271,6 +273,12 @@ TEST(Mixer, ClipsRenderedInTheBackgroundOrOnTheSpotPlayTheirRecipe) {
         p.clip = eng::SoundClip{id, r.name};
         mixer.play(p);
         ASSERT_TRUE(mixer.isPlaying(p)) << r.name;
+        // Wait for what the test needs to see: the chunk on the player's channel.
+        for (int i = 0; i < 200000 && !(Mix_Playing(p.channel) && Mix_GetChunk(p.channel)); ++i) {
+            mixer.update();
+            ASSERT_TRUE(mixer.isPlaying(p)) << r.name;
+            if (!Mix_Playing(p.channel)) SDL_Delay(1);
+        }
         const Mix_Chunk* chunk = Mix_GetChunk(p.channel);
         ASSERT_NE(chunk, nullptr) << r.name;
         const std::vector<short> mono = eng::synthesize(r, kRate);
@@ -294,6 +302,32 @@ TEST(Mixer, ClipsRenderedInTheBackgroundOrOnTheSpotPlayTheirRecipe) {
         if (row.warm) mixer->warm();
         for (size_t i = recipes.size(); i-- > 0;) expectPlays(*mixer, recipes[i], ids[i]);  // longest first, as the workers go
     }
+}
+
+// A clip asked for before it is rendered starts only if its player still wants it: stopped
+// meanwhile, or its channel taken over, it stays silent.
+TEST(Mixer, AStartWaitingForItsClipIsCancelledByStop) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto mixer = eng::makeMixerAudio();
+    if (!mixer) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+    SoundRecipe r;
+    r.name = "long";
+    for (int k = 0; k < 20; ++k) r.parts.push_back(part(SoundPart::Saw, 110.0f + float(k), -1, 0, 3.0f, 0.05f));
+    const int id = mixer->addClip(r);
+    eng::AudioPlayer a, b;
+    a.clip = b.clip = eng::SoundClip{id, "long"};
+    mixer->play(a);
+    mixer->play(b);
+    EXPECT_TRUE(mixer->isPlaying(a));
+    mixer->stop(a);
+    EXPECT_FALSE(mixer->isPlaying(a));
+    for (int i = 0; i < 200000 && !Mix_Playing(b.channel); ++i) {
+        mixer->update();
+        if (!Mix_Playing(b.channel)) SDL_Delay(1);
+    }
+    EXPECT_TRUE(Mix_Playing(b.channel));
+    EXPECT_FALSE(Mix_Playing(a.channel)) << "the stopped player's start was dropped";
+    EXPECT_FALSE(mixer->isPlaying(a));
 }
 
 // A mixer closed while its workers are still rendering waits for them and goes (no hang, no

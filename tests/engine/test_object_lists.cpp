@@ -75,13 +75,15 @@ TEST_F(Lists, HooksComeFromTheClassOrItsBasesAndRunInSceneOrder) {
 }
 
 TEST_F(Lists, ComponentsTagsAndParentsAddedLaterAreFound) {
-    // A renderer added to an object made long ago is looked at by the next visibility pass.
+    // A renderer added to an object made long ago is looked at by the next visibility pass
+    // (once someone watches it).
     GameObject* cam = e.createObject("Main Camera");
     cam->setTag("MainCamera");
     e.runFrame(0.02f);
     EXPECT_EQ(Camera::main(), nullptr);
     cam->addCamera();
     EXPECT_EQ(Camera::main(), cam->camera());
+    a->watchVisibility();
     e.runFrame(0.02f);
     a->addRenderer();
     e.runFrame(0.02f);

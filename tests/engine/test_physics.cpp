@@ -478,3 +478,33 @@ TEST(PhysicsMotion, ChildOfAScaledParentMovesInWorldUnits) {
     EXPECT_NEAR(w[1]->worldPosition().y, -11.0f, 1e-4f);
     EXPECT_NEAR(w[1]->localPosition().y, -10.5f, 1e-4f);
 }
+
+// A collider reshaped in place (its fields written directly, or its object's scale changed)
+// after the world has made its fixture: the next step meets the new shape. Two triggers a
+// little apart come to overlap.
+TEST(PhysicsContacts, AColliderReshapedInPlaceMeetsTheWorldAtTheNextStep) {
+    struct Row {
+        const char* title;
+        std::function<void(TinyScene&)> change;
+    };
+    const Row rows[] = {
+        {"radius written", [](TinyScene& w) { w[0]->colliders()[0]->radius = 0.8f; }},
+        {"box size written", [](TinyScene& w) { w[1]->colliders()[0]->size = {1.6f, 1}; }},
+        {"offset written", [](TinyScene& w) { w[0]->colliders()[0]->offset = {0.3f, 0}; }},
+        {"object scaled", [](TinyScene& w) { w[0]->setLocalScale({1.5f, 1.5f, 1}); }},
+        {"shape switched", [](TinyScene& w) { w[1]->colliders()[0]->shape = Collider::Circle; w[1]->colliders()[0]->radius = 0.75f; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        // A: circle radius 0.5 at 0; B: box 1 x 1 at 1.2 (its left edge at 0.7): 0.2 apart.
+        TinyScene w({with(circleA(), [](ObjDesc& d) { d.trigger = true; }), with(boxB(1.2f), [](ObjDesc& d) {
+                         d.trigger = true;
+                     })});
+        w.steps(3);
+        EXPECT_TRUE(gLog.empty());
+        r.change(w);
+        w.steps(2);
+        ASSERT_FALSE(gLog.empty());
+        EXPECT_EQ(gLog.front(), "4 A TriggerBegin B#tB");
+    }
+}

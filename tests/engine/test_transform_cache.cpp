@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <random>
@@ -352,4 +354,58 @@ TEST(TransformCache, VisibilityKeptAnswersEqualFreshOnes) {
         }
     }
     for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(tiles[i]->script<HiddenCounter>()->hidden, expectedHidden[i]) << i;
+}
+
+// translate is setWorldPosition of the point moved along the object's own axes. Under a parent
+// that neither moves, turns nor scales it takes a shorter way: the local position it reaches
+// must be the full computation's bit for bit, signed zeros included, and under any other
+// parent (or turned) it must still be the full one.
+TEST(TransformCache, TranslateGivesTheFullComputationsLocalPositionBitForBit) {
+    const float nz = -0.0f, inf = std::numeric_limits<float>::infinity();
+    struct Parent {
+        const char* title;
+        Vec3 pos, scale;
+        float rot;
+    };
+    const Parent parents[] = {
+        {"at the origin", {0, 0, 0}, {1, 1, 1}, 0},
+        {"at -0", {nz, nz, nz}, {1, 1, 1}, 0},
+        {"z scale 0", {0, 0, 0}, {1, 1, 0}, 0},
+        {"moved", {0.5f, -2, 0}, {1, 1, 1}, 0},
+        {"raised in z", {0, 0, 3}, {1, 1, 1}, 0},
+        {"scaled", {0, 0, 0}, {2, 0.5f, 1}, 0},
+        {"turned", {0, 0, 0}, {1, 1, 1}, 30},
+    };
+    const Vec3 starts[] = {{0, -100, 0}, {nz, 5, 0}, {3, nz, 0}, {0, 0, nz}, {0, 0, 0}, {1e-30f, -7, 2}, {inf, 1, 0}};
+    const Vec3 deltas[] = {{0, -0.1f, 0}, {nz, nz, nz}, {0.25f, 0, 0}, {-3, 3, 0}, {0, 0, 1}, {0, inf, 0}};
+    const float ownTurns[] = {0, nz, 90};
+    EngineConfig cfg;
+    Engine e{cfg};
+    for (const Parent& pd : parents)
+        for (float turn : ownTurns)
+            for (const Vec3& start : starts)
+                for (const Vec3& d : deltas) {
+                    GameObject* p = e.createObject("Parent");
+                    p->setLocalPosition(pd.pos);
+                    p->setLocalScale(pd.scale);
+                    p->setLocalRotation(pd.rot);
+                    GameObject* a = e.createObject("A", p);
+                    GameObject* b = e.createObject("B", p);
+                    for (GameObject* o : {a, b}) {
+                        o->setLocalPosition(start);
+                        o->setLocalRotation(turn);
+                    }
+                    for (int i = 0; i < 3; ++i) {
+                        a->translate(d);
+                        const float rad = b->worldRotation() * kDegToRad;
+                        const float cs = std::cos(rad), sn = std::sin(rad);
+                        const Vec3 w = b->worldPosition();
+                        b->setWorldPosition({w.x + cs * d.x - sn * d.y, w.y + sn * d.x + cs * d.y, w.z + d.z});
+                        const Vec3 la = a->localPosition(), lb = b->localPosition();
+                        ASSERT_EQ(std::memcmp(&la, &lb, sizeof la), 0)
+                            << pd.title << ", turned " << turn << ", from (" << start.x << ", " << start.y << ", "
+                            << start.z << ") by (" << d.x << ", " << d.y << ", " << d.z << "): (" << la.x << ", "
+                            << la.y << ", " << la.z << ") vs (" << lb.x << ", " << lb.y << ", " << lb.z << ")";
+                    }
+                }
 }

@@ -25,6 +25,14 @@ public:
 };
 ZUNDO_SCRIPT(HiddenProbe) {}
 
+// A script with per-frame work but no interest in leaving the view.
+class FrameOnly : public Script {
+public:
+    static constexpr const char* kClassName = "FrameOnly";
+    void onFrame() override {}
+};
+ZUNDO_SCRIPT(FrameOnly) {}
+
 namespace {
 
 // Camera at the origin, size 5 (10 high); a 1080x1920 screen makes the view 5.625 wide:
@@ -246,4 +254,52 @@ TEST(Visibility, NoCameraNothingVisible) {
     View v({0, 0, 0}, false);
     EXPECT_FALSE(v.update());
     EXPECT_EQ(v.probe->hidden, 0);
+}
+
+// Only renderers whose answer someone uses are worked out at each pass: those of objects with a
+// script told onBecameHidden, every one while the engine is told to watch them all, and any
+// other from the pass after its first read (which answers false: it was not worked out).
+TEST(Visibility, OnlyRenderersSomeoneUsesAreWorkedOut) {
+    EXPECT_NE(Registry::instance().find("HiddenProbe")->hooks & kHookBecameHidden, 0u);
+    EXPECT_EQ(Registry::instance().find("FrameOnly")->hooks & kHookBecameHidden, 0u);
+    struct Row {
+        const char* title;
+        const char* script;  // null: none
+        bool watchAll;
+        bool firstRead;      // what the first read after a pass says (the sprite is in view)
+    };
+    const Row rows[] = {
+        {"no script", nullptr, false, false},
+        {"a script not told onBecameHidden", "FrameOnly", false, false},
+        {"a script told onBecameHidden", "HiddenProbe", false, true},
+        {"no script, every renderer watched", nullptr, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        Engine e{EngineConfig{}};
+        GameObject* obj = nullptr;
+        e.registerScene("watch", [&](Engine& en) {
+            GameObject* cam = en.createObject("Main Camera");
+            cam->setTag("MainCamera");
+            cam->addCamera().orthographicSize = 5;
+            obj = en.createObject("Thing");
+            obj->addRenderer();
+            if (r.script) obj->addScript(r.script);
+        });
+        e.loadScene("watch");
+        e.watchEveryRenderer(r.watchAll);
+        e.runFrame(1.0f / 60);
+        EXPECT_EQ(obj->watchesVisibility(), r.firstRead && !r.watchAll);
+        EXPECT_EQ(obj->renderer()->isVisible(), r.firstRead);
+        // Read once, it is worked out at every pass from then on, in and out of view.
+        EXPECT_TRUE(obj->watchesVisibility());
+        e.runFrame(1.0f / 60);
+        EXPECT_TRUE(obj->renderer()->isVisible());
+        obj->setWorldPosition({0, 20, 0});
+        e.runFrame(1.0f / 60);
+        EXPECT_FALSE(obj->renderer()->isVisible());
+        obj->setWorldPosition({0, 0, 0});
+        e.runFrame(1.0f / 60);
+        EXPECT_TRUE(obj->renderer()->isVisible());
+    }
 }

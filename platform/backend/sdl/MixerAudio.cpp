@@ -34,8 +34,10 @@ constexpr int kOneShotChannels = 16;  // shared by every one-shot
 // Clips are rendered off the main thread: addClip keeps the recipe, and warm() (called by the
 // window once its first frame is up) starts a few workers that render every clip, longest first,
 // so the start is not held up by ~0.15 s of synthesis and no clip is rendered in play. A clip
-// wanted before a worker has done it is rendered right there on the main thread, or waited for
-// when a worker has it in hand: it plays at once and exactly as it would have.
+// asked for before a worker has done it (a scene's music as the scene starts) is not rendered on
+// the main thread: the workers start, take it before any other, and it starts playing at the
+// first update() once it is done (a few frames later), exactly as it would have. Meanwhile its
+// player holds its channel and counts as playing; stopping it cancels the start.
 class MixerAudio final : public AudioBackend {
 public:
     MixerAudio() : owner_(kPlayerChannels, nullptr) {}
@@ -93,7 +95,17 @@ public:
     }
     void play(AudioPlayer& p) override {
         if (!p.enabled) return;
-        Clip* c = ready(p.clip);
+        const int id = idOf(p.clip);
+        if (id < 0) return;
+        dropPending(&p);
+        if (!rendered(id)) {
+            const int ch = channelFor(p);
+            Mix_HaltChannel(ch);
+            Mix_Volume(ch, toMix(p.volume));
+            pending_.push_back({&p, ch, id, p.loop, 0});
+            return;
+        }
+        Clip* c = ready(id);
         if (!c || !c->chunk) return;
         const int ch = channelFor(p);
         Mix_HaltChannel(ch);
@@ -101,11 +113,18 @@ public:
         Mix_PlayChannel(ch, c->chunk, (p.loop || c->loop) ? -1 : 0);
     }
     void stop(AudioPlayer& p) override {
+        dropPending(&p);
         if (owns(p)) Mix_HaltChannel(p.channel);
     }
     void oneShot(AudioPlayer& p, const SoundClip& clip, float volume) override {
         if (!p.enabled) return;
-        Clip* c = ready(clip);
+        const int id = idOf(clip);
+        if (id < 0) return;
+        if (!rendered(id)) {
+            pending_.push_back({nullptr, -1, id, false, volume * p.volume});
+            return;
+        }
+        Clip* c = ready(id);
         if (!c || !c->chunk) return;
         const int ch = Mix_PlayChannel(-1, c->chunk, 0);  // -1 picks a free unreserved channel
         if (ch >= 0) Mix_Volume(ch, toMix(volume * p.volume));
@@ -113,7 +132,33 @@ public:
     void setVolume(AudioPlayer& p, float v) override {
         if (owns(p)) Mix_Volume(p.channel, toMix(v));
     }
-    bool isPlaying(const AudioPlayer& p) const override { return owns(p) && Mix_Playing(p.channel) != 0; }
+    bool isPlaying(const AudioPlayer& p) const override {
+        if (!owns(p)) return false;
+        if (Mix_Playing(p.channel) != 0) return true;
+        for (const Pending& w : pending_)
+            if (w.player == &p) return true;
+        return false;
+    }
+    void update() override {
+        for (size_t i = 0; i < pending_.size();) {
+            const Pending w = pending_[i];
+            if (!rendered(w.clip, false)) {
+                ++i;
+                continue;
+            }
+            pending_.erase(pending_.begin() + static_cast<long>(i));
+            Clip* c = ready(w.clip);
+            if (!c || !c->chunk) continue;
+            if (w.player) {
+                // Still its player's channel (a player is compared here, never followed).
+                if (w.channel >= 0 && w.channel < kPlayerChannels && owner_[static_cast<size_t>(w.channel)] == w.player)
+                    Mix_PlayChannel(w.channel, c->chunk, (w.loop || c->loop) ? -1 : 0);
+            } else {
+                const int ch = Mix_PlayChannel(-1, c->chunk, 0);
+                if (ch >= 0) Mix_Volume(ch, toMix(w.volume));
+            }
+        }
+    }
     void setMuted(bool m) override {
         muted_ = m;
         Mix_MasterVolume(m ? 0 : MIX_MAX_VOLUME);
@@ -130,20 +175,33 @@ private:
         std::vector<short> samples;    // mono; the chunk points into it
         Mix_Chunk* chunk = nullptr;    // made on the main thread when first played
         State state = kWaiting;        // under lock_
+        bool wanted = false;           // asked for before it was rendered (under lock_)
     };
+    // A play asked for before its clip was rendered: started by update() once it is.
+    struct Pending {
+        const AudioPlayer* player;     // null: a one-shot
+        int channel;                   // the player's channel when it asked
+        int clip;
+        bool loop;
+        float volume;                  // one-shots
+    };
+    std::vector<Pending> pending_;     // main thread only
 
     void render(Clip& c) {
         c.samples = synthesize(c.recipe, kRate, &quitting_);
         c.recipe = SoundRecipe{};
     }
 
-    // A worker: the longest clip nobody has taken, until every clip is done or the mixer goes.
+    // A worker: a clip asked for, else the longest clip nobody has taken, until every clip is
+    // done or the mixer goes.
     void work() {
         std::unique_lock<std::mutex> l(lock_);
         for (;;) {
             Clip* next = nullptr;
             for (auto& c : clips_)
-                if (c->state == kWaiting && (!next || c->length > next->length)) next = c.get();
+                if (c->state == kWaiting &&
+                    (!next || (c->wanted && !next->wanted) || (c->wanted == next->wanted && c->length > next->length)))
+                    next = c.get();
             if (stop_) return;
             if (!next) {
                 changed_.wait(l);
@@ -168,11 +226,34 @@ private:
         }
     }
 
-    // The clip, rendered (here if nobody has started it, else once its worker is done), with
-    // its chunk; null for no clip.
-    Clip* ready(const SoundClip& sc) {
+    int idOf(const SoundClip& sc) const {
         int id = sc.id;
         if (id < 0 && !sc.name.empty()) id = clipId(sc.name);
+        return id >= 0 && id < static_cast<int>(clips_.size()) ? id : -1;
+    }
+
+    // Whether clip `id` is rendered; if not (and `ask`), the workers start and take it first.
+    bool rendered(int id, bool ask = true) {
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            Clip& c = *clips_[static_cast<size_t>(id)];
+            if (c.state == kDone) return true;
+            if (!ask) return false;
+            c.wanted = true;
+        }
+        changed_.notify_all();
+        warm();
+        return false;
+    }
+
+    void dropPending(const AudioPlayer* p) {
+        for (size_t i = pending_.size(); i-- > 0;)
+            if (pending_[i].player == p) pending_.erase(pending_.begin() + static_cast<long>(i));
+    }
+
+    // The clip, rendered (here if nobody has started it, else once its worker is done), with
+    // its chunk; null for no clip.
+    Clip* ready(int id) {
         std::unique_lock<std::mutex> l(lock_);
         if (id < 0 || id >= static_cast<int>(clips_.size())) return nullptr;
         Clip& c = *clips_[static_cast<size_t>(id)];

@@ -333,6 +333,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         dt = input.frameDt(engine.frameCount() + 1, std::clamp(dt, 0.0f, kMaxFrameDt));
         engine.runFrame(dt);  // draws into the back buffer
         engine.audio().clearRecorded();  // with no sound device nobody reads the stand-in's record
+        engine.audio().update();  // sounds asked for before they were rendered start once they are
         ++frames;
         if (frames == options.screenshotFrame && !options.screenshotPath.empty()) {
             if (!graphics.saveScreenshot(options.screenshotPath)) result = 2;

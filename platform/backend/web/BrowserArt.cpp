@@ -93,6 +93,8 @@ std::string SvgArt::check(const std::string& file) {
     return "";
 }
 
+std::string SvgArt::checkFile(const std::string& file) { return check(file); }
+
 const std::string& fontFile(bool bold) {
     static const std::string regular = "/fonts/DejaVuSans.ttf", boldFace = "/fonts/DejaVuSans-Bold.ttf";
     return bold ? boldFace : regular;
