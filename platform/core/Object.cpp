@@ -398,11 +398,12 @@ void GameObject::translateThroughParent(Vec3 delta, float cs, float sn) {
 
 void GameObject::componentAdded() { runtime_->listsChanged(); }
 
-void GameObject::watchVisibility() {
-    if (visibilityRead_) return;
+bool GameObject::watchVisibility() {
+    if (visibilityRead_) return true;
     const bool already = watchesVisibility() || runtime_->watchesEveryRenderer();
     visibilityRead_ = true;
     if (!already) runtime_->listsChanged();  // the watched list gains it
+    return already;
 }
 
 bool GameObject::watchesVisibility() const {

@@ -174,7 +174,7 @@ public:
     inline Engine& engine() const;                                    // the engine running it (defined in engine/Engine.h)
     // Visibility works out, at every pass, only the renderers whose answer someone uses: those of
     // objects with a script told onBecameHidden, and those someone has read isVisible of.
-    void watchVisibility();                                           // its renderer is worked out from the next pass on
+    bool watchVisibility();                                           // its renderer is worked out from the next pass on; false if it was not till now
     bool watchesVisibility() const;                                   // a script of it is told onBecameHidden, or watchVisibility ran
     std::shared_ptr<const bool> aliveToken() const { return alive_; }  // reads false once destroyed
 

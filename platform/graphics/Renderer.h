@@ -27,15 +27,12 @@ struct SpriteRenderer {
     bool enabled = true;           // disabled renderers are neither drawn nor visible
     // Seen by the main camera at the last visibility pass. The pass works out only renderers
     // someone uses: those of objects with a script told onBecameHidden, and those read here
-    // before. So the first read of any other renderer answers false and has it worked out from
-    // the next pass on.
-    bool isVisible() const {
-        if (owner) owner->watchVisibility();
-        return visible_;
-    }
+    // before. The first read of any other renderer works it out on the spot, against the main
+    // camera as it stands, and has the passes work it out from then on.
+    bool isVisible() const;
 
     // Engine side.
-    bool visible_ = false;  // see isVisible
+    mutable bool visible_ = false;  // see isVisible
     // What visible_ was last worked out from: while the object's transform, the size and the
     // view stay the same, so does the answer.
     bool seenValid_ = false;

@@ -150,17 +150,41 @@ inline __attribute__((always_inline)) void testOne(Runtime& e, GameObject* o, bo
     if (was && !now) becameHidden(e, o);
 }
 
+// The main camera's view now; false when there is none to see with.
+bool mainView(Rect& view) {
+    Camera* cam = Camera::main();
+    if (!cam || !cam->owner || !cam->owner->activeInHierarchy() || cam->owner->destroyed()) return false;
+    const Vec3 cp = cam->owner->worldPosition();
+    const float hw = cam->viewWidth() * 0.5f, hh = cam->viewHeight() * 0.5f;
+    view = {cp.x - hw, cp.y - hh, cp.x + hw, cp.y + hh};
+    return true;
+}
+
 }  // namespace
 
-void updateVisibility(Runtime& e) {
-    Camera* cam = Camera::main();
-    bool haveView = cam && cam->owner && cam->owner->activeInHierarchy() && !cam->owner->destroyed();
-    Rect view{0, 0, 0, 0};
-    if (haveView) {
-        Vec3 cp = cam->owner->worldPosition();
-        float hw = cam->viewWidth() * 0.5f, hh = cam->viewHeight() * 0.5f;
-        view = {cp.x - hw, cp.y - hh, cp.x + hw, cp.y + hh};
+bool SpriteRenderer::isVisible() const {
+    // Not watched till now: nothing worked it out, so this read does (without remembering what
+    // from, and without a callback), and the passes take it from here.
+    if (owner && !owner->watchVisibility()) {
+        Rect view{0, 0, 0, 0};
+        visible_ = false;
+        if (!owner->destroyed() && owner->activeInHierarchy() && enabled && mainView(view)) {
+            if (repeat.axis != SpriteRepeat::None) {
+                visible_ = !tilesIn(*this, owner->worldPosition(), owner->worldRotation(), owner->lossyScale(), view.minX,
+                                    view.minY, view.maxX, view.maxY)
+                                .empty();
+            } else {
+                const Vec2 p = owner->worldXY(), ext = halfExtents(*owner, *this);
+                visible_ = overlaps({p.x - ext.x, p.y - ext.y, p.x + ext.x, p.y + ext.y}, view);
+            }
+        }
     }
+    return visible_;
+}
+
+void updateVisibility(Runtime& e) {
+    Rect view{0, 0, 0, 0};
+    const bool haveView = mainView(view);
     // Only the renderers whose answer someone uses are worked out (drawing culls on its own). A
     // callback may create objects: those are tested in this pass too, after the others, as they
     // come in scene order (by index: the object list can grow and move).

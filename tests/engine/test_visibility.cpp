@@ -258,7 +258,7 @@ TEST(Visibility, NoCameraNothingVisible) {
 
 // Only renderers whose answer someone uses are worked out at each pass: those of objects with a
 // script told onBecameHidden, every one while the engine is told to watch them all, and any
-// other from the pass after its first read (which answers false: it was not worked out).
+// other from its first read on (which works it out on the spot, so it answers true like the rest).
 TEST(Visibility, OnlyRenderersSomeoneUsesAreWorkedOut) {
     EXPECT_NE(Registry::instance().find("HiddenProbe")->hooks & kHookBecameHidden, 0u);
     EXPECT_EQ(Registry::instance().find("FrameOnly")->hooks & kHookBecameHidden, 0u);
@@ -266,7 +266,7 @@ TEST(Visibility, OnlyRenderersSomeoneUsesAreWorkedOut) {
         const char* title;
         const char* script;  // null: none
         bool watchAll;
-        bool firstRead;      // what the first read after a pass says (the sprite is in view)
+        bool watched;        // worked out by the first pass
     };
     const Row rows[] = {
         {"no script", nullptr, false, false},
@@ -277,7 +277,7 @@ TEST(Visibility, OnlyRenderersSomeoneUsesAreWorkedOut) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.title);
         Engine e{EngineConfig{}};
-        GameObject* obj = nullptr;
+        GameObject *obj = nullptr, *far = nullptr;
         e.registerScene("watch", [&](Engine& en) {
             GameObject* cam = en.createObject("Main Camera");
             cam->setTag("MainCamera");
@@ -285,12 +285,17 @@ TEST(Visibility, OnlyRenderersSomeoneUsesAreWorkedOut) {
             obj = en.createObject("Thing");
             obj->addRenderer();
             if (r.script) obj->addScript(r.script);
+            far = en.createObject("Far");
+            far->addRenderer();
+            far->setWorldPosition({0, 20, 0});
+            if (r.script) far->addScript(r.script);
         });
         e.loadScene("watch");
         e.watchEveryRenderer(r.watchAll);
         e.runFrame(1.0f / 60);
-        EXPECT_EQ(obj->watchesVisibility(), r.firstRead && !r.watchAll);
-        EXPECT_EQ(obj->renderer()->isVisible(), r.firstRead);
+        EXPECT_EQ(obj->watchesVisibility(), r.watched && !r.watchAll);
+        EXPECT_TRUE(obj->renderer()->isVisible());
+        EXPECT_FALSE(far->renderer()->isVisible());
         // Read once, it is worked out at every pass from then on, in and out of view.
         EXPECT_TRUE(obj->watchesVisibility());
         e.runFrame(1.0f / 60);
