@@ -53,6 +53,7 @@ void InputRecorder::openMemory(uint64_t seed, int width, int height, const std::
     height_ = height;
     focused_ = true;
     frameText_.reserve(8192);
+    dtText_.reserve(32);
     std::string head = "# zundo recording: seed " + std::to_string(seed) + " screen " + std::to_string(width) + "x" +
                        std::to_string(height) + " scene " + scene + "\n# store " + oneLine(storeJson) + "\n";
     if (!build.empty()) head += "# build " + build + "\n";
@@ -74,6 +75,7 @@ bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int 
     height_ = height;
     focused_ = true;
     frameText_.reserve(8192);
+    dtText_.reserve(32);
     std::string head = "# zundo recording: seed " + std::to_string(seed) + " screen " + std::to_string(width) + "x" +
                        std::to_string(height) + " scene " + scene + "\n# store " + oneLine(storeJson) + "\n";
     if (!build.empty()) head += "# build " + build + "\n";
@@ -89,9 +91,19 @@ void InputRecorder::beginFrame(long frame, float dt, int width, int height, bool
     frame_ = frame - frameBase_;
     frameText_.clear();
     ScriptEvent e;
-    e.verb = ScriptEvent::Dt;
-    e.x = dt;
-    event(e);
+    uint32_t bits;
+    std::memcpy(&bits, &dt, sizeof bits);
+    if (dtText_.empty() || bits != dtBits_) {
+        dtText_.clear();
+        e.verb = ScriptEvent::Dt;
+        e.x = dt;
+        appendVerbText(e, dtText_);
+        dtBits_ = bits;
+    }
+    appendLong(frame_, frameText_);
+    frameText_ += ' ';
+    frameText_ += dtText_;
+    frameText_ += '\n';
     if (width != width_ || height != height_) {
         width_ = width;
         height_ = height;

@@ -41,6 +41,10 @@ private:
     int fd_ = -1;
     std::string path_;
     std::string frameText_;  // the current frame's lines (room kept between frames)
+    // The last dt line's text after its frame number, and its dt's bits: frames of one step
+    // (all of them, headless) write it again rather than print the number anew.
+    std::string dtText_;
+    uint32_t dtBits_ = 0;
     long frame_ = 0;
     long frameBase_ = 0;     // subtracted from the engine's frame numbers
     bool memory_ = false;

@@ -15,7 +15,9 @@
 //   this step gets its first continue on the next one.
 // - A collider switched between trigger and solid while touching ends the old kind of overlap
 //   and begins the new one in the same step, so onTrigger*/onContact* each stay balanced.
-// - Sleeping is off: every body is simulated each step (few bodies, simpler contact rules).
+// - Box2D's sleeping is off: every body is simulated each step (few bodies, simpler contact
+//   rules), except that a kinematic body standing still and touching nothing is put to sleep
+//   here, where simulating it would change nothing (see mayRest).
 #include "platform/physics/Physics.h"
 
 #include <box2d/box2d.h>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +73,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
         float lastRot = 0;
         float heldX = 0;               // x before the step (freeze horizontal)
         unsigned stamp = 0;
+        // Kinematic and still (velocities +0) through the last step, or new: its proxies are
+        // where Box2D keeps those of a body that does not move (see mayRest).
+        bool settled = true;
         uint64_t shapeSeen = ~uint64_t{0};  // the object's shape version at the last fixture sync
     };
     // A touching pair of fixtures, lower object sequence first.
@@ -104,6 +110,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::vector<Pair> begins, continues, ends;
     std::vector<GameObject*> goneDuringDelivery;
     bool inStep = false;
+    bool stillBodiesSleep = true;    // see PhysicsWorld::setStillBodiesSleep
     bool delivering = false;
     bool aborted = false;
 
@@ -148,6 +155,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         r->kind = kind;
         r->fixtures.clear();
         r->shapeSeen = ~uint64_t{0};
+        r->settled = true;
         Vec3 p = o->worldPosition();
         r->lastPos = {p.x, p.y};
         r->lastRot = o->worldRotation();
@@ -295,10 +303,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
         Vec3 p = o->worldPosition();
         float rot = o->worldRotation();
+        bool placed = false;  // SetTransform put its proxies where a still body's stay
         if (p.x != r->lastPos.x || p.y != r->lastPos.y || rot != r->lastRot) {
             bb->SetTransform(b2Vec2(finiteOr0(p.x), finiteOr0(p.y)), finiteOr0(rot) * kDegToRad);
             r->lastPos = {p.x, p.y};
             r->lastRot = rot;
+            placed = true;
         }
         // Box2D leaves a dynamic body without fixtures massless, and a massless body ignores
         // gravity: give it unit mass so it still falls (the hero's drop with its box off).
@@ -322,6 +332,45 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
         float g = finiteOr0(b->gravityScale_);
         if (bb->GetGravityScale() != g) bb->SetGravityScale(g);
+        if (kind == kKinematic) {
+            const bool still = zeroVelocity(bb);
+            const bool rest = stillBodiesSleep && still && (placed || r->settled) && mayRest(bb);
+            if (rest && bb->IsAwake()) bb->SetAwake(false);
+            else if (!rest && !bb->IsAwake()) bb->SetAwake(true);
+            r->settled = still;
+        } else {
+            r->settled = false;
+        }
+    }
+
+    static bool zeroVelocity(const b2Body* bb) {  // both velocities +0, bit for bit
+        const b2Vec2 v = bb->GetLinearVelocity();
+        const float w = bb->GetAngularVelocity();
+        uint32_t bits[3];
+        std::memcpy(&bits[0], &v.x, sizeof(float));
+        std::memcpy(&bits[1], &v.y, sizeof(float));
+        std::memcpy(&bits[2], &w, sizeof(float));
+        return (bits[0] | bits[1] | bits[2]) == 0;
+    }
+
+    // Whether a kinematic body may sleep through the next step without changing anything Box2D
+    // works out. Awake, such a body is an island of its own (a touching solid contact would pull
+    // it into another body's island; one that begins wakes it, as it does any sleeping body):
+    // its centre gains h·v, its angle h·ω, its transform is worked out again from them and its
+    // fixtures are synchronized with the broadphase. With both velocities +0 and no coordinate
+    // nor angle 0 (x + +0 turns -0 into +0 and nothing else), each of those leaves every bit as
+    // it was; and the synchronizing leaves the broadphase as it is once the body's proxies are
+    // where a still body's stay: just placed by SetTransform, or still through the last step
+    // (the first still step after a moving one may shrink a proxy fattened by that motion). The
+    // caller checks the velocities and the proxies; this, the rest.
+    static bool mayRest(const b2Body* bb) {
+        const b2Vec2 p = bb->GetPosition();  // also its centre: a kinematic body's mass sits at its origin
+        if (p.x == 0.0f || p.y == 0.0f || bb->GetAngle() == 0.0f) return false;
+        for (const b2ContactEdge* e = bb->GetContactList(); e; e = e->next) {
+            const b2Contact* k = e->contact;
+            if (k->IsTouching() && !k->GetFixtureA()->IsSensor() && !k->GetFixtureB()->IsSensor()) return false;
+        }
+        return true;
     }
 
     // The record of object sequence `seq`, looked for from `at` on (the objects come in scene
@@ -582,8 +631,80 @@ void PhysicsWorld::clear() {
 }
 
 void PhysicsWorld::restart() {
+    const bool sleep = impl_->stillBodiesSleep;
     clear();
     impl_ = std::make_unique<Impl>();
+    impl_->stillBodiesSleep = sleep;
+}
+
+void PhysicsWorld::setStillBodiesSleep(bool on) {
+    impl_->stillBodiesSleep = on;
+    if (!on)
+        for (b2Body* b = impl_->world.GetBodyList(); b; b = b->GetNext()) b->SetAwake(true);
+}
+
+int PhysicsWorld::sleepingBodies() const {
+    int n = 0;
+    for (const b2Body* b = impl_->world.GetBodyList(); b; b = b->GetNext()) n += b->IsAwake() ? 0 : 1;
+    return n;
+}
+
+std::string PhysicsWorld::box2dState() const {
+    std::string out;
+    auto num = [&out](float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        char buf[12];
+        std::snprintf(buf, sizeof buf, " %08x", u);
+        out += buf;
+    };
+    auto vec = [&num](b2Vec2 v) {
+        num(v.x);
+        num(v.y);
+    };
+    auto seqOf = [](b2Body* b) {
+        const auto* r = reinterpret_cast<const Impl::BodyRec*>(b->GetUserData().pointer);
+        return r ? std::to_string(r->seq) : std::string("?");
+    };
+    b2World& w = impl_->world;  // Box2D's getters of user data are not const
+    for (b2Body* b = w.GetBodyList(); b; b = b->GetNext()) {
+        out += "body " + seqOf(b) + " type " + std::to_string(int(b->GetType())) + ":";
+        vec(b->GetPosition());
+        num(b->GetTransform().q.s);
+        num(b->GetTransform().q.c);
+        vec(b->GetWorldCenter());
+        num(b->GetAngle());
+        vec(b->GetLinearVelocity());
+        num(b->GetAngularVelocity());
+        num(b->GetMass());
+        num(b->GetGravityScale());
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            out += f->IsSensor() ? "\n  sensor" : "\n  fixture";
+            const b2AABB& a = f->GetAABB(0);
+            vec(a.lowerBound);
+            vec(a.upperBound);
+        }
+        out += '\n';
+    }
+    out += "tree " + std::to_string(w.GetProxyCount()) + " " + std::to_string(w.GetTreeHeight()) + " " +
+           std::to_string(w.GetTreeBalance());
+    num(w.GetTreeQuality());
+    out += '\n';
+    for (b2Contact* c = w.GetContactList(); c; c = c->GetNext()) {
+        out += "contact " + seqOf(c->GetFixtureA()->GetBody()) + "/" + std::to_string(c->GetChildIndexA()) + " " +
+               seqOf(c->GetFixtureB()->GetBody()) + "/" + std::to_string(c->GetChildIndexB()) +
+               (c->IsTouching() ? " touching" : "") + (c->IsEnabled() ? "" : " disabled") + ":";
+        const b2Manifold* m = c->GetManifold();
+        vec(m->localNormal);
+        vec(m->localPoint);
+        for (int i = 0; i < m->pointCount; ++i) {
+            vec(m->points[i].localPoint);
+            num(m->points[i].normalImpulse);
+            num(m->points[i].tangentImpulse);
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 }  // namespace eng

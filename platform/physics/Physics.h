@@ -1,6 +1,7 @@
 #pragma once
 // 2D physics components. Box2D lives behind these; scripts only see the fields below.
 #include <memory>
+#include <string>
 
 #include "platform/core/Math.h"
 
@@ -65,6 +66,11 @@ public:
     void objectDestroyed(GameObject* o);    // forget everything about o
     void clear();                           // scene unload: drop every body
     void restart();                         // clear, then a new world, as if just made
+    // For tests, which compare runs with and without it: kinematic bodies that stand still and
+    // touch nothing sleep through steps, changing nothing Box2D works out (on by default).
+    void setStillBodiesSleep(bool on);
+    int sleepingBodies() const;             // bodies asleep in Box2D now
+    std::string box2dState() const;         // every body, fixture and contact as Box2D holds it, bit for bit (sleep left out)
 
 private:
     struct Impl;

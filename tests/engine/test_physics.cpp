@@ -508,3 +508,106 @@ TEST(PhysicsContacts, AColliderReshapedInPlaceMeetsTheWorldAtTheNextStep) {
         EXPECT_EQ(gLog.front(), "4 A TriggerBegin B#tB");
     }
 }
+
+// A kinematic body standing still and touching nothing sleeps through steps, which must change
+// nothing Box2D works out. The same scripted scene runs with and without that, and after every
+// step every body, fixture, contact and the broadphase tree are compared bit for bit, with the
+// objects' positions, velocities and callbacks: a hero and its two push boxes (children) that
+// stand, turn, slide on their velocity and stop, stand at a coordinate or an angle of -0, rocks
+// that land on them and rest there, two touching rocks landing on a kinematic box made after
+// them, which later turns dynamic and back.
+TEST(PhysicsSleep, StillKinematicBodiesSleepingChangesNothing) {
+    struct Run {
+        std::vector<std::string> states;
+        std::vector<std::string> callbacks;
+        int maxAsleep = 0;
+        int stepsWithSleep = 0;
+    };
+    auto run = [](bool sleep) {
+        Engine e{EngineConfig{}};
+        gLog.clear();
+        gStep = 0;
+        gReact = nullptr;
+        std::vector<GameObject*> o;
+        e.registerScene("rest", [&](Engine& en) {
+            auto make = [&](const char* name, Kind kind, int shape, Vec2 pos, GameObject* parent = nullptr) {
+                GameObject* g = en.createObject(name, parent);
+                g->setTag(std::string("t") + name);
+                g->setLocalPosition({pos.x, pos.y, 0});
+                Body& b = g->addBody();
+                b.setKinematic(kind == Kinematic);
+                b.setGravityScale(0);
+                Collider& c = g->addCollider(shape);
+                if (shape == Collider::Circle) c.radius = 0.23f;
+                g->addScript<PhysicsProbe>();
+                o.push_back(g);
+                return g;
+            };
+            GameObject* hero = make("Hero", Kinematic, Collider::Box, {1.3f, -2.5f});
+            hero->colliders()[0]->size = {0.56f, 0.66f};
+            hero->setLocalScale({1.15f, 1.15f, 1});
+            hero->setLocalRotation(2);
+            make("Push1", Kinematic, Collider::Box, {-0.76f, 0.1f}, hero)->colliders()[0]->size = {0.28f, 0.3f};
+            make("Push2", Kinematic, Collider::Box, {-0.76f, 0.4f}, hero)->colliders()[0]->size = {0.28f, 0.3f};
+            make("R1", Dynamic, Collider::Circle, {0.43f, 1.0f})->body()->setVelocity({0, -4});
+            make("R2", Dynamic, Collider::Circle, {2.6f, 1.0f})->body()->setVelocity({0, -3});
+            make("R3", Dynamic, Collider::Circle, {2.6f, 1.46f})->body()->setVelocity({0, -3});
+            GameObject* r4 = make("R4", Dynamic, Collider::Circle, {1.35f, 2.0f});
+            r4->body()->setGravityScale(1);
+            for (size_t i = 3; i < 6; ++i) o[i]->body()->setFreezeX(true);
+            GameObject* late = make("Late", Kinematic, Collider::Box, {2.6f, -1.0f});
+            late->setLocalRotation(-3);
+            late->setActive(false);
+        });
+        e.physics().setStillBodiesSleep(sleep);
+        e.loadScene("rest");
+        GameObject* hero = o[0];
+        GameObject* late = o[7];
+        Run out;
+        for (int k = 0; k < 230; ++k) {
+            if (k == 30) late->setActive(true);  // its body is made after the rocks'
+            if (k >= 40 && k < 100) hero->setLocalRotation(2.5f * std::sin(static_cast<float>(k) * 0.15f));
+            if (k == 100) hero->body()->setVelocity({0, -6});
+            if (k == 110) hero->body()->setVelocity({0, 0});
+            if (k >= 150 && k < 160) hero->setLocalPosition({1.3f - 0.12f * static_cast<float>(k - 149), -3.5f, 0});
+            // Coordinates and an angle of -0, one at a time: a step of Box2D makes them +0.
+            if (k == 160) hero->setLocalPosition({-0.0f, -3.5f, 0});
+            if (k == 163) hero->setLocalPosition({1.3f, -0.0f, 0});
+            if (k == 166) {
+                hero->setLocalPosition({1.3f, 5, 0});
+                hero->setLocalRotation(-0.0f);
+            }
+            if (k == 169) hero->setLocalRotation(2);
+            if (k == 175) late->body()->setKinematic(false);
+            if (k == 185) {
+                late->body()->setKinematic(true);
+                late->body()->setVelocity({0, 0});
+            }
+            ++gStep;
+            e.physics().step(e, 0.02f);
+            std::string s = e.physics().box2dState();
+            for (GameObject* g : o) {
+                const Vec3 p = g->worldPosition();
+                const Vec2 v = g->body()->velocity();
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "%s %a %a %a %a %a\n", g->name().c_str(), p.x, p.y, g->worldRotation(), v.x, v.y);
+                s += buf;
+            }
+            out.states.push_back(s);
+            const int asleep = e.physics().sleepingBodies();
+            out.maxAsleep = std::max(out.maxAsleep, asleep);
+            out.stepsWithSleep += asleep > 0 ? 1 : 0;
+        }
+        out.callbacks = gLog;
+        return out;
+    };
+    const Run awake = run(false), resting = run(true);
+    EXPECT_EQ(awake.maxAsleep, 0);
+    EXPECT_GE(resting.maxAsleep, 3);  // the hero and both push boxes at once
+    EXPECT_GE(resting.stepsWithSleep, 100);
+    EXPECT_FALSE(resting.callbacks.empty());
+    EXPECT_EQ(resting.callbacks, awake.callbacks);
+    ASSERT_EQ(resting.states.size(), awake.states.size());
+    for (size_t i = 0; i < awake.states.size(); ++i) ASSERT_EQ(resting.states[i], awake.states[i]) << "after step " << i + 1;
+}
+
