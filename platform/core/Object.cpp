@@ -205,7 +205,13 @@ void GameObject::transformChanged(Dirt d) {
         if (transformWatch_) *transformWatch_ = false;
     }
     worldDirt_ = d;
-    // Children are marked here (a layer moves dozens of sprites); only their children recurse.
+    childrenChanged(d);
+}
+
+// Children are marked here (a layer moves dozens of sprites); only their children recurse.
+void GameObject::childrenChanged(Dirt d) {
+    if (childDirt_ >= d) return;  // each child is, and so everything below it
+    childDirt_ = d;
     for (GameObject* c : children_) {
         if (c->worldDirt_ >= d) continue;
         if (c->worldDirt_ == kClean) ++c->worldVersion_;
@@ -240,6 +246,7 @@ void GameObject::refreshWorld() const {
             zDirty_ = false;
         }
         worldDirt_ = kClean;
+        if (parent_) parent_->childDirt_ = kClean;
         return;
     }
     if (linearDirty_) {
@@ -276,6 +283,7 @@ void GameObject::refreshWorld() const {
     world_.rotation = r;
     world_.scale = sc;
     worldDirt_ = kClean;
+    if (parent_) parent_->childDirt_ = kClean;
 }
 
 // The z of the position (most callers want only x and y): its own z carried up the tree.
@@ -344,14 +352,21 @@ bool finite(uint32_t b) { return (b & kExponent) != kExponent; }
 
 // Whether o's world transform is the identity, z included: it and its ancestors neither move
 // (z: ±0), turn nor scale (z scale 1, or ±0, which counts as 1). A folder of objects at the origin.
+// The answer is kept with the world version it was worked out at: whatever changes it (this
+// object's world transform, a z or z scale up the tree) changes that version, since the object
+// was clean when the answer was kept.
 bool GameObject::identityWorld() const {
     const WorldTransform& m = world();
+    if (identitySeen_ == worldVersion_) return identity_;
+    identitySeen_ = worldVersion_;
+    identity_ = false;
     if (bitsOf(m.a) != kOne || bitsOf(m.d) != kOne || ((bitsOf(m.b) | bitsOf(m.c) | bitsOf(m.tx) | bitsOf(m.ty)) & ~kSign) != 0)
         return false;
     for (const GameObject* q = this; q; q = q->parent_) {
         const uint32_t sz = bitsOf(q->localScale_.z);
         if ((bitsOf(q->localPos_.z) & ~kSign) != 0 || (sz != kOne && (sz & ~kSign) != 0)) return false;
     }
+    identity_ = true;
     return true;
 }
 
@@ -359,14 +374,35 @@ bool GameObject::identityWorld() const {
 // step or frame). Under a parent whose world transform is the identity, unturned, the moved
 // point's local position is the local position plus delta, bit for bit: every term the full
 // computation adds is ±0, and with no coordinate -0 (nor infinite) adding ±0 changes nothing.
+// That holds while the new x and y are finite (past that the full computation multiplies an
+// infinite coordinate by ±0). For the same reason its world position is then that local
+// position (a sum is never -0 unless both terms are), so a clean object takes it at once and
+// stays clean.
 void GameObject::translate(Vec3 delta) {
     float cs, sn;
     worldTurn(cs, sn);
     if (parent_ && bitsOf(cs) == kOne && (bitsOf(sn) & ~kSign) == 0 && plain(bitsOf(localPos_.x)) &&
-        plain(bitsOf(localPos_.y)) && plain(bitsOf(localPos_.z)) && finite(bitsOf(delta.x)) && finite(bitsOf(delta.y)) &&
-        finite(bitsOf(delta.z)) && parent_->identityWorld()) {
-        setLocalPosition({localPos_.x + delta.x, localPos_.y + delta.y, localPos_.z + delta.z});
-        return;
+        plain(bitsOf(localPos_.y)) && plain(bitsOf(localPos_.z)) && finite(bitsOf(delta.z)) && parent_->identityWorld()) {
+        const Vec3 to{localPos_.x + delta.x, localPos_.y + delta.y, localPos_.z + delta.z};
+        if (finite(bitsOf(to.x)) && finite(bitsOf(to.y))) {  // so delta's x and y are finite too
+            if (worldDirt_ != kClean) {
+                setLocalPosition(to);
+                return;
+            }
+            if (bitsOf(to.x) == bitsOf(localPos_.x) && bitsOf(to.y) == bitsOf(localPos_.y) &&
+                bitsOf(to.z) == bitsOf(localPos_.z))
+                return;  // as setLocalPosition would
+            localPos_ = to;
+            ++localVersion_;
+            if (transformWatch_) *transformWatch_ = false;
+            ++worldVersion_;
+            world_.tx = to.x;
+            world_.ty = to.y;
+            world_.position = to;
+            zDirty_ = false;
+            childrenChanged(kMoved);
+            return;
+        }
     }
     translateThroughParent(delta, cs, sn);
 }

@@ -217,6 +217,7 @@ private:
     void refreshTurn() const;      // recomputes turn_ from the world rotation
     void refreshZ() const;         // works out world_.position.z, walking up the tree
     void transformChanged(Dirt d); // marks this subtree at least that dirty
+    void childrenChanged(Dirt d);  // marks everything below at least that dirty
 
     // What the frame's passes read of every object (visibility above all) comes first, so that
     // it shares as few cache lines as it can.
@@ -228,6 +229,7 @@ private:
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;
     mutable Dirt worldDirt_ = kReshaped;
+    mutable Dirt childDirt_ = kClean;  // every child is at least this dirty (a child's refresh lowers it)
     bool* transformWatch_ = nullptr;  // see watchTransform
     mutable WorldTransform world_;
 
@@ -252,6 +254,8 @@ private:
     mutable bool zDirty_ = true;       // world_.position.z is still to be worked out
     mutable float linear_[4] = {1, 0, 0, 1};  // the local rotation and scale as a 2x2 matrix
     mutable float turn_[2] = {1, 0};   // cos and sin of world_.rotation
+    mutable uint64_t identitySeen_ = ~uint64_t{0};  // worldVersion_ when identity_ was worked out
+    mutable bool identity_ = false;    // identityWorld() at identitySeen_
     // Its world pose around the last physics step, kept only while something draws (see
     // Engine::drawnPose).
     Vec3 stepFrom_{};              // world position as the step began

@@ -357,10 +357,12 @@ TEST(TransformCache, VisibilityKeptAnswersEqualFreshOnes) {
 }
 
 // translate is setWorldPosition of the point moved along the object's own axes. Under a parent
-// that neither moves, turns nor scales it takes a shorter way: the local position it reaches
-// must be the full computation's bit for bit, signed zeros included, and under any other
-// parent (or turned) it must still be the full one.
-TEST(TransformCache, TranslateGivesTheFullComputationsLocalPositionBitForBit) {
+// that neither moves, turns nor scales it takes a shorter way, and an object whose world
+// transform was worked out takes its new world position at once: the local and world positions
+// it reaches, and those of its child, must be the full computation's bit for bit, signed zeros
+// included; under any other parent (or turned, or once the parent's own parent scales it) it
+// must still be the full one; and its transform version must move with it.
+TEST(TransformCache, TranslateGivesTheFullComputationsPositionsBitForBit) {
     const float nz = -0.0f, inf = std::numeric_limits<float>::infinity();
     struct Parent {
         const char* title;
@@ -376,16 +378,22 @@ TEST(TransformCache, TranslateGivesTheFullComputationsLocalPositionBitForBit) {
         {"scaled", {0, 0, 0}, {2, 0.5f, 1}, 0},
         {"turned", {0, 0, 0}, {1, 1, 1}, 30},
     };
-    const Vec3 starts[] = {{0, -100, 0}, {nz, 5, 0}, {3, nz, 0}, {0, 0, nz}, {0, 0, 0}, {1e-30f, -7, 2}, {inf, 1, 0}};
-    const Vec3 deltas[] = {{0, -0.1f, 0}, {nz, nz, nz}, {0.25f, 0, 0}, {-3, 3, 0}, {0, 0, 1}, {0, inf, 0}};
+    const float huge = 3e38f;  // twice over is infinite
+    const Vec3 starts[] = {{0, -100, 0}, {nz, 5, 0}, {3, nz, 0}, {0, 0, nz}, {0, 0, 0}, {1e-30f, -7, 2}, {inf, 1, 0}, {huge, 1, 0}};
+    const Vec3 deltas[] = {{0, -0.1f, 0}, {nz, nz, nz}, {0.25f, 0, 0}, {-3, 3, 0}, {0, 0, 1}, {0, inf, 0}, {huge, 0, 0}};
     const float ownTurns[] = {0, nz, 90};
+    auto same = [](Vec3 u, Vec3 v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+    auto text = [](Vec3 v) {
+        return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    };
     EngineConfig cfg;
     Engine e{cfg};
     for (const Parent& pd : parents)
         for (float turn : ownTurns)
             for (const Vec3& start : starts)
                 for (const Vec3& d : deltas) {
-                    GameObject* p = e.createObject("Parent");
+                    GameObject* g = e.createObject("Folder");
+                    GameObject* p = e.createObject("Parent", g);
                     p->setLocalPosition(pd.pos);
                     p->setLocalScale(pd.scale);
                     p->setLocalRotation(pd.rot);
@@ -394,18 +402,32 @@ TEST(TransformCache, TranslateGivesTheFullComputationsLocalPositionBitForBit) {
                     for (GameObject* o : {a, b}) {
                         o->setLocalPosition(start);
                         o->setLocalRotation(turn);
+                        e.createObject("Child", o)->setLocalPosition({0.5f, -0.25f, 1});
                     }
-                    for (int i = 0; i < 3; ++i) {
+                    for (int i = 0; i < 5; ++i) {
+                        if (i == 2) g->setLocalScale({2, 2, 1});  // the parent's world is not the identity now
+                        if (i == 3) g->setLocalScale({1, 1, 1});
+                        const bool clean = i % 2 == 0;
+                        if (clean) (void)a->worldPosition();  // worked out (else still to be)
+                        const uint64_t version = a->transformVersion();
+                        const Vec3 before = a->localPosition();
                         a->translate(d);
                         const float rad = b->worldRotation() * kDegToRad;
                         const float cs = std::cos(rad), sn = std::sin(rad);
                         const Vec3 w = b->worldPosition();
                         b->setWorldPosition({w.x + cs * d.x - sn * d.y, w.y + sn * d.x + cs * d.y, w.z + d.z});
-                        const Vec3 la = a->localPosition(), lb = b->localPosition();
-                        ASSERT_EQ(std::memcmp(&la, &lb, sizeof la), 0)
-                            << pd.title << ", turned " << turn << ", from (" << start.x << ", " << start.y << ", "
-                            << start.z << ") by (" << d.x << ", " << d.y << ", " << d.z << "): (" << la.x << ", "
-                            << la.y << ", " << la.z << ") vs (" << lb.x << ", " << lb.y << ", " << lb.z << ")";
+                        const std::string what = std::string(pd.title) + ", turned " + std::to_string(turn) + ", from " +
+                                                 text(start) + " by " + text(d) + ", move " + std::to_string(i);
+                        ASSERT_TRUE(same(a->localPosition(), b->localPosition()))
+                            << what << ": " << text(a->localPosition()) << " vs " << text(b->localPosition());
+                        ASSERT_TRUE(same(a->worldPosition(), b->worldPosition()))
+                            << what << ": " << text(a->worldPosition()) << " vs " << text(b->worldPosition());
+                        const Vec2 axy = a->worldXY(), bxy = b->worldXY();
+                        ASSERT_TRUE(same({axy.x, axy.y, 0}, {bxy.x, bxy.y, 0})) << what;
+                        ASSERT_TRUE(same(a->children()[0]->worldPosition(), b->children()[0]->worldPosition()))
+                            << what << ": child " << text(a->children()[0]->worldPosition()) << " vs "
+                            << text(b->children()[0]->worldPosition());
+                        if (clean && !same(a->localPosition(), before)) ASSERT_NE(a->transformVersion(), version) << what;
                     }
                 }
 }
