@@ -197,13 +197,18 @@ void Animator::bind() {
             if (cv.path.empty() && cv.property == AnimProperty::PositionX) b.rootX = static_cast<int>(i);
             if (cv.path.empty() && cv.property == AnimProperty::PositionY) b.rootY = static_cast<int>(i);
         }
-        for (size_t i = 0; i < c->curves.size(); ++i) {
+        b.plays.clear();
+        b.poses.clear();
+        for (size_t i = 0; i < c->curves.size() && i <= UINT16_MAX; ++i) {
             Bound::CurveState& st = b.curves[i];
             GameObject* o = b.targets[i].get();
             st.played = o && static_cast<int>(i) != b.rootX && static_cast<int>(i) != b.rootY;
             if (!o) continue;
             st.target = o;
             st.alive = o->aliveToken().get();  // the same token targets[i] holds
+            if (!st.played) continue;
+            b.plays.push_back(static_cast<uint16_t>(i));
+            if (st.transform) b.poses.push_back(static_cast<uint16_t>(i));
         }
     }
 }
@@ -218,18 +223,34 @@ bool Animator::interrupted(unsigned gen) const {
     return gen != gen_ || pendingPlay_ >= 0 || !enabled || !owner->activeInHierarchy();
 }
 
+namespace {
+// Whether o's local transform already holds v for property p, bit for bit: setting it would
+// change nothing (the setters compare so too).
+bool holds(const GameObject& o, AnimProperty p, float v) {
+    float now;
+    switch (p) {
+        case AnimProperty::PositionX: now = o.localPosition().x; break;
+        case AnimProperty::PositionY: now = o.localPosition().y; break;
+        case AnimProperty::Rotation: now = o.localRotation(); break;
+        case AnimProperty::ScaleX: now = o.localScale().x; break;
+        case AnimProperty::ScaleY: now = o.localScale().y; break;
+        default: return false;
+    }
+    return std::memcmp(&now, &v, sizeof v) == 0;
+}
+}  // namespace
+
 void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly) {
-    const size_t n = std::min(c.curves.size(), b.curves.size());
+    const recycle::Vector<uint16_t>& list = poseOnly ? b.poses : b.plays;
     Bound::CurveState* states = b.curves.data();
-    for (size_t i = 0; i < n; ++i) {
+    const size_t n = std::min(c.curves.size(), b.curves.size());
+    for (const uint16_t i : list) {
         Bound::CurveState& st = states[i];
-        if (!st.played || (poseOnly && !st.transform) || !*st.alive) continue;
+        if (i >= n || !*st.alive) continue;
         GameObject* o = st.target;
         const Curve& cv = c.curves[i];
-        const bool plainTransform = st.flat && st.transform && !o->rect();
-        // A flat curve whose target's local transform has not changed since it was applied
-        // would set what is already there.
-        if (plainTransform && st.applied == o->localVersion()) continue;
+        // A flat curve whose target holds its value already would set what is there.
+        if (st.flat && st.transform && !o->rect() && holds(*o, cv.property, st.flatValue)) continue;
         const float v = st.flat ? st.flatValue : cv.sample(t, st.hint);
         switch (cv.property) {
             case AnimProperty::PositionX: setAxis(*o, 0, v); break;
@@ -248,7 +269,6 @@ void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly
             case AnimProperty::Alpha: if (Color* col = tintOf(*o)) col->a = v; break;
             case AnimProperty::Fill: if (Image* im = o->image()) im->fill = v; break;
         }
-        if (plainTransform) st.applied = o->localVersion();
     }
 }
 

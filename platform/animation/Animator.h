@@ -116,9 +116,8 @@ private:
     struct Bound {                                // per state: curve targets, root curves
         recycle::Vector<ObjRef> targets;          // per curve; empty when the path finds nothing
         // Per curve, what makes playing it cheaper: the key its last sample found, and for a
-        // curve that holds one value throughout (flat), that value and the target's local
-        // transform version just after the value was last applied (while it stands, applying
-        // the value again would change nothing).
+        // curve that holds one value throughout (flat), that value (while its target holds it,
+        // applying it again would change nothing).
         struct CurveState {
             GameObject* target = nullptr;   // targets[i]'s object while *alive (null: none)
             const bool* alive = nullptr;    // targets[i]'s token, which targets[i] keeps
@@ -127,9 +126,10 @@ private:
             bool transform = false;  // it moves a position, rotation or scale (poseAhead plays it too)
             bool flat = false;
             float flatValue = 0;
-            uint64_t applied = ~uint64_t{0};
         };
         mutable recycle::Vector<CurveState> curves;
+        recycle::Vector<uint16_t> plays;          // the curves played, in clip order
+        recycle::Vector<uint16_t> poses;          // those of them that move a transform
         int rootX = -1, rootY = -1;               // curves that are the object's root motion
     };
     void bind();

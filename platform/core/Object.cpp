@@ -379,32 +379,47 @@ bool GameObject::identityWorld() const {
 // position (a sum is never -0 unless both terms are), so a clean object takes it at once and
 // stays clean.
 void GameObject::translate(Vec3 delta) {
+    // Moved in place last time and nothing changed since (a change makes the object dirty, and
+    // that moves its version): the conditions below still hold, and the local position is plain
+    // (a finite sum, so not -0).
+    if (movedInPlace_ == worldVersion_) {
+        const Vec3 to{localPos_.x + delta.x, localPos_.y + delta.y, localPos_.z + delta.z};
+        if (finite(bitsOf(to.x)) && finite(bitsOf(to.y)) && finite(bitsOf(to.z))) {
+            moveInPlace(to);
+            return;
+        }
+    }
     float cs, sn;
     worldTurn(cs, sn);
     if (parent_ && bitsOf(cs) == kOne && (bitsOf(sn) & ~kSign) == 0 && plain(bitsOf(localPos_.x)) &&
         plain(bitsOf(localPos_.y)) && plain(bitsOf(localPos_.z)) && finite(bitsOf(delta.z)) && parent_->identityWorld()) {
         const Vec3 to{localPos_.x + delta.x, localPos_.y + delta.y, localPos_.z + delta.z};
         if (finite(bitsOf(to.x)) && finite(bitsOf(to.y))) {  // so delta's x and y are finite too
-            if (worldDirt_ != kClean) {
-                setLocalPosition(to);
-                return;
-            }
-            if (bitsOf(to.x) == bitsOf(localPos_.x) && bitsOf(to.y) == bitsOf(localPos_.y) &&
-                bitsOf(to.z) == bitsOf(localPos_.z))
-                return;  // as setLocalPosition would
-            localPos_ = to;
-            ++localVersion_;
-            if (transformWatch_) *transformWatch_ = false;
-            ++worldVersion_;
-            world_.tx = to.x;
-            world_.ty = to.y;
-            world_.position = to;
-            zDirty_ = false;
-            childrenChanged(kMoved);
+            if (worldDirt_ == kClean && finite(bitsOf(to.z))) moveInPlace(to);
+            else setLocalPosition(to);
             return;
         }
     }
     translateThroughParent(delta, cs, sn);
+}
+
+// translate's new local position under an identity parent, which is also the world position,
+// for a clean object: it stays clean.
+void GameObject::moveInPlace(Vec3 to) {
+    if (bitsOf(to.x) == bitsOf(localPos_.x) && bitsOf(to.y) == bitsOf(localPos_.y) && bitsOf(to.z) == bitsOf(localPos_.z)) {
+        movedInPlace_ = worldVersion_;
+        return;  // as setLocalPosition would
+    }
+    localPos_ = to;
+    ++localVersion_;
+    if (transformWatch_) *transformWatch_ = false;
+    ++worldVersion_;
+    world_.tx = to.x;
+    world_.ty = to.y;
+    world_.position = to;
+    zDirty_ = false;
+    movedInPlace_ = worldVersion_;
+    childrenChanged(kMoved);
 }
 
 // The moved point in world space, brought back into the parent's: setWorldPosition in one piece.

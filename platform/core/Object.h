@@ -214,6 +214,7 @@ private:
     void refreshWorld() const;     // recomputes world_ (the parent's first)
     bool identityWorld() const;    // the world transform maps every point to itself
     __attribute__((noinline)) void translateThroughParent(Vec3 delta, float cs, float sn);  // translate's general case
+    void moveInPlace(Vec3 to);     // translate's short way for a clean object (see translate)
     void refreshTurn() const;      // recomputes turn_ from the world rotation
     void refreshZ() const;         // works out world_.position.z, walking up the tree
     void transformChanged(Dirt d); // marks this subtree at least that dirty
@@ -255,6 +256,9 @@ private:
     mutable float linear_[4] = {1, 0, 0, 1};  // the local rotation and scale as a 2x2 matrix
     mutable float turn_[2] = {1, 0};   // cos and sin of world_.rotation
     mutable uint64_t identitySeen_ = ~uint64_t{0};  // worldVersion_ when identity_ was worked out
+    // worldVersion_ just after translate last moved the object in place: while it stands and the
+    // object is clean, nothing it checked for that (turn, parent, local position) has changed.
+    uint64_t movedInPlace_ = ~uint64_t{0};
     mutable bool identity_ = false;    // identityWorld() at identitySeen_
     // Its world pose around the last physics step, kept only while something draws (see
     // Engine::drawnPose).

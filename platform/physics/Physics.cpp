@@ -76,7 +76,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
         // Kinematic and still (velocities +0) through the last step, or new: its proxies are
         // where Box2D keeps those of a body that does not move (see mayRest).
         bool settled = true;
-        uint64_t shapeSeen = ~uint64_t{0};  // the object's shape version at the last fixture sync
+        // The object's world scale (x and y, bit for bit) at the last fixture sync: all of its
+        // world transform the fixtures depend on (turns and moves are the body's).
+        uint32_t scaleSeen[2] = {0, 0};
+        bool scaleKnown = false;
     };
     // A touching pair of fixtures, lower object sequence first.
     struct Pair {
@@ -154,7 +157,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         r->seq = o->sequence();
         r->kind = kind;
         r->fixtures.clear();
-        r->shapeSeen = ~uint64_t{0};
+        r->scaleKnown = false;
         r->settled = true;
         Vec3 p = o->worldPosition();
         r->lastPos = {p.x, p.y};
@@ -214,15 +217,21 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     void syncFixtures(BodyRec* r, GameObject* o) {
         const auto& cols = o->colliders();
+        const Vec3 s = o->lossyScale();
+        uint32_t scale[2];
+        std::memcpy(&scale[0], &s.x, sizeof(float));
+        std::memcpy(&scale[1], &s.y, sizeof(float));
         // Nothing of the colliders nor of the object's world scale changed: nothing to do.
-        if (r->shapeSeen == o->shapeVersion() && r->fixtures.size() == cols.size()) {
+        if (r->scaleKnown && scale[0] == r->scaleSeen[0] && scale[1] == r->scaleSeen[1] &&
+            r->fixtures.size() == cols.size()) {
             bool same = true;
             for (size_t i = 0; i < cols.size() && same; ++i) same = unchanged(r->fixtures[i], cols[i].get());
             if (same) return;
         }
-        r->shapeSeen = o->shapeVersion();
+        r->scaleKnown = true;
+        r->scaleSeen[0] = scale[0];
+        r->scaleSeen[1] = scale[1];
         if (r->fixtures.size() < cols.size()) r->fixtures.resize(cols.size());
-        Vec3 s = o->lossyScale();
         float ax = std::fabs(s.x), ay = std::fabs(s.y);
         for (size_t i = 0; i < cols.size(); ++i) {
             Collider* c = cols[i].get();

@@ -513,9 +513,14 @@ public:
     static constexpr const char* kClassName = "StepCounter";
     static int steps, metAt;
     static std::vector<float> xs;  // the object's world x as each step begins
+    static std::vector<std::string> looks;  // its first child's active flag and alpha then
     void onPhysicsStep() override {
         ++steps;
         xs.push_back(gameObject().worldPosition().x);
+        if (gameObject().children().empty()) return;
+        const GameObject* c = gameObject().children()[0];
+        looks.push_back(std::string(c->activeSelf() ? "on " : "off ") +
+                        std::to_string(c->renderer() ? c->renderer()->color.a : -1.0f));
     }
     void onTriggerBegin(const Contact&) override {
         if (metAt < 0) metAt = steps;
@@ -524,6 +529,7 @@ public:
 };
 int StepCounter::steps = 0, StepCounter::metAt = -1;
 std::vector<float> StepCounter::xs;
+std::vector<std::string> StepCounter::looks;
 ZUNDO_SCRIPT(StepCounter) { r.method("A", &StepCounter::A); }
 
 // A clip carries a kinematic collider across to a trigger gate at x = 1.01 (a hand on a child, as the hero's
@@ -603,8 +609,11 @@ TEST(AnimatorAndPhysics, BetweenFramesEventsTransitionsAndFlagsWaitForTheFrame) 
     engine.runFrame(0.02f);  // the clip plays its first 0.02 s
     ASSERT_EQ(a.currentStateName(), "Swing");
     StepCounter::xs.clear();
+    StepCounter::looks.clear();
+    const std::string look = std::string("on ") + std::to_string(light->renderer()->color.a);
     engine.runFrame(0.2f);   // ten steps: the clip at 0.04, 0.06, ..., then held at its end
     ASSERT_EQ(StepCounter::xs.size(), 10u);
+    EXPECT_EQ(StepCounter::looks, std::vector<std::string>(10, look));  // flag and colour as the last frame left them
     const std::vector<float> want = {0.4f, 0.6f, 0.8f, 1, 1, 1, 1, 1, 1, 1};
     for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(StepCounter::xs[k], want[k], 1e-4f) << "step " << k;
     // The event, the flag and the transition came with the frame's update, after every step.
@@ -666,6 +675,47 @@ TEST_F(AnimatorTest, AFlatCurvePutsBackWhatElseMovedItsTarget) {
         EXPECT_EQ(arm->localScale(), (Vec3{5, 3, 1})) << dt;
         a.update(dt);  // nothing moved it: it stays
         EXPECT_EQ(arm->localPosition(), (Vec3{2, 4, 0})) << dt;
+    }
+}
+
+// A flat curve is not set again while its target holds its value: each transform property is
+// put back when moved, however the target's other properties stand (here all at that value).
+TEST(AnimatorFlatCurves, EachPropertyIsPutBackWhateverTheOthersHold) {
+    const AnimProperty props[] = {AnimProperty::PositionX, AnimProperty::PositionY, AnimProperty::Rotation,
+                                  AnimProperty::ScaleX, AnimProperty::ScaleY};
+    auto valueOf = [](const GameObject& o, AnimProperty p) {
+        switch (p) {
+            case AnimProperty::PositionX: return o.localPosition().x;
+            case AnimProperty::PositionY: return o.localPosition().y;
+            case AnimProperty::Rotation: return o.localRotation();
+            case AnimProperty::ScaleX: return o.localScale().x;
+            default: return o.localScale().y;
+        }
+    };
+    for (AnimProperty p : props) {
+        SCOPED_TRACE(static_cast<int>(p));
+        Engine engine{EngineConfig{}};
+        GameObject* o = engine.createObject("O");
+        GameObject* arm = engine.createObject("Arm", o);
+        Animator& a = o->addAnimator();
+        a.owner = o;
+        a.setController(machine({{"Hold", clip(1, {}, {curve("Arm", p, {{0, 7}, {1, 7}})}), true}}, {}));
+        a.update(0.1f);
+        ASSERT_EQ(valueOf(*arm, p), 7);
+        for (int round = 0; round < 3; ++round) {
+            arm->setLocalPosition({7, 7, 0});
+            arm->setLocalRotation(7);
+            arm->setLocalScale({7, 7, 1});
+            switch (p) {  // all but p hold the curve's value
+                case AnimProperty::PositionX: arm->setLocalPosition({-1, 7, 0}); break;
+                case AnimProperty::PositionY: arm->setLocalPosition({7, -1, 0}); break;
+                case AnimProperty::Rotation: arm->setLocalRotation(-1); break;
+                case AnimProperty::ScaleX: arm->setLocalScale({-1, 7, 1}); break;
+                default: arm->setLocalScale({7, -1, 1}); break;
+            }
+            a.update(0.1f);
+            EXPECT_EQ(valueOf(*arm, p), 7) << "round " << round;
+        }
     }
 }
 

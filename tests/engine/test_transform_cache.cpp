@@ -379,8 +379,10 @@ TEST(TransformCache, TranslateGivesTheFullComputationsPositionsBitForBit) {
         {"turned", {0, 0, 0}, {1, 1, 1}, 30},
     };
     const float huge = 3e38f;  // twice over is infinite
-    const Vec3 starts[] = {{0, -100, 0}, {nz, 5, 0}, {3, nz, 0}, {0, 0, nz}, {0, 0, 0}, {1e-30f, -7, 2}, {inf, 1, 0}, {huge, 1, 0}};
-    const Vec3 deltas[] = {{0, -0.1f, 0}, {nz, nz, nz}, {0.25f, 0, 0}, {-3, 3, 0}, {0, 0, 1}, {0, inf, 0}, {huge, 0, 0}};
+    const Vec3 starts[] = {{0, -100, 0}, {nz, 5, 0}, {3, nz, 0}, {0, 0, nz}, {0, 0, 0}, {1e-30f, -7, 2}, {inf, 1, 0},
+                           {huge, 1, 0}, {1, huge, 0}, {1, 2, huge}};
+    const Vec3 deltas[] = {{0, -0.1f, 0}, {nz, nz, nz}, {0.25f, 0, 0}, {-3, 3, 0}, {0, 0, 1}, {0, inf, 0},
+                           {huge, 0, 0}, {0, huge, 0}, {0, 0, huge}};
     const float ownTurns[] = {0, nz, 90};
     auto same = [](Vec3 u, Vec3 v) { return std::memcmp(&u, &v, sizeof u) == 0; };
     auto text = [](Vec3 v) {
