@@ -195,8 +195,9 @@ void updateVisibility(Runtime& e) {
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         GameObject* o = list[i];
         SpriteRenderer* r = o->renderer();
-        // Switched off and already put down as unseen (a rock waiting in its pool): as it was.
-        if (!r->visible_ && !r->seenValid_ && !o->activeInHierarchy()) continue;
+        // Switched off and unseen (a rock waiting in its pool): as it was. What is kept of its
+        // last answer (unseen too) stands for when it is switched on, as for any other.
+        if (!r->visible_ && !o->activeInHierarchy()) continue;
         // Hidden and still well clear of the view: it stays hidden (whether its object is on or
         // off, the answer is the same), and nothing of it but the renderer is read.
         if (haveView && stillFar(*r, key)) continue;
