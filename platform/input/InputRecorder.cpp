@@ -100,7 +100,7 @@ void InputRecorder::beginFrame(long frame, float dt, int width, int height, bool
         appendVerbText(e, dtText_);
         dtBits_ = bits;
     }
-    appendLong(frame_, frameText_);
+    appendFrame();
     frameText_ += ' ';
     frameText_ += dtText_;
     frameText_ += '\n';
@@ -120,8 +120,27 @@ void InputRecorder::beginFrame(long frame, float dt, int width, int height, bool
     }
 }
 
+// Frames come one after another: the last frame's number plus one is a carry or two away.
+void InputRecorder::appendFrame() {
+    if (frameDigitCount_ > 0 && frame_ == frameDigitsOf_ + 1 && frame_ > 0) {
+        int i = frameDigitCount_ - 1;
+        while (i >= 0 && frameDigits_[i] == '9') frameDigits_[i--] = '0';
+        if (i >= 0) {
+            ++frameDigits_[i];
+        } else {  // 99 -> 100
+            frameDigits_[0] = '1';
+            frameDigits_[frameDigitCount_++] = '0';
+        }
+    } else {
+        const auto r = std::to_chars(frameDigits_, frameDigits_ + sizeof frameDigits_, frame_);
+        frameDigitCount_ = static_cast<int>(r.ptr - frameDigits_);
+    }
+    frameDigitsOf_ = frame_;
+    frameText_.append(frameDigits_, static_cast<size_t>(frameDigitCount_));
+}
+
 void InputRecorder::event(const ScriptEvent& e) {
-    appendLong(frame_, frameText_);
+    appendFrame();
     frameText_ += ' ';
     appendVerbText(e, frameText_);
     frameText_ += '\n';

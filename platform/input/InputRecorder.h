@@ -45,6 +45,11 @@ private:
     // (all of them, headless) write it again rather than print the number anew.
     std::string dtText_;
     uint32_t dtBits_ = 0;
+    // frame_ in decimal (the next frame's is this one's plus one, worked out digit by digit).
+    char frameDigits_[24] = {};
+    int frameDigitCount_ = 0;
+    long frameDigitsOf_ = 0;
+    void appendFrame();
     long frame_ = 0;
     long frameBase_ = 0;     // subtracted from the engine's frame numbers
     bool memory_ = false;

@@ -434,3 +434,36 @@ TEST(InputRecording, AFullDiskStopsTheRecordingWithOneLine) {
 }
 
 }  // namespace
+
+// Frame numbers and time steps are written from what the last frame wrote when they follow on
+// (the next number, the same step): every line must still read what printing it afresh gives,
+// across carries (9 -> 10, 199 -> 200, 9999 -> 10000), jumps, a memory recording's first frame
+// and steps that change.
+TEST(InputRecording, FrameNumbersAndStepsReadAsPrintedAfresh) {
+    eng::InputRecorder rec;
+    rec.openMemory(1, 1080, 1920, "GamePlay", "{}", "", 3, 1 << 20);
+    std::vector<long> frames;
+    for (long f = 3; f < 1210; ++f) frames.push_back(f);
+    for (long f = 9990; f < 10012; ++f) frames.push_back(f);
+    frames.push_back(10013);
+    frames.push_back(500);
+    frames.push_back(501);
+    std::string want;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const float dt = i % 7 == 3 ? 0.033f : i % 5 == 0 ? 0.0083333f : 1.0f / 60;
+        rec.beginFrame(frames[i], dt, 1080, 1920, true);
+        rec.endFrame();
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%ld dt ", frames[i] - 2);
+        std::string v;
+        eng::ScriptEvent e;
+        e.verb = ScriptEvent::Dt;
+        e.x = dt;
+        eng::appendVerbText(e, v);
+        want += std::string(buf) + v.substr(3) + "\n";
+    }
+    const std::string& text = rec.text();
+    const size_t body = text.find("\n1 dt ");
+    ASSERT_NE(body, std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(text.substr(body + 1), want);
+}
