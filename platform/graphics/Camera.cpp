@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Runtime.h"
 
@@ -14,7 +15,8 @@ Camera* Camera::main() {
     Camera* first = nullptr;
     for (GameObject* o : e->objectsWith(Runtime::Listed::Cameras)) {
         if (!o->camera() || !o->activeInHierarchy() || o->destroyed()) continue;
-        if (o->tag() == "MainCamera") return o->camera();
+        const std::string& tag = o->tag();  // "MainCamera", compared without measuring the literal
+        if (tag.size() == 10 && std::memcmp(tag.data(), "MainCamera", 10) == 0) return o->camera();
         if (!first) first = o->camera();
     }
     return first;
