@@ -69,29 +69,12 @@ float Curve::sample(float t) const {
     return a.value + (b.value - a.value) * ((t - a.time) / span);
 }
 
-float Curve::sample(float t, uint32_t& hint) const {
+uint32_t Curve::findAfter(float t, size_t h) const {
     const size_t n = keys.size();
-    if (n == 0) return 0;
-    if (t <= keys.front().time) return keys.front().value;
-    if (t >= keys.back().time) return keys.back().value;
-    // The key found is the first after t; with ascending keys, one whose predecessor is not
-    // after t is that one.
-    size_t h = hint;
-    if (!(h >= 1 && h < n && keys[h - 1].time <= t && t < keys[h].time)) {
-        if (h >= 1 && h + 1 < n && keys[h].time <= t && t < keys[h + 1].time) {
-            ++h;  // the next span along
-        } else {
-            const auto it = n <= 8 ? std::find_if(keys.begin() + 1, keys.end(), [t](const Keyframe& k) { return t < k.time; })
-                                   : std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
-            h = static_cast<size_t>(it - keys.begin());
-        }
-        hint = static_cast<uint32_t>(h);
-    }
-    const Keyframe& b = keys[h];
-    const Keyframe& a = keys[h - 1];
-    const float span = b.time - a.time;
-    if (span <= 0) return b.value;
-    return a.value + (b.value - a.value) * ((t - a.time) / span);
+    if (h >= 1 && h + 1 < n && keys[h].time <= t && t < keys[h + 1].time) return static_cast<uint32_t>(h + 1);  // the next span along
+    const auto it = n <= 8 ? std::find_if(keys.begin() + 1, keys.end(), [t](const Keyframe& k) { return t < k.time; })
+                           : std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
+    return static_cast<uint32_t>(it - keys.begin());
 }
 
 int Controller::findState(std::string_view n) const {

@@ -37,7 +37,25 @@ struct Curve {
     float sample(float t) const;       // value at time t
     // The same value, looking first at the keys around `hint` (the key found last time, kept by
     // the caller): a clip played forward finds its keys at once.
-    float sample(float t, uint32_t& hint) const;
+    float sample(float t, uint32_t& hint) const {
+        const size_t n = keys.size();
+        if (n == 0) return 0;
+        const Keyframe* k = keys.data();
+        if (t <= k[0].time) return k[0].value;
+        if (t >= k[n - 1].time) return k[n - 1].value;
+        // The key found is the first after t; with ascending keys, one whose predecessor is not
+        // after t is that one.
+        const size_t h = hint;
+        if (!(h >= 1 && h < n && k[h - 1].time <= t && t < k[h].time)) hint = findAfter(t, h);
+        const Keyframe& b = k[hint];
+        const Keyframe& a = k[hint - 1];
+        const float span = b.time - a.time;
+        if (span <= 0) return b.value;
+        return a.value + (b.value - a.value) * ((t - a.time) / span);
+    }
+
+private:
+    uint32_t findAfter(float t, size_t hint) const;  // the first key after t (t inside the keys)
 };
 
 struct AnimEvent {

@@ -780,8 +780,9 @@ void Engine::updateAnimators() {
     const size_t n = list.size();  // state machines made by events wait for the next frame
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = list[i];
+        if (!o->activeInHierarchy_ || o->destroyed_) continue;  // most of them: pooled, waiting
         Animator* a = o->animator_.get();
-        if (!a || !a->enabled || !o->activeInHierarchy_ || o->destroyed_) continue;
+        if (!a || !a->enabled) continue;
         if (setUpPending(o)) continue;
         const bool scaled = a->updateMode == Animator::UpdateMode::Scaled;
         try {
@@ -800,9 +801,9 @@ void Engine::poseAnimators(double stepTime) {
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = list[i];
+        if (!o->activeInHierarchy_ || o->destroyed_) continue;
         Animator* a = o->animator_.get();
-        if (!a || !a->enabled || a->updateMode != Animator::UpdateMode::Scaled || !o->activeInHierarchy_ || o->destroyed_)
-            continue;
+        if (!a || !a->enabled || a->updateMode != Animator::UpdateMode::Scaled) continue;
         if (setUpPending(o)) continue;
         a->poseAhead(static_cast<float>(stepTime - a->updatedTo));
     }

@@ -400,7 +400,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         size_t at = 0;
         for (size_t i = 0; i < objs.size(); ++i) {
             GameObject* o = objs[i];
-            if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
+            if (!o || !o->activeInHierarchy() || o->destroyed()) continue;
             bool anyEnabled = false;
             for (auto& c : o->colliders()) anyEnabled = anyEnabled || c->enabled_;
             if (!anyEnabled && !o->body()) continue;
