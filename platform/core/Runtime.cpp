@@ -27,20 +27,17 @@ Runtime::Runtime() {
     renderers_.reserve(256);
 }
 
-const std::vector<GameObject*>& Runtime::objectsWith(Listed kind) {
+void Runtime::rebuildList(Listed kind) {
     List& l = lists_[static_cast<int>(kind)];
-    if (l.version != listsVersion_) {
-        // Rebuilt in place: once the list has been as long as it gets, this allocates nothing.
-        l.objects.clear();
-        for (const auto& o : objects_)
-            if (carries(*this, *o, kind)) l.objects.push_back(o.get());
-        l.version = listsVersion_;
-        if (kind == Listed::Renderers) {
-            renderers_.clear();
-            for (GameObject* o : l.objects) renderers_.push_back(o->renderer());
-        }
+    // Rebuilt in place: once the list has been as long as it gets, this allocates nothing.
+    l.objects.clear();
+    for (const auto& o : objects_)
+        if (carries(*this, *o, kind)) l.objects.push_back(o.get());
+    l.version = listsVersion_;
+    if (kind == Listed::Renderers) {
+        renderers_.clear();
+        for (GameObject* o : l.objects) renderers_.push_back(o->renderer());
     }
-    return l.objects;
 }
 
 const std::vector<SpriteRenderer*>& Runtime::renderers() {

@@ -78,9 +78,16 @@ private:
         uint64_t version = 0;                       // listsVersion_ it was built at
     };
     List lists_[static_cast<int>(Listed::Count)];
+    void rebuildList(Listed kind);                  // objectsWith's list of that kind, from objects_
     std::vector<SpriteRenderer*> renderers_;        // built with lists_[Renderers]
     std::vector<std::pair<std::string, List>> tagLists_;  // one per tag asked for
 };
+
+inline const std::vector<GameObject*>& Runtime::objectsWith(Listed kind) {
+    List& l = lists_[static_cast<int>(kind)];
+    if (l.version != listsVersion_) rebuildList(kind);
+    return l.objects;
+}
 
 template <class F>
 void Runtime::safeCall(Script* s, const char* hook, F&& fn) {
