@@ -177,6 +177,7 @@ void Animator::bind() {
             b.curves[i].flat = flat;
             b.curves[i].flatValue = flat ? cv.keys.front().value : 0.0f;
             b.curves[i].transform = movesTransform(cv.property);
+            b.curves[i].property = cv.property;
             if (cv.path.empty() && cv.property == AnimProperty::PositionX) b.rootX = static_cast<int>(i);
             if (cv.path.empty() && cv.property == AnimProperty::PositionY) b.rootY = static_cast<int>(i);
         }
@@ -224,18 +225,22 @@ bool holds(const GameObject& o, AnimProperty p, float v) {
 }  // namespace
 
 void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly) {
+    if (b.curves.size() != c.curves.size()) return;  // bound to another clip: nothing of it to play
     const recycle::Vector<uint16_t>& list = poseOnly ? b.poses : b.plays;
     Bound::CurveState* states = b.curves.data();
-    const size_t n = std::min(c.curves.size(), b.curves.size());
     for (const uint16_t i : list) {
         Bound::CurveState& st = states[i];
-        if (i >= n || !*st.alive) continue;
+        if (!*st.alive) continue;
         GameObject* o = st.target;
-        const Curve& cv = c.curves[i];
-        // A flat curve whose target holds its value already would set what is there.
-        if (st.flat && st.transform && !o->rect() && holds(*o, cv.property, st.flatValue)) continue;
-        const float v = st.flat ? st.flatValue : cv.sample(t, st.hint);
-        switch (cv.property) {
+        float v;
+        if (st.flat) {
+            v = st.flatValue;
+            // Its target holds that value already: setting it would set what is there.
+            if (st.transform && !o->rect() && holds(*o, st.property, v)) continue;
+        } else {
+            v = c.curves[i].sample(t, st.hint);
+        }
+        switch (st.property) {
             case AnimProperty::PositionX: setAxis(*o, 0, v); break;
             case AnimProperty::PositionY: setAxis(*o, 1, v); break;
             case AnimProperty::Rotation: o->setLocalRotation(v); break;

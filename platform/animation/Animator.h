@@ -144,6 +144,7 @@ private:
             bool transform = false;  // it moves a position, rotation or scale (poseAhead plays it too)
             bool flat = false;
             float flatValue = 0;
+            AnimProperty property = AnimProperty::PositionX;  // the curve's, kept at hand
         };
         mutable recycle::Vector<CurveState> curves;
         recycle::Vector<uint16_t> plays;          // the curves played, in clip order
