@@ -93,6 +93,7 @@ int Animator::triggerIndex(std::string_view n) const {
 void Animator::setTrigger(std::string_view n) {
     const int i = triggerIndex(n);
     if (i >= 0) {
+        if (!triggers_[i]) ++setTriggers_;
         triggers_[i] = 1;
         triggerSetAt_[i] = clock_;
     } else if (owner && ctrl_) {
@@ -102,7 +103,10 @@ void Animator::setTrigger(std::string_view n) {
 
 void Animator::resetTrigger(std::string_view n) {
     const int i = triggerIndex(n);
-    if (i >= 0) triggers_[i] = 0;
+    if (i >= 0 && triggers_[i]) {
+        triggers_[i] = 0;
+        --setTriggers_;
+    }
 }
 
 bool Animator::isTriggerSet(std::string_view n) const {
@@ -134,19 +138,26 @@ void Animator::setController(std::shared_ptr<const Controller> c) {
     time_ = 0;
     firstUpdate_ = true;
     triggers_.assign(ctrl_ ? ctrl_->triggers.size() : 0, 0);
+    setTriggers_ = 0;
     triggerSetAt_.assign(triggers_.size(), 0);
     transTrigger_.clear();
     transitions_.clear();
     transStart_.clear();
+    endsFree_.clear();
     state_ = -1;
     if (!ctrl_) return;
     for (const Transition& t : ctrl_->transitions) transTrigger_.push_back(t.trigger.empty() ? -1 : triggerIndex(t.trigger));
     const int nt = static_cast<int>(ctrl_->transitions.size());
     for (int s = 0; s < static_cast<int>(ctrl_->states.size()); ++s) {
         transStart_.push_back(static_cast<int>(transitions_.size()));
+        bool free = false;
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < nt; ++i)
-                if (ctrl_->transitions[static_cast<size_t>(i)].from == (pass == 0 ? s : -1)) transitions_.push_back(i);
+                if (ctrl_->transitions[static_cast<size_t>(i)].from == (pass == 0 ? s : -1)) {
+                    transitions_.push_back(i);
+                    free = free || (transTrigger_[static_cast<size_t>(i)] < 0 && ctrl_->transitions[static_cast<size_t>(i)].atEnd);
+                }
+        endsFree_.push_back(free ? 1 : 0);
     }
     transStart_.push_back(static_cast<int>(transitions_.size()));
     if (!ctrl_->states.empty())
@@ -296,6 +307,8 @@ bool Animator::fireEvents(const Clip& c, float from, float to, bool includeFrom,
 bool Animator::takeTransition(bool atEnd, bool waitingOnly) {
     const auto& ts = ctrl_->transitions;
     if (state_ < 0 || static_cast<size_t>(state_) + 1 >= transStart_.size()) return false;
+    // With no trigger set, only a transition that needs just the clip's end could be taken.
+    if (setTriggers_ == 0 && (waitingOnly || !atEnd || !endsFree_[state_])) return false;
     for (int k = transStart_[state_]; k < transStart_[state_ + 1]; ++k) {
         const size_t i = static_cast<size_t>(transitions_[k]);
         const Transition& t = ts[i];
@@ -305,7 +318,10 @@ bool Animator::takeTransition(bool atEnd, bool waitingOnly) {
         if (ti >= 0 && !triggers_[ti]) continue;
         if (ti < 0 && !t.atEnd) continue;  // no condition at all: never taken
         if (t.to < 0 || t.to >= static_cast<int>(ctrl_->states.size())) continue;
-        if (ti >= 0) triggers_[ti] = 0;
+        if (ti >= 0) {
+            triggers_[ti] = 0;
+            --setTriggers_;
+        }
         startState(t.to);
         return true;
     }

@@ -170,6 +170,7 @@ private:
     unsigned gen_ = 0;                           // bumped when the state is replaced from outside
     // Buffers from the engine's spares (core/Recycle.h): a state machine made in play allocates nothing.
     recycle::Vector<char> triggers_;             // one flag per declared trigger
+    int setTriggers_ = 0;                        // how many of them are set
     recycle::Vector<unsigned> triggerSetAt_;     // per trigger: clock_ when it was last set
     unsigned clock_ = 0;                         // odd during an update, even between updates
     recycle::Vector<int> transTrigger_;          // per transition: trigger index, -1 none
@@ -177,6 +178,7 @@ private:
     // then those from any state (transitions_[transStart_[s] .. transStart_[s + 1]]).
     recycle::Vector<int> transitions_;
     recycle::Vector<int> transStart_;
+    recycle::Vector<char> endsFree_;             // per state: one of them needs no trigger, only the clip's end
     // root motion: the clip's position of the object at the previous sample
     Vec2 lastRoot_{};
     recycle::Vector<Bound> states_;              // per state

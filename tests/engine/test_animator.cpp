@@ -170,6 +170,20 @@ TEST_F(AnimatorTest, TriggerWithoutTransitionLingersUntilResetOrUsed) {
         a.update(0.1f);
         EXPECT_EQ(a.currentStateName(), "Idle");
     }
+    {
+        // Two set, one reset, one set twice and reset once: the other still fires.
+        auto two = machine({{"Idle", clip(1, {}), true}, {"Walk", clip(1, {})}, {"Run", clip(1, {})}},
+                           {{"Idle", "Walk", "go"}, {"Idle", "Run", "run"}}, {"go", "run"});
+        Animator& a = make(two);
+        a.update(0.1f);
+        a.setTrigger("run");
+        a.setTrigger("go");
+        a.setTrigger("go");
+        a.resetTrigger("go");
+        a.resetTrigger("go");
+        a.update(0.1f);
+        EXPECT_EQ(a.currentStateName(), "Run");
+    }
 }
 
 TEST_F(AnimatorTest, LongFramePassesThroughShortStatesFiringEventsInOrder) {
