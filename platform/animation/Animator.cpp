@@ -272,6 +272,8 @@ void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly
 }
 
 void Animator::moveRoot(const Bound& b, const Clip& c, float t) {
+    // A clip that does not move its object: its baseline stays at (0, 0), where each pass starts it.
+    if (b.rootX < 0 && b.rootY < 0) return;
     const Vec2 cur{b.rootX >= 0 ? c.curves[b.rootX].sample(t) : 0.f, b.rootY >= 0 ? c.curves[b.rootY].sample(t) : 0.f};
     const Vec2 d = cur - lastRoot_;
     lastRoot_ = cur;

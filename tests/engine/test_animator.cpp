@@ -355,6 +355,24 @@ TEST_F(AnimatorTest, RootMotionOffLeavesTheObjectStill) {
     EXPECT_EQ(obj->localPosition(), (Vec3{5, 3, 0}));
 }
 
+// A clip that moves its object along one axis only (from 0) moves it along that one.
+TEST_F(AnimatorTest, RootMotionAlongOneAxisMovesThatAxis) {
+    Animator& a = make(machine({{"Rise", clip(0.5f, {}, {curve("", AnimProperty::PositionY, {{0, 0}, {0.5f, 1}})})},
+                                {"Slide", clip(0.5f, {}, {curve("", AnimProperty::PositionX, {{0, 0}, {0.5f, 2}})})}},
+                               {{"Rise", "Slide", "go"}}));
+    obj->setLocalPosition({5, 3, 0});
+    a.applyRootMotion = true;
+    a.update(0.25f);
+    EXPECT_NEAR(obj->localPosition().x, 5, 1e-4f);
+    EXPECT_NEAR(obj->localPosition().y, 3.5f, 1e-4f);
+    a.setTrigger("go");
+    a.update(0.0f);
+    EXPECT_EQ(a.currentStateName(), "Slide");
+    a.update(0.25f);
+    EXPECT_NEAR(obj->localPosition().x, 6, 1e-4f);
+    EXPECT_NEAR(obj->localPosition().y, 3.5f, 1e-4f);
+}
+
 TEST_F(AnimatorTest, RootMotionAcrossLoopPassesAddsEveryPass) {
     Animator& a = make(rootMachine(true));
     a.applyRootMotion = true;
