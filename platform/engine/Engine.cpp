@@ -397,8 +397,10 @@ const std::vector<Script*>& Engine::scriptsWith(int hook) {
 }
 
 void Engine::runScripts(int hook) {
-    const std::vector<Script*>& list = scriptsWith(hook);
-    const size_t n = list.size();
+    // Only scriptsWith rebuilds the list, and only here: the pass may hold on to its entries.
+    const std::vector<Script*>& scripts = scriptsWith(hook);
+    Script* const* list = scripts.data();
+    const size_t n = scripts.size();
     for (size_t i = 0; i < n; ++i) {
         Script* s = list[i];
         const GameObject* o = s->object_;

@@ -396,11 +396,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     void sync(Runtime& engine) {
         ++stamp;
-        const auto& objs = engine.objectsWith(Runtime::Listed::Physical);
+        // Nothing below changes the list (no script runs), so its size is read once.
+        const std::vector<GameObject*>& objs = engine.objectsWith(Runtime::Listed::Physical);
+        GameObject* const* list = objs.data();
+        const size_t n = objs.size();
         size_t at = 0;
-        for (size_t i = 0; i < objs.size(); ++i) {
-            GameObject* o = objs[i];
-            if (!o || !o->activeInHierarchy() || o->destroyed()) continue;
+        for (size_t i = 0; i < n; ++i) {
+            GameObject* o = list[i];
+            if (!o->activeInHierarchy() || o->destroyed()) continue;
             bool anyEnabled = false;
             for (auto& c : o->colliders()) anyEnabled = anyEnabled || c->enabled_;
             if (!anyEnabled && !o->body()) continue;
