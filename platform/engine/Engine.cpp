@@ -777,9 +777,11 @@ bool Engine::setUpPending(const GameObject* o) {
     return false;
 }
 
+// Only these two passes ask for the list of state machines, so neither sees it rebuilt under it.
 void Engine::updateAnimators() {
-    const std::vector<GameObject*>& list = objectsWith(Listed::Animators);
-    const size_t n = list.size();  // state machines made by events wait for the next frame
+    const std::vector<GameObject*>& animators = objectsWith(Listed::Animators);
+    GameObject* const* list = animators.data();
+    const size_t n = animators.size();  // state machines made by events wait for the next frame
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = list[i];
         if (!o->activeInHierarchy_ || o->destroyed_) continue;  // most of them: pooled, waiting
@@ -799,8 +801,9 @@ void Engine::updateAnimators() {
 // Before a physics step, every state machine on game time poses its object where its clip is
 // at the step's time (the frame's update, after the steps, goes on from where it stopped).
 void Engine::poseAnimators(double stepTime) {
-    const std::vector<GameObject*>& list = objectsWith(Listed::Animators);
-    const size_t n = list.size();
+    const std::vector<GameObject*>& animators = objectsWith(Listed::Animators);
+    GameObject* const* list = animators.data();
+    const size_t n = animators.size();
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = list[i];
         if (!o->activeInHierarchy_ || o->destroyed_) continue;
