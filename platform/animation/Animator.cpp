@@ -143,21 +143,15 @@ void Animator::setController(std::shared_ptr<const Controller> c) {
     transTrigger_.clear();
     transitions_.clear();
     transStart_.clear();
-    endsFree_.clear();
     state_ = -1;
     if (!ctrl_) return;
     for (const Transition& t : ctrl_->transitions) transTrigger_.push_back(t.trigger.empty() ? -1 : triggerIndex(t.trigger));
     const int nt = static_cast<int>(ctrl_->transitions.size());
     for (int s = 0; s < static_cast<int>(ctrl_->states.size()); ++s) {
         transStart_.push_back(static_cast<int>(transitions_.size()));
-        bool free = false;
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < nt; ++i)
-                if (ctrl_->transitions[static_cast<size_t>(i)].from == (pass == 0 ? s : -1)) {
-                    transitions_.push_back(i);
-                    free = free || (transTrigger_[static_cast<size_t>(i)] < 0 && ctrl_->transitions[static_cast<size_t>(i)].atEnd);
-                }
-        endsFree_.push_back(free ? 1 : 0);
+                if (ctrl_->transitions[static_cast<size_t>(i)].from == (pass == 0 ? s : -1)) transitions_.push_back(i);
     }
     transStart_.push_back(static_cast<int>(transitions_.size()));
     if (!ctrl_->states.empty())
@@ -172,9 +166,14 @@ void Animator::bind() {
     if (!ctrl_ || !owner) return;
     states_.resize(ctrl_->states.size());
     for (size_t s = 0; s < ctrl_->states.size(); ++s) {
+        Bound& b = states_[s];
+        if (s + 1 < transStart_.size())
+            for (int k = transStart_[s]; k < transStart_[s + 1]; ++k) {
+                const size_t i = static_cast<size_t>(transitions_[k]);
+                b.endsFree = b.endsFree || (transTrigger_[i] < 0 && ctrl_->transitions[i].atEnd);
+            }
         const Clip* c = ctrl_->states[s].clip.get();
         if (!c) continue;
-        Bound& b = states_[s];
         b.targets.resize(c->curves.size());
         b.curves.assign(c->curves.size(), Bound::CurveState{});
         for (size_t i = 0; i < c->curves.size(); ++i) {
@@ -192,19 +191,27 @@ void Animator::bind() {
             if (cv.path.empty() && cv.property == AnimProperty::PositionX) b.rootX = static_cast<int>(i);
             if (cv.path.empty() && cv.property == AnimProperty::PositionY) b.rootY = static_cast<int>(i);
         }
-        b.plays.clear();
-        b.poses.clear();
-        for (size_t i = 0; i < c->curves.size() && i <= UINT16_MAX; ++i) {
+        for (size_t i = 0; i < c->curves.size(); ++i) {
             Bound::CurveState& st = b.curves[i];
             GameObject* o = b.targets[i].get();
             st.played = o && static_cast<int>(i) != b.rootX && static_cast<int>(i) != b.rootY;
             if (!o) continue;
             st.target = o;
             st.alive = o->aliveToken().get();  // the same token targets[i] holds
-            if (!st.played) continue;
-            b.plays.push_back(static_cast<uint16_t>(i));
-            if (st.transform) b.poses.push_back(static_cast<uint16_t>(i));
         }
+        b.plays = b.poses = 0;
+        for (size_t i = 0; i < c->curves.size() && i <= UINT16_MAX; ++i) b.plays += b.curves[i].played ? 1 : 0;
+        for (size_t i = 0; i < c->curves.size() && i <= UINT16_MAX; ++i)
+            b.poses += b.curves[i].played && b.curves[i].transform ? 1 : 0;
+        b.far.clear();
+        if (b.plays + b.poses > Bound::kNear) b.far.resize(b.plays + b.poses);
+        uint16_t* order = b.far.empty() ? b.near : b.far.data();
+        size_t k = 0;
+        for (size_t i = 0; i < c->curves.size() && i <= UINT16_MAX; ++i)
+            if (b.curves[i].played) order[k++] = static_cast<uint16_t>(i);
+        for (size_t i = 0; i < c->curves.size() && i <= UINT16_MAX; ++i)
+            if (b.curves[i].played && b.curves[i].transform) order[k++] = static_cast<uint16_t>(i);
+
     }
 }
 
@@ -237,9 +244,11 @@ bool holds(const GameObject& o, AnimProperty p, float v) {
 
 void Animator::applyCurves(const Bound& b, const Clip& c, float t, bool poseOnly) {
     if (b.curves.size() != c.curves.size()) return;  // bound to another clip: nothing of it to play
-    const recycle::Vector<uint16_t>& list = poseOnly ? b.poses : b.plays;
     Bound::CurveState* states = b.curves.data();
-    for (const uint16_t i : list) {
+    const uint16_t* first = b.order() + (poseOnly ? b.plays : 0);
+    const uint16_t* last = first + (poseOnly ? b.poses : b.plays);
+    for (const uint16_t* at = first; at != last; ++at) {
+        const size_t i = *at;
         Bound::CurveState& st = states[i];
         if (!*st.alive) continue;
         GameObject* o = st.target;
@@ -310,7 +319,9 @@ bool Animator::takeTransition(bool atEnd, bool waitingOnly) {
     const auto& ts = ctrl_->transitions;
     if (state_ < 0 || static_cast<size_t>(state_) + 1 >= transStart_.size()) return false;
     // With no trigger set, only a transition that needs just the clip's end could be taken.
-    if (setTriggers_ == 0 && (waitingOnly || !atEnd || !endsFree_[state_])) return false;
+    if (setTriggers_ == 0 && (waitingOnly || !atEnd || static_cast<size_t>(state_) >= states_.size() ||
+                              !states_[static_cast<size_t>(state_)].endsFree))
+        return false;
     for (int k = transStart_[state_]; k < transStart_[state_ + 1]; ++k) {
         const size_t i = static_cast<size_t>(transitions_[k]);
         const Transition& t = ts[i];

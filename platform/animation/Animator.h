@@ -147,8 +147,15 @@ private:
             AnimProperty property = AnimProperty::PositionX;  // the curve's, kept at hand
         };
         mutable recycle::Vector<CurveState> curves;
-        recycle::Vector<uint16_t> plays;          // the curves played, in clip order
-        recycle::Vector<uint16_t> poses;          // those of them that move a transform
+        // The curves played, in clip order, then those of them that move a transform: in the
+        // state's own room for a clip of up to kNear curves (binding a state machine then asks for
+        // no memory of its own for them), in `far` for a longer one.
+        static constexpr size_t kNear = 64;
+        uint16_t near[kNear];
+        recycle::Vector<uint16_t> far;
+        uint32_t plays = 0, poses = 0;            // order()[0, plays) and order()[plays, plays + poses)
+        const uint16_t* order() const { return far.empty() ? near : far.data(); }
+        bool endsFree = false;                    // a transition leaving the state needs no trigger, only the clip's end
         int rootX = -1, rootY = -1;               // curves that are the object's root motion
     };
     void bind();
@@ -178,7 +185,6 @@ private:
     // then those from any state (transitions_[transStart_[s] .. transStart_[s + 1]]).
     recycle::Vector<int> transitions_;
     recycle::Vector<int> transStart_;
-    recycle::Vector<char> endsFree_;             // per state: one of them needs no trigger, only the clip's end
     // root motion: the clip's position of the object at the previous sample
     Vec2 lastRoot_{};
     recycle::Vector<Bound> states_;              // per state
