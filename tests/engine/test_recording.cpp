@@ -467,3 +467,46 @@ TEST(InputRecording, FrameNumbersAndStepsReadAsPrintedAfresh) {
     ASSERT_NE(body, std::string::npos) << text.substr(0, 200);
     EXPECT_EQ(text.substr(body + 1), want);
 }
+
+// A recording kept in memory stops at the first frame that would take it past its size: what
+// it kept is every frame before that one, whole, as an unbounded recording has them.
+TEST(InputRecording, AMemoryRecordingStopsAtItsSizeKeepingWholeFrames) {
+    auto play = [](eng::InputRecorder& rec) {
+        for (long f = 1; f <= 400; ++f) {
+            rec.beginFrame(f, f % 3 ? 1.0f / 60 : 0.05f, 1080, 1920, true);
+            if (f % 10 == 0) {
+                ScriptEvent e;
+                e.verb = ScriptEvent::Tap;
+                rec.event(e);
+            }
+            rec.endFrame();
+        }
+    };
+    eng::InputRecorder whole;
+    whole.openMemory(1, 1080, 1920, "GamePlay", "{}", "", 1, 1 << 20);
+    play(whole);
+    ASSERT_FALSE(whole.overflowed());
+    const std::string all = whole.text();
+    // Where the header and each frame end (a frame's lines share its number).
+    std::vector<size_t> ends;
+    size_t at = all.find("\n1 dt ") + 1;
+    ends.push_back(at);
+    while (at < all.size()) {
+        const std::string number = all.substr(at, all.find(' ', at) - at);
+        while (at < all.size() && all.compare(at, number.size() + 1, number + " ") == 0) at = all.find('\n', at) + 1;
+        ends.push_back(at);
+    }
+    ASSERT_EQ(ends.size(), 401u);
+    for (size_t limit : {ends[0] - 1, ends[0], ends[1] - 1, ends[57] + 3, ends[200], ends[400] - 1}) {
+        SCOPED_TRACE(limit);
+        eng::InputRecorder part;
+        part.openMemory(1, 1080, 1920, "GamePlay", "{}", "", 1, limit);
+        play(part);
+        EXPECT_TRUE(part.overflowed());
+        EXPECT_FALSE(part.isOpen());
+        size_t want = 0;
+        for (size_t e : ends)
+            if (e <= limit) want = e;
+        EXPECT_EQ(part.text(), all.substr(0, want));
+    }
+}

@@ -429,7 +429,9 @@ TEST(TransformCache, TranslateGivesTheFullComputationsPositionsBitForBit) {
                         ASSERT_TRUE(same(a->children()[0]->worldPosition(), b->children()[0]->worldPosition()))
                             << what << ": child " << text(a->children()[0]->worldPosition()) << " vs "
                             << text(b->children()[0]->worldPosition());
-                        if (clean && !same(a->localPosition(), before)) ASSERT_NE(a->transformVersion(), version) << what;
+                        if (clean && !same(a->localPosition(), before)) {
+                            ASSERT_NE(a->transformVersion(), version) << what;
+                        }
                     }
                 }
 }
