@@ -29,7 +29,7 @@ LIBS=$(scripts/web/libs.sh | tail -1)
 
 emcmake cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZUNDO_WEB_LIBS="$LIBS" -DZUNDO_WEB_FONTS="$BUILD/fonts" >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 
 # The page: the game's three files, the shell, manifest, icons and the offline copy.
 SITE=$BUILD/site

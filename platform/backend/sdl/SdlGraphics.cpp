@@ -406,6 +406,11 @@ void SdlGraphics::drawFrame(Engine& engine) {
         depth_ = 0;
         drawUiTree(*c, v, Color{1, 1, 1, 1});
     }
+    // SDL's renderer rewrites the finger events queued from now on as fractions of its
+    // viewport, clamped to 0..1: left on the game screen, a letterboxed window would see touches
+    // in the wrong place and a drag in a bar stand still. With the whole drawable as the
+    // viewport they come as fractions of it, as SdlPointers reads them.
+    SDL_RenderSetViewport(renderer_, nullptr);
 }
 
 void SdlGraphics::drawSprites(Engine& e, const View& v) {
@@ -566,7 +571,8 @@ bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
     } else {
         // The window's back buffer still holds the frame until it is presented.
         pixels_.resize(size_t(sw) * size_t(sh));
-        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), int(pitch)) == 0;
+        const SDL_Rect game{vx_, vy_, w_, h_};
+        ok = SDL_RenderReadPixels(renderer_, &game, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), int(pitch)) == 0;
         data = pixels_.data();
     }
     if (ok) ok = writePng(pngPath, sw, sh, data, pitch);
