@@ -153,6 +153,42 @@ bool isTemporaryOf(const std::string& name, const std::string& base) {
     return name == tmp || name.rfind(tmp + "-", 0) == 0;
 }
 
+enum class FileRead { Read, Missing, NotRegular, Failed };
+
+// Reads the save file's text (at most a little past the size limit, which the reader refuses).
+// NotRegular and Failed come with the problem in words. O_NONBLOCK: a FIFO put in place since
+// a check must not hang the game.
+FileRead readFile(const std::string& file, std::string& text, mode_t& mode, std::string& problem) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
+        problem = std::string("cannot be read: ") + std::strerror(errno);
+        return FileRead::Failed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = std::string("is ") + kindOf(st.st_mode) + ", not a regular file";
+        close(fd);
+        return FileRead::NotRegular;
+    }
+    mode = st.st_mode & 07777;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) {
+            problem = std::string("cannot be read: ") + std::strerror(errno);
+            close(fd);
+            return FileRead::Failed;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > kMaxSaveFileBytes) break;  // the reader says it is too large
+    }
+    close(fd);
+    return FileRead::Read;
+}
+
 }  // namespace
 
 namespace Store {
@@ -163,10 +199,11 @@ const std::vector<StoreKeyRule>& declaredKeys() { return declared(); }
 
 PersistentStore::PersistentStore() = default;
 
-PersistentStore::PersistentStore(std::string path, std::vector<StoreKeyRule> rules) : path_(std::move(path)) {
+PersistentStore::PersistentStore(std::string path, std::vector<StoreKeyRule> rules)
+    : path_(std::move(path)), rules_(std::move(rules)) {
     if (path_.empty()) return;
     try {
-        open(rules);
+        open(rules_);
     } catch (const std::exception& e) {
         // Whatever went wrong, the player plays on; the file stays as it is.
         say(std::string("cannot be read (") + e.what() + "); this run starts with empty progress and saves nothing");
@@ -213,6 +250,7 @@ void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
         lockFd_ = -1;
         if (taken) {
             readOnly_ = true;
+            lockedOut_ = true;
             say(" is in use by another copy of the game; this copy plays on but saves nothing");
         }
     }
@@ -236,34 +274,16 @@ void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
         }
     }
 
-    // Read. O_NONBLOCK: a FIFO put in place since the check above must not hang the game.
     std::string problem, text;
     mode_t mode = newFileMode();
-    const int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return;  // first launch: nothing saved yet
-        problem = std::string("cannot be read: ") + std::strerror(errno);
-    } else {
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            refusal_ = std::string("is ") + kindOf(st.st_mode) + ", not a regular file";
+    switch (readFile(target_, text, mode, problem)) {
+        case FileRead::Missing: return;  // first launch: nothing saved yet
+        case FileRead::NotRegular:
+            refusal_ = problem;
             target_.clear();
-            close(fd);
             return;
-        }
-        mode = st.st_mode & 07777;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n < 0) {
-                problem = std::string("cannot be read: ") + std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;
-            text.append(buf, static_cast<size_t>(n));
-            if (text.size() > kMaxSaveFileBytes) break;  // the reader says it is too large
-        }
-        close(fd);
+        case FileRead::Read:
+        case FileRead::Failed: break;
     }
 
     SaveData data;
@@ -324,7 +344,13 @@ float PersistentStore::getFloat(std::string_view key) const {
     return it == data_.floats.end() ? 0.0f : it->second;
 }
 
+void PersistentStore::changed(std::string_view key) {
+    if (lockedOut_ && changedWhileLockedOut_.find(key) == changedWhileLockedOut_.end())
+        changedWhileLockedOut_.emplace(key);
+}
+
 void PersistentStore::setInt(std::string_view key, int v) {
+    changed(key);
     if (auto f = data_.floats.find(key); f != data_.floats.end()) {
         data_.floats.erase(f);
         dirty_ = true;
@@ -340,6 +366,7 @@ void PersistentStore::setInt(std::string_view key, int v) {
 }
 
 void PersistentStore::setFloat(std::string_view key, float v) {
+    changed(key);
     if (auto i = data_.ints.find(key); i != data_.ints.end()) {
         data_.ints.erase(i);
         dirty_ = true;
@@ -356,8 +383,49 @@ void PersistentStore::setFloat(std::string_view key, float v) {
 
 std::string PersistentStore::toJson() const { return writeSave(data_); }
 
+bool PersistentStore::takeOver() {
+    const int fd = ::open((target_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    lockFd_ = fd;
+    lockedOut_ = false;
+    readOnly_ = false;
+    // What the other copy stored while this one played, with this one's own changes on top
+    // (they are the player's latest); a file nothing can be read from is kept aside first.
+    std::string text, problem;
+    mode_t mode = newFileMode();
+    const FileRead got = readFile(target_, text, mode, problem);
+    SaveData disk;
+    const SaveReading r = got == FileRead::Read ? readSave(text, rules_, disk) : SaveReading{};
+    if (got == FileRead::Read && r.readable) {
+        for (const std::string& key : changedWhileLockedOut_) {
+            disk.ints.erase(key);
+            disk.floats.erase(key);
+            if (auto i = data_.ints.find(key); i != data_.ints.end()) disk.ints.emplace(key, i->second);
+            if (auto f = data_.floats.find(key); f != data_.floats.end()) disk.floats.emplace(key, f->second);
+        }
+        data_ = std::move(disk);
+    } else if (got != FileRead::Missing) {
+        const std::string why = problem.empty() ? r.problem : problem;
+        movedAside_ = moveAside(target_);
+        if (movedAside_.empty()) {
+            say(": " + why + "; could not move it aside, this copy saves nothing");
+            readOnly_ = true;
+            return false;
+        }
+        say(": " + why + "; moved aside to " + movedAside_);
+    }
+    changedWhileLockedOut_.clear();
+    say(" is free again (the other copy has closed): this copy saves from now on");
+    return true;
+}
+
 bool PersistentStore::flush() {
     if (!dirty_) return true;
+    if (lockedOut_ && !target_.empty()) takeOver();
     if (target_.empty() || readOnly_) {  // in memory only, refused, or another copy's save
         dirty_ = false;
         return true;
