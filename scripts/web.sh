@@ -34,14 +34,20 @@ cmake --build "$BUILD" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 # The page: the game's three files, the shell, manifest, icons and the offline copy.
 SITE=$BUILD/site
 rm -rf "$SITE.tmp"; mkdir -p "$SITE.tmp"
-cp "$BUILD"/zundo.js "$BUILD"/zundo.wasm "$BUILD"/zundo.data "$SITE.tmp/"
-cp web/manifest.webmanifest web/icon.svg "$SITE.tmp/"
+cp "$BUILD"/zundo.wasm "$BUILD"/zundo.data "$SITE.tmp/"
+# The packager stamps a random id into zundo.js at every link (its package_uuid, unused without
+# its own IndexedDB cache): the data's hash instead, so the same sources give the same files
+# and the same version (players download nothing new for a build that changed nothing).
+DATA_ID=$(sha1sum "$BUILD/zundo.data" | cut -c1-32)
+sed -E "s/\"package_uuid\": ?\"[0-9a-f-]+\"/\"package_uuid\":\"$DATA_ID\"/" "$BUILD/zundo.js" > "$SITE.tmp/zundo.js"
+grep -q "\"package_uuid\":\"$DATA_ID\"" "$SITE.tmp/zundo.js" || { echo "web: no package_uuid in zundo.js to make stable" >&2; exit 1; }
+cp web/index.html web/page.css web/manifest.webmanifest web/icon.svg "$SITE.tmp/"
 cp content/art/ui_climber_icon.svg "$SITE.tmp/climber.svg"
 cp content/art/ui_loading_bg.svg "$SITE.tmp/loading.svg"
 rsvg-convert -w 192 -h 192 web/icon.svg -o "$SITE.tmp/icon-192.png"
 rsvg-convert -w 512 -h 512 web/icon.svg -o "$SITE.tmp/icon-512.png"
 sed -e "s/@ZUNDO_WASM_BYTES@/$(stat -c %s "$BUILD/zundo.wasm")/" \
-    -e "s/@ZUNDO_DATA_BYTES@/$(stat -c %s "$BUILD/zundo.data")/" web/index.html > "$SITE.tmp/index.html"
+    -e "s/@ZUNDO_DATA_BYTES@/$(stat -c %s "$BUILD/zundo.data")/" web/page.js > "$SITE.tmp/page.js"
 VERSION=$(cd "$SITE.tmp" && cat $(ls | sort) | sha1sum | cut -c1-12)
 FILES=$(cd "$SITE.tmp" && ls | sort | sed 's/^index.html$//' | awk 'BEGIN{printf "[\"./\""} {if ($0 != "") printf ", \"%s\"", $0} END{printf "]"}')
 sed -e "s/@ZUNDO_VERSION@/$VERSION/" -e "s|@ZUNDO_FILES@|$FILES|" web/sw.js > "$SITE.tmp/sw.js"
@@ -73,5 +79,12 @@ case "$MODE" in
   build) ;;
   serve) exec node scripts/web/serve.cjs "$SITE" "${PORT:-8080}" ;;
   test) ZUNDO_NODE_MODULES=$(node_modules) exec node tests/web/browser.test.cjs "$SITE" "$BUILD/sizes.json" ;;
-  bench) ZUNDO_NODE_MODULES=$(node_modules) exec node bench/web/frame-cost.cjs "$SITE" ;;
+  bench)
+    # The bare page the bench measures the game against (bench/web/bare): SDL2 clearing the canvas.
+    BARE=$BUILD/bare
+    mkdir -p "$BARE"
+    emcc -O2 bench/web/bare/bare.c -I"$LIBS/include/SDL2" "$LIBS/lib/libSDL2.a" -sENVIRONMENT=web \
+      -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@"$BUILD/js-library-funcs.json" -o "$BARE/bare.js"
+    cp bench/web/bare/index.html "$BARE/"
+    ZUNDO_NODE_MODULES=$(node_modules) exec node bench/web/frame-cost.cjs "$SITE" "$BARE" ;;
 esac

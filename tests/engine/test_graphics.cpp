@@ -313,7 +313,7 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
             sprites[i]->size = {side, side};
         }
         g->drawFrame(e);
-        ASSERT_LE(g->rasterBytes(), SdlGraphics::rasterBudget()) << "frame " << frame;
+        ASSERT_LE(g->rasterBytes(), g->rasterBudget()) << "frame " << frame;
         const long made = g->stats().artRasterized;
         g->drawFrame(e);  // the same again: what was just drawn was kept
         ASSERT_EQ(g->stats().artRasterized, made) << "frame " << frame;
@@ -322,7 +322,7 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
     // One frame that alone needs more than the budget keeps all of its rasters.
     for (SpriteRenderer* r : sprites) r->size = {9.5f, 9.5f};  // 1824 px each way, 13 MB each
     g->drawFrame(e);
-    EXPECT_GT(g->rasterBytes(), SdlGraphics::rasterBudget());
+    EXPECT_GT(g->rasterBytes(), g->rasterBudget());
     const long made = g->stats().artRasterized;
     g->drawFrame(e);
     EXPECT_EQ(g->stats().artRasterized, made);

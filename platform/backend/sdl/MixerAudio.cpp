@@ -9,6 +9,10 @@
 #endif
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#include <emscripten/eventloop.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -36,10 +40,16 @@ constexpr int kOneShotChannels = 16;  // shared by every one-shot
 // so the start is not held up by ~0.15 s of synthesis and no clip is rendered in play. A clip
 // wanted before a worker has done it is rendered right there on the main thread, or waited for
 // when a worker has it in hand: it plays at once and exactly as it would have.
+// The browser has one thread: there warm() renders the clips between the browser's frames, a
+// few milliseconds of work at a go (no frame waits on it, nothing blocks the page for long),
+// longest first; a clip wanted before then is finished on the spot.
 class MixerAudio final : public AudioBackend {
 public:
     MixerAudio() : owner_(kPlayerChannels, nullptr) {}
     ~MixerAudio() override {
+#if defined(__EMSCRIPTEN__)
+        if (sliceTimer_) emscripten_clear_timeout(sliceTimer_);
+#endif
         {
             std::lock_guard<std::mutex> l(lock_);
             stop_ = true;
@@ -67,18 +77,15 @@ public:
             id = static_cast<int>(clips_.size()) - 1;
         }
         byName_[r.name] = id;
-#if defined(__EMSCRIPTEN__)
-        // The browser build runs on one thread: every clip is rendered as it is loaded.
-        render(*clips_.back());
-        clips_.back()->state = kDone;
-#else
         changed_.notify_all();
-#endif
         return id;
     }
     void warm() override {
 #if defined(__EMSCRIPTEN__)
-        return;  // rendered as they were loaded
+        if (warming_) return;
+        warming_ = true;
+        sliceTimer_ = emscripten_set_timeout(&MixerAudio::renderSlice, 0, this);
+        return;
 #endif
         std::lock_guard<std::mutex> l(lock_);
         if (warming_ || stop_) return;
@@ -127,15 +134,53 @@ private:
         bool loop = false;
         double length = 0;             // seconds, for the workers' order
         SoundRecipe recipe;            // until rendered
+        std::unique_ptr<SoundSynthesis> partly;  // the browser's render in progress, if any
         std::vector<short> samples;    // mono; the chunk points into it
         Mix_Chunk* chunk = nullptr;    // made on the main thread when first played
         State state = kWaiting;        // under lock_
     };
 
     void render(Clip& c) {
-        c.samples = synthesize(c.recipe, kRate, &quitting_);
+        if (c.partly) {
+            while (!c.partly->run(1L << 20)) {}
+            c.samples = c.partly->take();
+            c.partly.reset();
+        } else {
+            c.samples = synthesize(c.recipe, kRate, &quitting_);
+        }
         c.recipe = SoundRecipe{};
     }
+
+#if defined(__EMSCRIPTEN__)
+    // The browser's background render: about kSliceMs of the longest clip not yet done, then
+    // the page's other work, then the next slice, until every clip is done.
+    static constexpr double kSliceMs = 4;
+    static void renderSlice(void* self) {
+        MixerAudio& m = *static_cast<MixerAudio*>(self);
+        m.sliceTimer_ = 0;
+        Clip* next = nullptr;
+        for (auto& c : m.clips_) {
+            if (c->state != kWaiting) continue;
+            if (c->partly) {  // the one begun goes first
+                next = c.get();
+                break;
+            }
+            if (!next || c->length > next->length) next = c.get();
+        }
+        if (!next) return;
+        if (!next->partly) next->partly = std::make_unique<SoundSynthesis>(next->recipe, kRate);
+        const double until = emscripten_get_now() + kSliceMs;
+        while (!next->partly->run(2048) && emscripten_get_now() < until) {}
+        if (next->partly->done()) {
+            next->samples = next->partly->take();
+            next->partly.reset();
+            next->recipe = SoundRecipe{};
+            next->state = kDone;
+        }
+        m.sliceTimer_ = emscripten_set_timeout(&MixerAudio::renderSlice, 0, self);
+    }
+    int sliceTimer_ = 0;  // the next slice's timeout, 0 when none is due
+#endif
 
     // A worker: the longest clip nobody has taken, until every clip is done or the mixer goes.
     void work() {

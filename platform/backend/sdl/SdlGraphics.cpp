@@ -30,9 +30,14 @@ constexpr size_t kRastersPerArt = 8;   // sizes kept per art (animated scales), 
 // sprite shows only part of itself, drawn from that raster (in this game such sprites are flat
 // colour: faders and flashes, which would otherwise take 64 MB at 4096 x 4096).
 constexpr int kScreensPerRaster = 2;
-// Rasters kept: past this many bytes the least recently drawn go (not those of this frame), so
-// memory holds what is drawn and a scene or panel seen again seldom has to rasterize again.
-constexpr size_t kRasterBudget = size_t(32) << 20;
+// Rasters kept: past the budget the least recently drawn go at the end of a frame (never what
+// that frame drew: a frame that needs more keeps it all), so memory holds what is drawn and a
+// scene or panel seen again seldom has to rasterize again. The budget follows the game screen:
+// a scene's layers are screen-sized (sky, mountains, walls, panels), kScreensOfArt of them at
+// any pixel ratio, and never less than kMinRasterBudget.
+constexpr size_t kMinRasterBudget = size_t(32) << 20;
+constexpr size_t kScreensOfArt = 12;
+constexpr size_t kSizesRemembered = 16;  // sizes per art remembered to count rasterizing again
 constexpr int kMaxRaster = 4096;
 constexpr long kEvictEvery = 300;      // frames between sweeps of unused label textures
 
@@ -157,6 +162,7 @@ int SdlGraphics::artIndex(std::string_view name) {
     std::string file = contentDir_ + "/art/" + a.name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
     std::string error;
+    a.file = file;
     a.svg = openArtImage(file, error);
     if (!a.svg) {
         std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", printable(file).c_str(), error.c_str());
@@ -170,6 +176,15 @@ int SdlGraphics::artIndex(std::string_view name) {
 
 // The art is stretched to fill the whole w x h raster: a sprite's size decides its shape.
 SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
+    if (upload_) {
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (tex && upload_(a.file, tex, w, h)) {
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            ++stats_.artRasterized;
+            return tex;
+        }
+        if (tex) SDL_DestroyTexture(tex);
+    }
     std::string error;
     if (!a.svg->render(w, h, pixels_, error)) {
         std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", printable(contentDir_).c_str(),
@@ -189,6 +204,10 @@ SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
 SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
     Art& a = arts_[size_t(id)];
     if (a.failed) return nullptr;
+    if (a.rasters.empty() && !a.svg->ready()) {
+        ++artWaiting_;
+        return nullptr;
+    }
     const float fit = std::min({1.0f, float(std::max(64, kScreensPerRaster * w_)) / float(std::max(1, w)),
                                 float(std::max(64, kScreensPerRaster * h_)) / float(std::max(1, h))});
     if (fit < 1) {
@@ -212,6 +231,13 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
         SDL_Texture* t = rasterize(a, w, h);
         if (!t) return nullptr;
         rasterBytes_ += size_t(w) * size_t(h) * 4;
+        // The same art at a size it was rasterized at before (that raster went): work redone.
+        bool again = false;
+        for (const auto& [ow, oh] : a.sizesMade)
+            again = again || ((std::abs(ow - w) <= 1 || std::fabs(float(ow - w)) / float(w) <= kRasterSlack) &&
+                              (std::abs(oh - h) <= 1 || std::fabs(float(oh - h)) / float(h) <= kRasterSlack));
+        if (again) ++stats_.artRerasterized;
+        else if (a.sizesMade.size() < kSizesRemembered) a.sizesMade.emplace_back(w, h);
         if (a.rasters.size() >= kRastersPerArt) {
             auto old = std::min_element(a.rasters.begin(), a.rasters.end(),
                                         [](const Raster& x, const Raster& y) { return x.lastUse < y.lastUse; });
@@ -224,17 +250,19 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
             best = &a.rasters.back();
         }
         best->lastUse = stats_.frames;
-        if (rasterBytes_ > kRasterBudget) trimRasters();
     }
     best->lastUse = stats_.frames;
     return best->tex;
 }
 
-size_t SdlGraphics::rasterBudget() { return kRasterBudget; }
+size_t SdlGraphics::rasterBudget() const {
+    return std::max(kMinRasterBudget, kScreensOfArt * size_t(std::max(0, w_)) * size_t(std::max(0, h_)) * 4);
+}
 
 // Drops the least recently drawn rasters (none drawn this frame) until they fit the budget.
 void SdlGraphics::trimRasters() {
-    while (rasterBytes_ > kRasterBudget) {
+    const size_t budget = rasterBudget();
+    while (rasterBytes_ > budget) {
         Art* oldestArt = nullptr;
         size_t oldest = 0;
         for (Art& a : arts_)
@@ -366,8 +394,11 @@ void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c) {
     SDL_RenderFillRectF(renderer_, &r);
 }
 
+bool SdlGraphics::busy() const { return artHostBusy(); }
+
 void SdlGraphics::drawFrame(Engine& engine) {
     ++stats_.frames;
+    artWaiting_ = 0;
     if (stats_.frames % kEvictEvery == 0) evictStale();
 
     View v;
@@ -406,6 +437,7 @@ void SdlGraphics::drawFrame(Engine& engine) {
         depth_ = 0;
         drawUiTree(*c, v, Color{1, 1, 1, 1});
     }
+    if (rasterBytes_ > rasterBudget()) trimRasters();
     // SDL's renderer rewrites the finger events queued from now on as fractions of its
     // viewport, clamped to 0..1: left on the game screen, a letterboxed window would see touches
     // in the wrong place and a drag in a bar stand still. With the whole drawable as the

@@ -36,6 +36,7 @@ public:
         long frames = 0;              // drawFrame calls
         long artRasterized = 0;       // SVG rasterizations
         long artEvicted = 0;          // rasters dropped to stay within the budget
+        long artRerasterized = 0;     // rasterizations of an art at a size it had been rasterized at before
         long textRasterized = 0;      // label rasterizations
         long copies = 0;              // textures copied to the target
     };
@@ -49,14 +50,21 @@ public:
     void drawFrame(Engine& engine) override;                     // background, sprites, then canvases
     bool saveScreenshot(const std::string& pngPath) override;    // window: call before presenting
     void resize(int pixelWidth, int pixelHeight) override;       // new game-screen size in pixels
+    bool busy() const override;                                  // the art host is preparing files
     void setViewportOrigin(int x, int y);                        // window: where the game screen starts
+    // Draws an art file straight into a new w x h texture (SDL_PIXELFORMAT_ABGR8888) where the
+    // host can (the browser draws into WebGL, sparing the pixels a trip through memory); false:
+    // the art is rendered into pixels and copied in the usual way.
+    using ArtUpload = bool (*)(const std::string& file, SDL_Texture* texture, int w, int h);
+    void setArtUpload(ArtUpload upload) { upload_ = upload; }  // see above
     // Offscreen: the game screen is the rectangle (x, y, w, h) of the target, which keeps its
     // size; the rest is drawn as bars and screenshots show the whole target.
     void setGameScreen(int x, int y, int w, int h);
 
     const Stats& stats() const { return stats_; }                // what drawing has cost so far
+    int artWaiting() const { return artWaiting_; }               // art the last frame left out: the host was still preparing it
     size_t rasterBytes() const { return rasterBytes_; }          // pixels held by art rasters now (4 bytes each)
-    static size_t rasterBudget();                                // rasterBytes() kept at most, past this frame's
+    size_t rasterBudget() const;                                 // rasterBytes() kept at most, past this frame's
     int width() const { return w_; }                             // target width in pixels
     int height() const { return h_; }                            // target height in pixels
     // One texture copy: source and target rectangles (pixels), turn, flip and colour, and the
@@ -78,9 +86,11 @@ private:
     struct Raster { int w = 0, h = 0; SDL_Texture* tex = nullptr; long lastUse = 0; };
     struct Art {
         std::string name;
+        std::string file;                  // its path
         std::unique_ptr<ArtImage> svg;     // the parsed file (null when it failed to load)
         bool failed = false;             // reported once; draws nothing
         std::vector<Raster> rasters;     // one per pixel size in use
+        std::vector<std::pair<int, int>> sizesMade;  // sizes rasterized so far (the first few)
     };
     struct TextEntry {
         std::string text;                // the label's text the texture was made from
@@ -133,6 +143,8 @@ private:
     std::vector<Copy> copiesLog_;
     std::vector<uint32_t> pixels_;     // scratch for rasterized art and screenshots
     Stats stats_;
+    int artWaiting_ = 0;
+    ArtUpload upload_ = nullptr;
 };
 
 }  // namespace eng

@@ -13,6 +13,7 @@
 #include "platform/store/PersistentStore.h"
 #include "platform/backend/sdl/SdlGraphics.h"
 #include "platform/backend/sdl/SdlPointers.h"
+#include "platform/backend/web/BrowserArt.h"
 
 namespace eng {
 
@@ -24,7 +25,7 @@ BrowserLoop* g_running = nullptr;
 
 // The page's figures: frames drawn, the game's work per frame (ms) and when each frame ended
 // (ms since navigation), rings of the last 4096; when the first frame was done. The page hides
-// its loading screen on the first frame.
+// its loading screen on the first frame, and the art left decodes from then on.
 EM_JS(void, zundo_frame_done, (double workMs, int first), {
     var z = Module.zundo;
     if (!z.work) { z.work = new Float32Array(4096); z.ends = new Float64Array(4096); z.frames = 0; }
@@ -34,6 +35,7 @@ EM_JS(void, zundo_frame_done, (double workMs, int first), {
     z.frames++;
     if (first) {
         z.firstFrameAt = now;
+        z.afterFirstFrame();
         if (z.onFirstFrame) z.onFirstFrame();
     }
 });
@@ -100,9 +102,15 @@ bool BrowserLoop::open(Engine& engine) {
     }
     // The page sizes the canvas; SDL follows it at the device's pixel ratio.
     sdl_->win = SDL_CreateWindow("Zundo", 0, 0, 450, 800, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (sdl_->win) {
-        sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_ACCELERATED);
-        if (!sdl_->ren) sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_SOFTWARE);
+    if (sdl_->win) sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_ACCELERATED);
+    if (sdl_->win && !sdl_->ren) {
+        // No WebGL: SDL's software renderer draws a surface of the window's CSS size into the
+        // canvas's top-left corner, so the canvas is kept at CSS pixels (the page stretches it
+        // over the screen) rather than at the pixel ratio. Drawing on the processor also costs a
+        // ninth of the work at a ratio of 3.
+        SDL_DestroyWindow(sdl_->win);
+        sdl_->win = SDL_CreateWindow("Zundo", 0, 0, 450, 800, SDL_WINDOW_RESIZABLE);
+        if (sdl_->win) sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl_->win || !sdl_->ren) {
         std::fprintf(stderr, "zundo: cannot draw on the page's canvas (%s)\n", SDL_GetError());
@@ -111,6 +119,7 @@ bool BrowserLoop::open(Engine& engine) {
     sdl_->measure();
     graphics_ = std::make_unique<SdlGraphics>(engine.config().contentDir, sdl_->ren, sdl_->screen.w, sdl_->screen.h);
     graphics_->setViewportOrigin(sdl_->screen.x, sdl_->screen.y);
+    graphics_->setArtUpload(&uploadBrowserArt);
     engine.setScreenSize(sdl_->screen.w, sdl_->screen.h);
     engine.setGraphics(graphics_.get());
     storeWrites_ = engine.store().writes();
@@ -176,17 +185,32 @@ void BrowserLoop::frame() {
         engine.setScreenSize(s.screen.w, s.screen.h);
     }
 
-    const double dtMs = fixedStepMs_ > 0 ? fixedStepMs_
-                        : last_ == 0   ? 1000.0 / 60.0
-                                       : std::clamp(start - last_, 0.0, kMaxFrameMs);
-    last_ = start;
-    engine.runFrame(float(dtMs / 1000.0));
+    if (frames_ == 0 && ranFirst_) {
+        // The first frame left out art the browser was still decoding: it is drawn again, the
+        // game waiting, until nothing is missing, and only then shown (the page's loading screen
+        // covers the canvas until then).
+        graphics_->drawFrame(engine);
+    } else {
+        const double dtMs = fixedStepMs_ > 0 ? fixedStepMs_
+                            : last_ == 0   ? 1000.0 / 60.0
+                                           : std::clamp(start - last_, 0.0, kMaxFrameMs);
+        last_ = start;
+        engine.runFrame(float(dtMs / 1000.0));
+        if (!ranFirst_) EM_ASM(Module.zundo.marks.firstFrameRun = performance.now());
+        ranFirst_ = true;
+    }
     SDL_RenderPresent(s.ren);
+    if (frames_ == 0 && graphics_->artWaiting() > 0) return;
     if (backAfterFrame_) {
         backAfterFrame_ = false;
         engine.setFocused(true);
     }
     ++frames_;
+    if (frames_ == 1) {
+        last_ = 0;  // the wait for the art is no game time
+        // The first frame is up: the sound clips are rendered between frames from now on.
+        engine.audio().warm();
+    }
 
     if (engine.store().writes() != storeWrites_) {
         storeWrites_ = engine.store().writes();
