@@ -46,8 +46,11 @@ cp content/art/ui_climber_icon.svg "$SITE.tmp/climber.svg"
 cp content/art/ui_loading_bg.svg "$SITE.tmp/loading.svg"
 rsvg-convert -w 192 -h 192 web/icon.svg -o "$SITE.tmp/icon-192.png"
 rsvg-convert -w 512 -h 512 web/icon.svg -o "$SITE.tmp/icon-512.png"
+# The art of the scene the game boots into: the browser decodes it while the rest still loads.
+FIRST_ART=$(grep -o '"art": *"[^"]*"' content/scenes/LevelLoaderMenu.json | sed 's/.*"\([^"]*\)"$/\1/' | sort -u |
+            awk 'BEGIN{printf "["} {printf "%s\"%s\"", (NR > 1 ? ", " : ""), $0} END{printf "]"}')
 sed -e "s/@ZUNDO_WASM_BYTES@/$(stat -c %s "$BUILD/zundo.wasm")/" \
-    -e "s/@ZUNDO_DATA_BYTES@/$(stat -c %s "$BUILD/zundo.data")/" web/page.js > "$SITE.tmp/page.js"
+    -e "s/@ZUNDO_DATA_BYTES@/$(stat -c %s "$BUILD/zundo.data")/" -e "s/@ZUNDO_FIRST_ART@/$FIRST_ART/" web/page.js > "$SITE.tmp/page.js"
 VERSION=$(cd "$SITE.tmp" && cat $(ls | sort) | sha1sum | cut -c1-12)
 FILES=$(cd "$SITE.tmp" && ls | sort | sed 's/^index.html$//' | awk 'BEGIN{printf "[\"./\""} {if ($0 != "") printf ", \"%s\"", $0} END{printf "]"}')
 sed -e "s/@ZUNDO_VERSION@/$VERSION/" -e "s|@ZUNDO_FILES@|$FILES|" web/sw.js > "$SITE.tmp/sw.js"

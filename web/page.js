@@ -4,12 +4,13 @@
 // own start-up is platform/backend/web/pre.js, inside zundo.js.
 (function () {
   'use strict';
-  // Written in by the build: the uncompressed sizes of the two big downloads.
-  var WASM_BYTES = @ZUNDO_WASM_BYTES@, DATA_BYTES = @ZUNDO_DATA_BYTES@;
+  // Written in by the build: the uncompressed sizes of the two big downloads, and the art the
+  // first screen (the loading screen the game boots into) draws.
+  var WASM_BYTES = @ZUNDO_WASM_BYTES@, DATA_BYTES = @ZUNDO_DATA_BYTES@, FIRST_ART = @ZUNDO_FIRST_ART@;
   var $ = function (id) { return document.getElementById(id); };
   var loaded = { wasm: 0, data: 0 };
   var started = false, failed = false;
-  var z = { onProgress: show };
+  var z = { onProgress: show, firstArt: FIRST_ART };
 
   // Downloads fill the first 90% of the bar, the first screen's art the rest. At most one
   // update a frame: the bar is no work for a slow phone.
@@ -35,6 +36,7 @@
     $('loading').classList.remove('gone');
   }
   var cannotStart = 'The game could not start in this browser.';
+  var cannotLoad = 'The game could not be loaded. Check the connection, then reload.';
   var stopped = 'The game stopped. Reload the page to play again.';
   $('reload').addEventListener('click', function () { location.reload(); });
   // A script that did not load (load errors do not bubble: caught on the way down), and any
@@ -43,12 +45,15 @@
     var t = e.target;
     if (t && t !== window && t.tagName === 'SCRIPT') {
       console.error('zundo: cannot load ' + (t.getAttribute('src') || 'a script'));
-      fail(cannotStart);
+      fail(cannotLoad);
       return;
     }
     if (t && t !== window) return;  // an image of the loading screen: it shows without it
     if (e.filename && new URL(e.filename, location.href).origin !== location.origin) return;
-    fail(started ? stopped : cannotStart);
+    // The game's data that did not come (the packager throws "NetworkError for: ..." or
+    // "STATUS : URL").
+    if (!started && /NetworkError for:|: https?:/.test(String(e.message))) fail(cannotLoad);
+    else fail(started ? stopped : cannotStart);
   }, true);
 
   z.onFailure = function () { fail(cannotStart); };
@@ -100,7 +105,8 @@
         receive(result.instance, result.module);
       }).catch(function (e) {
         console.error('zundo: cannot start: ' + e);
-        fail(cannotStart);
+        // A browser that cannot compile or link it, or a file that did not come.
+        fail(e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError ? cannotStart : cannotLoad);
       });
       return {};
     },

@@ -70,7 +70,15 @@ const json* ContentReader::parseFile(const std::string& path, bool mustExist) {
         if (mustExist) error({path}, "", "cannot read the file");
         return nullptr;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {  // in one read (a character at a time is slow in the browser)
+        text.resize(size_t(size));
+        in.read(text.data(), size);
+        text.resize(size_t(in.gcount()));
+    }
     try {
         slot = std::make_unique<json>(json::parse(text, nullptr, true, true));
     } catch (const json::parse_error& ex) {

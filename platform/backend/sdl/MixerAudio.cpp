@@ -43,6 +43,18 @@ constexpr int kOneShotChannels = 16;  // shared by every one-shot
 // The browser has one thread: there warm() renders the clips between the browser's frames, a
 // few milliseconds of work at a go (no frame waits on it, nothing blocks the page for long),
 // longest first; a clip wanted before then is finished on the spot.
+// Opens the device: no format changes allowed, SDL converts to the device, so our chunks are
+// always S16 mono (every recipe is mono: half the memory of the same samples twice over).
+bool openDevice(std::string* why) {
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) {
+        if (why) *why = Mix_GetError();
+        return false;
+    }
+    Mix_AllocateChannels(kPlayerChannels + kOneShotChannels);
+    Mix_ReserveChannels(kPlayerChannels);
+    return true;
+}
+
 class MixerAudio final : public AudioBackend {
 public:
     MixerAudio() : owner_(kPlayerChannels, nullptr) {}
@@ -60,9 +72,10 @@ public:
         Mix_HaltChannel(-1);
         for (auto& c : clips_)
             if (c->chunk) Mix_FreeChunk(c->chunk);
-        Mix_CloseAudio();
+        if (open_) Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    void opened() { open_ = true; }  // the device is open
 
     int addClip(const SoundRecipe& r) override {
         auto c = std::make_unique<Clip>();
@@ -84,6 +97,15 @@ public:
 #if defined(__EMSCRIPTEN__)
         if (warming_) return;
         warming_ = true;
+        std::string why;
+        open_ = openDevice(&why);
+        if (open_) {
+            Mix_MasterVolume(muted_ ? 0 : MIX_MAX_VOLUME);
+        } else {
+            failed_ = true;
+            std::fprintf(stderr, "zundo: no sound in this browser (%s); playing without sound\n",
+                         why.empty() ? "unknown reason" : why.c_str());
+        }
         sliceTimer_ = emscripten_set_timeout(&MixerAudio::renderSlice, 0, this);
         return;
 #endif
@@ -99,7 +121,7 @@ public:
         return it == byName_.end() ? -1 : it->second;
     }
     void play(AudioPlayer& p) override {
-        if (!p.enabled) return;
+        if (!p.enabled || !open_) return;
         Clip* c = ready(p.clip);
         if (!c || !c->chunk) return;
         const int ch = channelFor(p);
@@ -108,24 +130,25 @@ public:
         Mix_PlayChannel(ch, c->chunk, (p.loop || c->loop) ? -1 : 0);
     }
     void stop(AudioPlayer& p) override {
-        if (owns(p)) Mix_HaltChannel(p.channel);
+        if (open_ && owns(p)) Mix_HaltChannel(p.channel);
     }
     void oneShot(AudioPlayer& p, const SoundClip& clip, float volume) override {
-        if (!p.enabled) return;
+        if (!p.enabled || !open_) return;
         Clip* c = ready(clip);
         if (!c || !c->chunk) return;
         const int ch = Mix_PlayChannel(-1, c->chunk, 0);  // -1 picks a free unreserved channel
         if (ch >= 0) Mix_Volume(ch, toMix(volume * p.volume));
     }
     void setVolume(AudioPlayer& p, float v) override {
-        if (owns(p)) Mix_Volume(p.channel, toMix(v));
+        if (open_ && owns(p)) Mix_Volume(p.channel, toMix(v));
     }
-    bool isPlaying(const AudioPlayer& p) const override { return owns(p) && Mix_Playing(p.channel) != 0; }
+    bool isPlaying(const AudioPlayer& p) const override { return open_ && owns(p) && Mix_Playing(p.channel) != 0; }
     void setMuted(bool m) override {
         muted_ = m;
-        Mix_MasterVolume(m ? 0 : MIX_MAX_VOLUME);
+        if (open_) Mix_MasterVolume(m ? 0 : MIX_MAX_VOLUME);
     }
     bool muted() const override { return muted_; }
+    bool hasDevice() const override { return !failed_; }
 
 private:
     enum State { kWaiting, kRendering, kDone };
@@ -269,6 +292,8 @@ private:
     std::vector<const AudioPlayer*> owner_;  // who holds each reserved channel (compared, never followed)
     int next_ = 0;
     bool muted_ = false;
+    bool open_ = false;    // the device is open (the browser opens it with the first frame up)
+    bool failed_ = false;  // it could not be opened: nothing can be heard
 };
 
 }  // namespace
@@ -305,16 +330,19 @@ std::unique_ptr<AudioBackend> makeMixerAudio(std::string* why) {
         if (why) *why = SDL_GetError();
         return nullptr;
     }
-    // No format changes allowed: SDL converts to the device, so our chunks are always S16 mono
-    // (every recipe is mono: half the memory of the same samples twice over).
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) {
-        if (why) *why = Mix_GetError();
+#if defined(__EMSCRIPTEN__)
+    // The browser's audio context takes a while to make on a slow phone: it is opened with the
+    // first frame up (warm), and a browser that has none says so then.
+    return std::make_unique<MixerAudio>();
+#else
+    if (!openDevice(why)) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    Mix_AllocateChannels(kPlayerChannels + kOneShotChannels);
-    Mix_ReserveChannels(kPlayerChannels);
-    return std::make_unique<MixerAudio>();
+    auto mixer = std::make_unique<MixerAudio>();
+    mixer->opened();
+    return mixer;
+#endif
 }
 
 }  // namespace eng

@@ -93,6 +93,7 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 
 SdlGraphics::~SdlGraphics() {
     dropTextures();
+    if (white_) SDL_DestroyTexture(white_);
     arts_.clear();
     for (auto* m : {&fonts_, &boldFonts_})
         for (auto& [px, f] : *m) TTF_CloseFont(f);
@@ -127,11 +128,17 @@ void SdlGraphics::resize(int pixelWidth, int pixelHeight) {
             return;
         }
         dropTextures();
+        if (white_) SDL_DestroyTexture(white_);
+        white_ = nullptr;
         SDL_DestroyRenderer(renderer_);
         SDL_FreeSurface(surface_);
         surface_ = s;
         renderer_ = r;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (const uint32_t format = textureFormat_) {
+            textureFormat_ = 0;
+            setTextureFormat(format);
+        }
     }
     // Art rasters that no longer fit are replaced as they are drawn.
     w_ = pixelWidth;
@@ -348,6 +355,12 @@ const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, fl
             }
         }
     }
+    if (textureFormat_ && out->format->format != textureFormat_) {
+        if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(out, textureFormat_, 0)) {
+            SDL_FreeSurface(out);
+            out = conv;
+        }
+    }
     e.tex = SDL_CreateTextureFromSurface(renderer_, out);
     e.w = out->w;
     e.h = out->h;
@@ -387,11 +400,32 @@ void SdlGraphics::copy(SDL_Texture* t, float sx, float sy, float sw, float sh, f
     if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a, drawing_});
 }
 
-void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c) {
+void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c, bool opaque) {
     if (x1 <= x0 || y1 <= y0 || c.a <= 0) return;
-    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
     SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+    if (white_) {  // one white pixel stretched: the art's shader program
+        SDL_SetTextureColorMod(white_, byte(c.r), byte(c.g), byte(c.b));
+        SDL_SetTextureAlphaMod(white_, opaque ? 255 : byte(c.a));
+        SDL_SetTextureBlendMode(white_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(renderer_, white_, nullptr, &r);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), opaque ? 255 : byte(c.a));
     SDL_RenderFillRectF(renderer_, &r);
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlGraphics::setTextureFormat(uint32_t sdlFormat) {
+    if (sdlFormat == textureFormat_) return;
+    dropTextures();
+    if (white_) SDL_DestroyTexture(white_);
+    white_ = nullptr;
+    textureFormat_ = sdlFormat;
+    if (sdlFormat == 0) return;
+    white_ = SDL_CreateTexture(renderer_, sdlFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const uint32_t pixel = 0xffffffffu;
+    if (white_) SDL_UpdateTexture(white_, nullptr, &pixel, 4);
 }
 
 bool SdlGraphics::busy() const { return artHostBusy(); }
@@ -420,9 +454,7 @@ void SdlGraphics::drawFrame(Engine& engine) {
     SDL_RenderSetViewport(renderer_, &vp);
     Color bg = cam ? cam->background : Color{0.55f, 0.78f, 0.95f, 1};
     bg.a = 1;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    fillRect(0, 0, float(w_), float(h_), bg);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    fillRect(0, 0, float(w_), float(h_), bg, true);
 
     drawSprites(engine, v);
 

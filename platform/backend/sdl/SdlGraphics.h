@@ -57,6 +57,10 @@ public:
     // the art is rendered into pixels and copied in the usual way.
     using ArtUpload = bool (*)(const std::string& file, SDL_Texture* texture, int w, int h);
     void setArtUpload(ArtUpload upload) { upload_ = upload; }  // see above
+    // The pixel format of label textures and fills too (0: SDL's choice, fills by SDL): with the
+    // uploaded art's ABGR8888, WebGL draws everything with one shader program (each costs a
+    // link as the first frame is drawn). Drops the textures made so far.
+    void setTextureFormat(uint32_t sdlFormat);
     // Offscreen: the game screen is the rectangle (x, y, w, h) of the target, which keeps its
     // size; the rest is drawn as bars and screenshots show the whole target.
     void setGameScreen(int x, int y, int w, int h);
@@ -114,7 +118,7 @@ private:
     void drawUiTree(GameObject& o, const View& v, Color mod);
     void drawUiElement(GameObject& o, const View& v, Color mod);
     bool pixelRect(GameObject& o, const View& v, float& x0, float& y0, float& x1, float& y1) const;
-    void fillRect(float x0, float y0, float x1, float y1, Color c);
+    void fillRect(float x0, float y0, float x1, float y1, Color c, bool opaque = false);
     void copy(SDL_Texture* t, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,
               double angle, int flip, Color c);
     void dropTextures();
@@ -145,6 +149,8 @@ private:
     Stats stats_;
     int artWaiting_ = 0;
     ArtUpload upload_ = nullptr;
+    uint32_t textureFormat_ = 0;
+    SDL_Texture* white_ = nullptr;     // one white pixel of textureFormat_, stretched for fills
 };
 
 }  // namespace eng

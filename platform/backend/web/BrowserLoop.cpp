@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,9 +118,13 @@ bool BrowserLoop::open(Engine& engine) {
         return false;
     }
     sdl_->measure();
+    pixelRatio_ = emscripten_get_device_pixel_ratio();
     graphics_ = std::make_unique<SdlGraphics>(engine.config().contentDir, sdl_->ren, sdl_->screen.w, sdl_->screen.h);
     graphics_->setViewportOrigin(sdl_->screen.x, sdl_->screen.y);
     graphics_->setArtUpload(&uploadBrowserArt);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl_->ren, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE))
+        graphics_->setTextureFormat(SDL_PIXELFORMAT_ABGR8888);
     engine.setScreenSize(sdl_->screen.w, sdl_->screen.h);
     engine.setGraphics(graphics_.get());
     storeWrites_ = engine.store().writes();
@@ -179,6 +184,13 @@ void BrowserLoop::frame() {
         }
     }
 
+    // SDL sizes the canvas at the pixel ratio on a resize of the page; a new ratio alone (a zoom,
+    // the window moved to another screen) sends none, and the page's media-query events for it
+    // do not come everywhere: the ratio is looked at every frame.
+    if (const double ratio = emscripten_get_device_pixel_ratio(); ratio != pixelRatio_) {
+        pixelRatio_ = ratio;
+        EM_ASM(window.dispatchEvent(new Event('resize')));
+    }
     if (s.measure()) {
         graphics_->resize(s.screen.w, s.screen.h);
         graphics_->setViewportOrigin(s.screen.x, s.screen.y);

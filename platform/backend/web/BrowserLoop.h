@@ -42,6 +42,7 @@ private:
     double fixedStepMs_ = 0;    // above 0: each frame's step, in place of the real time
     long frames_ = 0;           // frames shown
     bool ranFirst_ = false;     // the engine's first frame ran (it may not be shown yet)
+    double pixelRatio_ = 0;     // the device's pixel ratio the canvas was last sized for
     long storeWrites_ = 0;      // the store's write count already copied to IndexedDB
     bool backAfterFrame_ = false;  // the page is shown again: in front once the next frame ran
 };

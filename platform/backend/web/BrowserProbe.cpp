@@ -101,3 +101,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zundo_drawing() {
     g_out = buf;
     return g_out.c_str();
 }
+
+// {"x","y","w","h"}: the game screen on the page, in CSS pixels (the bars lie around it).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zundo_screen() {
+    eng::BrowserLoop* loop = eng::BrowserLoop::running();
+    if (!loop || !loop->engine()) return "null";
+    const eng::EngineConfig& c = loop->engine()->config();
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    loop->gameToPage(0, 0, x0, y0);
+    loop->gameToPage(float(c.screenWidth), float(c.screenHeight), x1, y1);
+    g_out = "{\"x\":";
+    appendNumber(g_out, x0);
+    g_out += ",\"y\":";
+    appendNumber(g_out, y0);
+    g_out += ",\"w\":";
+    appendNumber(g_out, x1 - x0);
+    g_out += ",\"h\":";
+    appendNumber(g_out, y1 - y0);
+    g_out += "}";
+    return g_out.c_str();
+}

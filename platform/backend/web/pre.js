@@ -8,7 +8,6 @@
 //  - the save belongs to the one tab holding the Web Lock "zundo-save" (BrowserSaveLock.cpp);
 //  - the game pauses when the page is hidden and the sound stops while it is;
 //  - the first touch, click or key unlocks the sound where the browser waits for one;
-//  - a change of the device's pixel ratio alone (a zoom, another screen) resizes the canvas;
 //  - Module.zundo holds what the page and the tests read: loading progress, frame figures.
 var Module = typeof Module !== 'undefined' ? Module : {};
 Module.zundo = Module.zundo || {};
@@ -105,8 +104,12 @@ Module.zundoArt = {};
         });
       }
       Module.zundoArt[name] = { width: size.w, height: size.h, text: text, image: null, error: null, state: 'waiting' };
-      queue.push(name);
       z.artTotal++;
+      z.marks.artKnown = performance.now();
+      // The page names the art its first screen draws: that decodes at once, while the save
+      // and the lock are still being read.
+      if ((z.firstArt || []).indexOf(name.replace(/^.*\//, '')) >= 0) decode(name);
+      else queue.push(name);
       onload(bytes);
     }
   });
@@ -136,6 +139,7 @@ Module.zundoArt = {};
       if (decided) return;
       decided = true;
       z.saveInUse = inUse;
+      z.marks.lockDecided = performance.now();
       removeRunDependency('zundo-lock');
     }
     navigator.locks.request(kLockName, function () {
@@ -182,6 +186,7 @@ Module.zundoArt = {};
     FS.syncfs(true, function (err) {
       if (err) notice('the browser storage cannot be read (' + err + '): progress lasts only while the page is open');
       else z.storage = 'indexeddb';
+      z.marks.saveRead = performance.now();
       removeRunDependency('zundo-save');
     });
   }
@@ -281,7 +286,8 @@ Module.zundoArt = {};
     state: function () { return JSON.parse(UTF8ToString(Module._zundo_state())); },
     ui: function (name) { return withText(name, Module._zundo_ui_center); },
     tagged: function (tag) { return withText(tag, Module._zundo_tagged); },
-    drawing: function () { return JSON.parse(UTF8ToString(Module._zundo_drawing())); }
+    drawing: function () { return JSON.parse(UTF8ToString(Module._zundo_drawing())); },
+    screen: function () { return JSON.parse(UTF8ToString(Module._zundo_screen())); }
   };
 
   // ---------------------------------------------------------------------------------------
@@ -310,20 +316,6 @@ Module.zundoArt = {};
   ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function (type) {
     window.addEventListener(type, unlock, { capture: true, passive: true });
   });
-
-  // SDL sizes the canvas at the pixel ratio on a resize; a new ratio alone (a zoom, the window
-  // moved to another screen) sends none, so it is sent here.
-  function watchPixelRatio() {
-    if (!window.matchMedia) return;
-    var query = matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
-    var changed = function () {
-      query.removeEventListener('change', changed);
-      window.dispatchEvent(new Event('resize'));
-      watchPixelRatio();
-    };
-    query.addEventListener('change', changed);
-  }
-  watchPixelRatio();
 
   // The first frame is up: the art left decodes in the background.
   z.afterFirstFrame = function () { art.decodeTheRest(); };
