@@ -86,6 +86,9 @@ public:
     virtual ~AudioBackend() = default;                                       // closes the device
     virtual int addClip(const SoundRecipe& r) = 0;                           // takes a recipe; returns the clip id
     virtual void warm() {}                                                   // renders every clip in the background from now on
+    // A host with one thread (the browser) calls this between frames once warm: renders clips
+    // not yet rendered for about `ms` of work; true while some are left.
+    virtual bool renderSome(double /*ms*/) { return false; }
     virtual int clipId(const std::string& name) const = 0;                   // -1 when unknown
     virtual void play(AudioPlayer& p) = 0;                                   // AudioPlayer::play
     virtual void stop(AudioPlayer& p) = 0;                                   // AudioPlayer::stop

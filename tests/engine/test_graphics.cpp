@@ -291,11 +291,13 @@ TEST(Graphics, ASpriteFarBiggerThanTheScreenIsRasterizedAtTwiceTheScreenAtMost) 
         EXPECT_TRUE(near(p.at(x, y), kRed)) << x << "," << y << " " << str(p.at(x, y));
 }
 
-// Rasters kept stay within the budget: the least recently drawn go first, never one drawn in
-// this frame, and art drawn again after it went is rasterized again and drawn right.
+// Rasters kept stay within the budget (its floor, 32 MB, on this 540 x 960 screen; a unit is
+// 96 pixels): the least recently drawn go first, at the end of a frame, never one that frame
+// drew, and art drawn again after it went is rasterized again and drawn right.
 TEST(Graphics, RastersKeptStayWithinTheirBudget) {
-    Engine e{screen(1080, 1920)};
-    auto g = SdlGraphics::offscreen(kData, 1080, 1920);
+    Engine e{screen(540, 960)};
+    auto g = SdlGraphics::offscreen(kData, 540, 960);
+    ASSERT_EQ(g->rasterBudget(), size_t(32) << 20);
     GameObject* cam = e.createObject("Main Camera");
     cam->setTag("MainCamera");
     cam->addCamera();
@@ -309,7 +311,7 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
     }
     for (int frame = 0; frame < 24; ++frame) {
         for (size_t i = 0; i < sprites.size(); ++i) {
-            const float side = 2.0f + 0.3f * float((frame * 3 + int(i)) % 17);  // ever new sizes, up to 6.8 units (1306 px)
+            const float side = 2.0f + 0.55f * float((frame * 3 + int(i)) % 17);  // ever new sizes, up to 10.8 units (1037 px)
             sprites[i]->size = {side, side};
         }
         g->drawFrame(e);
@@ -319,13 +321,23 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
         ASSERT_EQ(g->stats().artRasterized, made) << "frame " << frame;
     }
     EXPECT_GT(g->stats().artEvicted, 0);
-    // One frame that alone needs more than the budget keeps all of its rasters.
-    for (SpriteRenderer* r : sprites) r->size = {9.5f, 9.5f};  // 1824 px each way, 13 MB each
+    // One frame that alone needs more than the budget keeps all of its rasters: nine sprites of
+    // about 4 MB each.
+    std::vector<SpriteRenderer*> big;
+    for (int k = 0; k < 9; ++k) {
+        GameObject* o = e.createObject("big");
+        SpriteRenderer& r = o->addRenderer();
+        r.art = arts[k % 3];
+        const float side = 10.2f + 0.5f * float(k / 3);  // three sizes of each art, 980 to 1075 px
+        r.size = {side, side};
+        big.push_back(&r);
+    }
     g->drawFrame(e);
     EXPECT_GT(g->rasterBytes(), g->rasterBudget());
     const long made = g->stats().artRasterized;
     g->drawFrame(e);
     EXPECT_EQ(g->stats().artRasterized, made);
+    for (SpriteRenderer* r : big) r->owner->setActive(false);
     // Back to the first sizes: drawn again, and right.
     sprites[0]->size = {2, 2};
     const std::string png = testing::TempDir() + "zundo_budget_" + std::to_string(getpid()) + ".png";
@@ -333,8 +345,37 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
     ASSERT_TRUE(g->saveScreenshot(png));
     Png p(png);
     std::remove(png.c_str());
-    EXPECT_TRUE(near(p.at(540, 960), Rgb{255, 255, 255}) || near(p.at(540, 960), kRed) || near(p.at(540, 960), kGreen))
-        << str(p.at(540, 960));
+    EXPECT_TRUE(near(p.at(270, 480), Rgb{255, 255, 255}) || near(p.at(270, 480), kRed) || near(p.at(270, 480), kGreen))
+        << str(p.at(270, 480));
+}
+
+// A scene whose layers need more than the budget, under one sprite drawn first that changes size
+// every frame (a pulsing glow): no art the frames draw is ever dropped and rasterized again,
+// also what a frame draws after a new raster was made; only the pulsing sprite's new sizes are.
+TEST(Graphics, ArtTheFramesDrawIsNeverDroppedOverTheBudget) {
+    Engine e{screen(540, 960)};
+    auto g = SdlGraphics::offscreen(kData, 540, 960);
+    GameObject* cam = e.createObject("Main Camera");
+    cam->setTag("MainCamera");
+    cam->addCamera();
+    const char* arts[] = {"red_square.svg", "green_blue.svg", "white_square.svg"};
+    for (int k = 0; k < 9; ++k) {  // the layers: about 37 MB, over the 32 MB budget
+        SpriteRenderer& r = e.createObject("layer")->addRenderer();
+        r.art = arts[k % 3];
+        const float side = 10.2f + 0.5f * float(k / 3);
+        r.size = {side, side};
+    }
+    SpriteRenderer& pulse = e.createObject("pulse")->addRenderer();
+    pulse.art = "green_blue.svg";
+    pulse.order = -1;  // drawn before the layers
+    for (int frame = 0; frame < 12; ++frame) {
+        pulse.size = {1.0f + 0.2f * float(frame), 1.0f + 0.2f * float(frame)};  // a new size each frame
+        const long made = g->stats().artRasterized;
+        g->drawFrame(e);
+        EXPECT_EQ(g->stats().artRasterized - made, frame == 0 ? 10 : 1) << "frame " << frame;
+    }
+    EXPECT_EQ(g->stats().artRerasterized, 0);
+    EXPECT_GT(g->stats().artEvicted, 0) << "the pulse's old sizes go";
 }
 
 TEST(Graphics, MissingArtDrawsNothingAndIsReportedOnce) {

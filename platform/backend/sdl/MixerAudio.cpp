@@ -9,13 +9,10 @@
 #endif
 #include <fcntl.h>
 #include <unistd.h>
-#if defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-#include <emscripten/eventloop.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cmath>
 #include <cstdint>
@@ -40,9 +37,9 @@ constexpr int kOneShotChannels = 16;  // shared by every one-shot
 // so the start is not held up by ~0.15 s of synthesis and no clip is rendered in play. A clip
 // wanted before a worker has done it is rendered right there on the main thread, or waited for
 // when a worker has it in hand: it plays at once and exactly as it would have.
-// The browser has one thread: there warm() renders the clips between the browser's frames, a
-// few milliseconds of work at a go (no frame waits on it, nothing blocks the page for long),
-// longest first; a clip wanted before then is finished on the spot.
+// The browser has one thread: there warm() opens the device, and the page calls renderSome()
+// between its frames, a few milliseconds of work at a go (no frame waits on it, nothing blocks
+// the page for long), longest clip first; a clip wanted before then is finished on the spot.
 // Opens the device: no format changes allowed, SDL converts to the device, so our chunks are
 // always S16 mono (every recipe is mono: half the memory of the same samples twice over).
 bool openDevice(std::string* why) {
@@ -59,9 +56,6 @@ class MixerAudio final : public AudioBackend {
 public:
     MixerAudio() : owner_(kPlayerChannels, nullptr) {}
     ~MixerAudio() override {
-#if defined(__EMSCRIPTEN__)
-        if (sliceTimer_) emscripten_clear_timeout(sliceTimer_);
-#endif
         {
             std::lock_guard<std::mutex> l(lock_);
             stop_ = true;
@@ -106,7 +100,6 @@ public:
             std::fprintf(stderr, "zundo: no sound in this browser (%s); playing without sound\n",
                          why.empty() ? "unknown reason" : why.c_str());
         }
-        sliceTimer_ = emscripten_set_timeout(&MixerAudio::renderSlice, 0, this);
         return;
 #endif
         std::lock_guard<std::mutex> l(lock_);
@@ -174,36 +167,35 @@ private:
         c.recipe = SoundRecipe{};
     }
 
-#if defined(__EMSCRIPTEN__)
-    // The browser's background render: about kSliceMs of the longest clip not yet done, then
-    // the page's other work, then the next slice, until every clip is done.
-    static constexpr double kSliceMs = 4;
-    static void renderSlice(void* self) {
-        MixerAudio& m = *static_cast<MixerAudio*>(self);
-        m.sliceTimer_ = 0;
-        Clip* next = nullptr;
-        for (auto& c : m.clips_) {
-            if (c->state != kWaiting) continue;
-            if (c->partly) {  // the one begun goes first
-                next = c.get();
-                break;
+    // About `ms` of the longest clip not yet done (the one begun first); true while some are left.
+    bool renderSome(double ms) override {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+        for (;;) {
+            Clip* next = nullptr;
+            {
+                std::lock_guard<std::mutex> l(lock_);
+                for (auto& c : clips_) {
+                    if (c->state != kWaiting) continue;
+                    if (c->partly) {
+                        next = c.get();
+                        break;
+                    }
+                    if (!next || c->length > next->length) next = c.get();
+                }
             }
-            if (!next || c->length > next->length) next = c.get();
+            if (!next) return false;
+            if (!next->partly) next->partly = std::make_unique<SoundSynthesis>(next->recipe, kRate);
+            while (!next->partly->run(2048) && std::chrono::steady_clock::now() < until) {}
+            if (next->partly->done()) {
+                std::lock_guard<std::mutex> l(lock_);
+                next->samples = next->partly->take();
+                next->partly.reset();
+                next->recipe = SoundRecipe{};
+                next->state = kDone;
+            }
+            if (std::chrono::steady_clock::now() >= until) return true;
         }
-        if (!next) return;
-        if (!next->partly) next->partly = std::make_unique<SoundSynthesis>(next->recipe, kRate);
-        const double until = emscripten_get_now() + kSliceMs;
-        while (!next->partly->run(2048) && emscripten_get_now() < until) {}
-        if (next->partly->done()) {
-            next->samples = next->partly->take();
-            next->partly.reset();
-            next->recipe = SoundRecipe{};
-            next->state = kDone;
-        }
-        m.sliceTimer_ = emscripten_set_timeout(&MixerAudio::renderSlice, 0, self);
     }
-    int sliceTimer_ = 0;  // the next slice's timeout, 0 when none is due
-#endif
 
     // A worker: the longest clip nobody has taken, until every clip is done or the mixer goes.
     void work() {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -145,6 +146,14 @@ void BrowserLoop::start() {
 
 void BrowserLoop::tick(void* self) { static_cast<BrowserLoop*>(self)->frame(); }
 
+// A few milliseconds of the sound clips' rendering, then the page's other work, then again.
+void BrowserLoop::renderSound(void* self) {
+    constexpr double kSliceMs = 4;
+    auto* loop = static_cast<BrowserLoop*>(self);
+    if (g_running == loop && loop->engine_->audio().renderSome(kSliceMs))
+        emscripten_set_timeout(&BrowserLoop::renderSound, 0, self);
+}
+
 void BrowserLoop::cancelFingers() { sdl_->pointers.cancelAll(engine_->input()); }
 
 void BrowserLoop::pageVisible(bool visible) {
@@ -222,6 +231,7 @@ void BrowserLoop::frame() {
         last_ = 0;  // the wait for the art is no game time
         // The first frame is up: the sound clips are rendered between frames from now on.
         engine.audio().warm();
+        emscripten_set_timeout(&BrowserLoop::renderSound, 0, this);
     }
 
     if (engine.store().writes() != storeWrites_) {

@@ -31,6 +31,7 @@ public:
 
 private:
     static void tick(void* self);
+    static void renderSound(void* self);
     void frame();
     void cancelFingers();
 
