@@ -291,6 +291,11 @@ TEST(Graphics, ASpriteFarBiggerThanTheScreenIsRasterizedAtTwiceTheScreenAtMost) 
         EXPECT_TRUE(near(p.at(x, y), kRed)) << x << "," << y << " " << str(p.at(x, y));
 }
 
+// Sizes of one art that no raster of another serves (none is within 1.5 times another each way)
+// on a 540 x 960 screen, 96 pixels a unit: 882 x 882 (1056 x 1056 held to one and a half
+// screens of pixels), 1056 x 672, 672 x 1056, 1056 x 432 and 432 x 1056, 12.4 MB of rasters.
+const Vec2 kBigSizes[] = {{11, 11}, {11, 7}, {7, 11}, {11, 4.5f}, {4.5f, 11}};
+
 // Rasters kept stay within the budget (its floor, 32 MB, on this 540 x 960 screen; a unit is
 // 96 pixels): the least recently drawn go first, at the end of a frame, never one that frame
 // drew, and art drawn again after it went is rasterized again and drawn right.
@@ -311,7 +316,8 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
     }
     for (int frame = 0; frame < 24; ++frame) {
         for (size_t i = 0; i < sprites.size(); ++i) {
-            const float side = 2.0f + 0.55f * float((frame * 3 + int(i)) % 17);  // ever new sizes, up to 10.8 units (1037 px)
+            // Ever larger sizes, 7.5% a frame (no raster serves the next), up to 10.6 units (1018 px).
+            const float side = (2.0f + 0.1f * float(i)) * std::pow(1.075f, float(frame));
             sprites[i]->size = {side, side};
         }
         g->drawFrame(e);
@@ -321,15 +327,14 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
         ASSERT_EQ(g->stats().artRasterized, made) << "frame " << frame;
     }
     EXPECT_GT(g->stats().artEvicted, 0);
-    // One frame that alone needs more than the budget keeps all of its rasters: nine sprites of
-    // about 4 MB each.
+    // One frame that alone needs more than the budget keeps all of its rasters: fifteen sprites,
+    // 37 MB.
     std::vector<SpriteRenderer*> big;
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < 15; ++k) {
         GameObject* o = e.createObject("big");
         SpriteRenderer& r = o->addRenderer();
         r.art = arts[k % 3];
-        const float side = 10.2f + 0.5f * float(k / 3);  // three sizes of each art, 980 to 1075 px
-        r.size = {side, side};
+        r.size = kBigSizes[k / 3];
         big.push_back(&r);
     }
     g->drawFrame(e);
@@ -349,6 +354,27 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
         << str(p.at(270, 480));
 }
 
+// A sprite whose scale cycles (the menu's sleeping Zs grow to 1.8 times, a squash and stretch)
+// settles on a few rasters: a raster up to 1.5 times larger serves, so the later cycles
+// rasterize nothing, at every frame step.
+TEST(Graphics, AnAnimatedScaleSettlesOnAFewRasters) {
+    for (int stepsPerCycle : {12, 30, 61}) {
+        DrawWorld w;  // 32 pixels a unit
+        GameObject* z = w.sprite("green_blue.svg", {0, 0}, {3, 3});
+        long afterFirst = 0;
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            for (int k = 0; k < stepsPerCycle; ++k) {
+                const float s = 1.0f + 0.8f * std::sin(3.14159265f * float(k) / float(stepsPerCycle));
+                z->setLocalScale({s, s, 1});
+                w.g->drawFrame(w.e);
+            }
+            if (cycle == 0) afterFirst = w.g->stats().artRasterized;
+        }
+        EXPECT_EQ(w.g->stats().artRasterized, afterFirst) << stepsPerCycle << " steps a cycle";
+        EXPECT_EQ(w.g->stats().artRerasterized, 0) << stepsPerCycle << " steps a cycle";
+    }
+}
+
 // A scene whose layers need more than the budget, under one sprite drawn first that changes size
 // every frame (a pulsing glow): no art the frames draw is ever dropped and rasterized again,
 // also what a frame draws after a new raster was made; only the pulsing sprite's new sizes are.
@@ -359,11 +385,10 @@ TEST(Graphics, ArtTheFramesDrawIsNeverDroppedOverTheBudget) {
     cam->setTag("MainCamera");
     cam->addCamera();
     const char* arts[] = {"red_square.svg", "green_blue.svg", "white_square.svg"};
-    for (int k = 0; k < 9; ++k) {  // the layers: about 37 MB, over the 32 MB budget
+    for (int k = 0; k < 15; ++k) {  // the layers: 37 MB, over the 32 MB budget
         SpriteRenderer& r = e.createObject("layer")->addRenderer();
         r.art = arts[k % 3];
-        const float side = 10.2f + 0.5f * float(k / 3);
-        r.size = {side, side};
+        r.size = kBigSizes[k / 3];
     }
     SpriteRenderer& pulse = e.createObject("pulse")->addRenderer();
     pulse.art = "green_blue.svg";
@@ -372,7 +397,7 @@ TEST(Graphics, ArtTheFramesDrawIsNeverDroppedOverTheBudget) {
         pulse.size = {1.0f + 0.2f * float(frame), 1.0f + 0.2f * float(frame)};  // a new size each frame
         const long made = g->stats().artRasterized;
         g->drawFrame(e);
-        EXPECT_EQ(g->stats().artRasterized - made, frame == 0 ? 10 : 1) << "frame " << frame;
+        EXPECT_EQ(g->stats().artRasterized - made, frame == 0 ? 16 : 1) << "frame " << frame;
     }
     EXPECT_EQ(g->stats().artRerasterized, 0);
     EXPECT_GT(g->stats().artEvicted, 0) << "the pulse's old sizes go";

@@ -25,18 +25,24 @@ namespace {
 // A raster is reused while the wanted size stays within this fraction of it (the renderer
 // scales the small difference); past it the art is rasterized again at the new size.
 constexpr float kRasterSlack = 0.04f;
+// A raster up to this much larger each way also serves (drawn smaller it loses nothing worth a
+// new rasterization): an animated scale (a pulse, a squash and stretch) settles on a few rasters
+// instead of rasterizing again at every turn of the cycle.
+constexpr float kRasterShrink = 1.5f;
 constexpr size_t kRastersPerArt = 8;   // sizes kept per art (animated scales), least recent dropped
-// Art is rasterized at most twice the game screen's size each way (keeping its shape): a bigger
-// sprite shows only part of itself, drawn from that raster (in this game such sprites are flat
-// colour: faders and flashes, which would otherwise take 64 MB at 4096 x 4096).
+// Art is rasterized at most twice the game screen's size each way, and at most one and a half
+// screens of pixels (keeping its shape): a bigger sprite shows only part of itself, drawn from
+// that raster, a little softer (in this game such sprites are flat colour: faders and flashes,
+// which would otherwise take 64 MB at 4096 x 4096, and 33 MB each at twice a 1082 x 2402 screen).
 constexpr int kScreensPerRaster = 2;
+constexpr float kScreenAreasPerRaster = 1.5f;
 // Rasters kept: past the budget the least recently drawn go at the end of a frame (never what
 // that frame drew: a frame that needs more keeps it all), so memory holds what is drawn and a
 // scene or panel seen again seldom has to rasterize again. The budget follows the game screen:
 // a scene's layers are screen-sized (sky, mountains, walls, panels), kScreensOfArt of them at
 // any pixel ratio, and never less than kMinRasterBudget.
 constexpr size_t kMinRasterBudget = size_t(32) << 20;
-constexpr size_t kScreensOfArt = 12;
+constexpr size_t kScreensOfArt = 14;
 constexpr size_t kSizesRemembered = 16;  // sizes per art remembered to count rasterizing again
 constexpr int kMaxRaster = 4096;
 constexpr long kEvictEvery = 300;      // frames between sweeps of unused label textures
@@ -215,8 +221,11 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
         ++artWaiting_;
         return nullptr;
     }
-    const float fit = std::min({1.0f, float(std::max(64, kScreensPerRaster * w_)) / float(std::max(1, w)),
-                                float(std::max(64, kScreensPerRaster * h_)) / float(std::max(1, h))});
+    float fit = std::min({1.0f, float(std::max(64, kScreensPerRaster * w_)) / float(std::max(1, w)),
+                          float(std::max(64, kScreensPerRaster * h_)) / float(std::max(1, h))});
+    const float area = float(std::max(1, w)) * float(std::max(1, h)) * fit * fit;
+    const float maxArea = std::max(4096.0f, kScreenAreasPerRaster * float(w_) * float(h_));
+    if (area > maxArea) fit *= std::sqrt(maxArea / area);
     if (fit < 1) {
         w = int(std::lround(float(w) * fit));
         h = int(std::lround(float(h) * fit));
@@ -229,7 +238,8 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
         float ew = std::fabs(float(r.w - w)) / float(w), eh = std::fabs(float(r.h - h)) / float(h);
         float e = std::max(ew, eh);
         bool close = (ew <= kRasterSlack || std::abs(r.w - w) <= 1) && (eh <= kRasterSlack || std::abs(r.h - h) <= 1);
-        if (close && (!best || e < bestErr)) {
+        const bool larger = r.w >= w && r.h >= h && float(r.w) <= float(w) * kRasterShrink && float(r.h) <= float(h) * kRasterShrink;
+        if ((close || larger) && (!best || e < bestErr)) {
             best = &r;
             bestErr = e;
         }
