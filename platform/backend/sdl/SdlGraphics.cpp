@@ -301,9 +301,13 @@ void SdlGraphics::trimRasters() {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-TTF_Font* SdlGraphics::font(int px, bool bold) {
+// One font object per size and outline: SDL_ttf drops its glyph cache whenever a font's outline
+// changes, so a label drawn with its rim (the score, every frame) would have every glyph
+// rasterized and stroked again each time.
+TTF_Font* SdlGraphics::font(int px, bool bold, int outline) {
     auto& cache = bold ? boldFonts_ : fonts_;
-    auto it = cache.find(px);
+    const int key = px * 1024 + outline;
+    auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     if (!ttfReady_) return nullptr;
     const std::string& path = bold ? boldFontPath_ : fontPath_;
@@ -312,7 +316,8 @@ TTF_Font* SdlGraphics::font(int px, bool bold) {
         std::fprintf(stderr, "zundo: %s: cannot open font (%s)\n", path.c_str(), TTF_GetError());
         fontReported_ = true;
     }
-    if (f) cache.emplace(px, f);
+    if (f && outline > 0) TTF_SetFontOutline(f, outline);
+    if (f) cache.emplace(key, f);
     return f;
 }
 
@@ -326,52 +331,89 @@ const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, fl
     if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text &&
         e.wrapWidth == wrapWidth)
         return &e;
-    if (e.tex) SDL_DestroyTexture(e.tex);
+    // The old texture is filled again when the new text comes out the same size (a score: every
+    // frame, the same number of digits), else replaced.
+    SDL_Texture* old = e.tex;
     e.tex = nullptr;
+    auto texture = [&](uint32_t format, int w, int h) {
+        Uint32 f = 0;
+        int ow = 0, oh = 0;
+        if (old && SDL_QueryTexture(old, &f, nullptr, &ow, &oh) == 0 && f == format && ow == w && oh == h) {
+            SDL_Texture* reused = old;
+            old = nullptr;
+            return reused;
+        }
+        return SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, w, h);
+    };
+    struct DropOld {
+        SDL_Texture*& t;
+        ~DropOld() { if (t) SDL_DestroyTexture(t); }
+    } dropOld{old};
     e.text = t.text;
     e.wrapWidth = wrapWidth;
     e.px = px;
     e.align = t.align;
     e.bold = t.bold;
     e.outline = t.outline;
-    TTF_Font* f = font(px, t.bold);
+    TTF_Font* f = font(px, t.bold, 0);
     if (!f) return nullptr;
     const std::string shown = wrapWidth > 0 ? wrapText(t.text, t.fontSize, t.bold, t.outline, wrapWidth) : t.text;
     bool multiline = shown.find('\n') != std::string::npos;
-    TTF_SetFontWrappedAlign(f, t.align < 0 ? TTF_WRAPPED_ALIGN_LEFT
-                               : t.align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
-                                             : TTF_WRAPPED_ALIGN_CENTER);
-    auto render = [&](SDL_Color c) {
-        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), c, 0)
-                         : TTF_RenderUTF8_Blended(f, shown.c_str(), c);
+    const int align = t.align < 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                   : t.align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                 : TTF_WRAPPED_ALIGN_CENTER;
+    auto render = [&](TTF_Font* face, SDL_Color c) {
+        TTF_SetFontWrappedAlign(face, align);
+        return multiline ? TTF_RenderUTF8_Blended_Wrapped(face, shown.c_str(), c, 0)
+                         : TTF_RenderUTF8_Blended(face, shown.c_str(), c);
     };
-    SDL_Surface* fill = render(SDL_Color{255, 255, 255, 255});
+    SDL_Surface* fill = render(f, SDL_Color{255, 255, 255, 255});
     if (!fill) return nullptr;
     SDL_Surface* out = fill;
     if (t.outline) {
-        int width = std::max(1, px / 14);
-        TTF_SetFontOutline(f, width);
-        SDL_Surface* rim = render(SDL_Color{20, 20, 30, 255});
-        TTF_SetFontOutline(f, 0);
-        if (rim) {
+        const int width = std::max(1, px / 14);
+        TTF_Font* rimFace = font(px, t.bold, width);
+        SDL_Surface* rim = rimFace ? render(rimFace, SDL_Color{20, 20, 30, 255}) : nullptr;
+        if (rim && rim->format->format != SDL_PIXELFORMAT_ARGB8888) {
             SDL_Surface* conv = SDL_ConvertSurfaceFormat(rim, SDL_PIXELFORMAT_ARGB8888, 0);
             SDL_FreeSurface(rim);
-            if (conv) {
-                SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
-                SDL_Rect at{width, width, fill->w, fill->h};
-                SDL_BlitSurface(fill, nullptr, conv, &at);
-                SDL_FreeSurface(fill);
+            rim = conv;
+        }
+        if (rim) {
+            SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{width, width, fill->w, fill->h};
+            SDL_BlitSurface(fill, nullptr, rim, &at);
+            SDL_FreeSurface(fill);
+            out = rim;
+        }
+    }
+    if (textureFormat_ == SDL_PIXELFORMAT_ABGR8888 && out->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        // Red and blue swapped in place (SDL's own conversion goes pixel by pixel the long way).
+        SDL_LockSurface(out);
+        for (int y = 0; y < out->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(out->pixels) + size_t(y) * size_t(out->pitch));
+            for (int x = 0; x < out->w; ++x) {
+                const uint32_t p = row[x];
+                row[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+            }
+        }
+        e.tex = texture(SDL_PIXELFORMAT_ABGR8888, out->w, out->h);
+        if (e.tex) SDL_UpdateTexture(e.tex, nullptr, out->pixels, out->pitch);
+        SDL_UnlockSurface(out);
+    } else {
+        if (textureFormat_ && out->format->format != textureFormat_) {
+            if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(out, textureFormat_, 0)) {
+                SDL_FreeSurface(out);
                 out = conv;
             }
         }
-    }
-    if (textureFormat_ && out->format->format != textureFormat_) {
-        if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(out, textureFormat_, 0)) {
-            SDL_FreeSurface(out);
-            out = conv;
+        e.tex = texture(out->format->format, out->w, out->h);
+        if (e.tex) {
+            SDL_LockSurface(out);
+            SDL_UpdateTexture(e.tex, nullptr, out->pixels, out->pitch);
+            SDL_UnlockSurface(out);
         }
     }
-    e.tex = SDL_CreateTextureFromSurface(renderer_, out);
     e.w = out->w;
     e.h = out->h;
     SDL_FreeSurface(out);

@@ -112,7 +112,7 @@ private:
     int artIndex(std::string_view name);
     SDL_Texture* artTexture(int art, int w, int h);
     SDL_Texture* rasterize(Art& a, int w, int h);
-    _TTF_Font* font(int px, bool bold);
+    _TTF_Font* font(int px, bool bold, int outline);
     const TextEntry* textTexture(const Text& t, int px, float wrapWidth);
     void drawSprites(Engine& e, const View& v);
     void drawUiTree(GameObject& o, const View& v, Color mod);
@@ -134,7 +134,7 @@ private:
     size_t rasterBytes_ = 0;             // pixels held by every art raster, 4 bytes each
     std::map<std::string, int, std::less<>> artByName_;
     std::unordered_map<const Text*, TextEntry> texts_;
-    std::map<int, _TTF_Font*> fonts_, boldFonts_;
+    std::map<int, _TTF_Font*> fonts_, boldFonts_;  // by size and outline width
     std::string fontPath_, boldFontPath_;
     bool fontReported_ = false;
     bool ttfReady_ = false;
