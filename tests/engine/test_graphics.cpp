@@ -375,6 +375,35 @@ TEST(Graphics, AnAnimatedScaleSettlesOnAFewRasters) {
     }
 }
 
+// With a time for rasterizing a frame (the browser's, so that a panel's art does not stall a
+// slow phone), the art past it comes in the next frames: from another raster of it when it has
+// one, else left out that frame and counted as waiting.
+TEST(Graphics, RasterizingPastAFramesTimeWaitsForTheNextFrames) {
+    DrawWorld w;  // 32 pixels a unit
+    w.g->setRasterTimePerFrame(1e-6);  // one raster a frame: each takes longer than this
+    w.sprite("red_square.svg", {-2, 0}, {1, 1});
+    w.sprite("green_blue.svg", {0, 0}, {1, 1});
+    GameObject* third = w.sprite("white_square.svg", {2, 0}, {1, 1});
+    std::vector<long> made;
+    std::vector<int> waiting;
+    for (int frame = 0; frame < 4; ++frame) {
+        w.g->drawFrame(w.e);
+        made.push_back(w.g->stats().artRasterized);
+        waiting.push_back(w.g->artWaiting());
+    }
+    EXPECT_EQ(made, (std::vector<long>{1, 2, 3, 3}));
+    EXPECT_EQ(waiting, (std::vector<int>{2, 1, 0, 0}));
+    // A new size of art it has: drawn from the raster it has that frame, the new one next.
+    third->setLocalScale({3, 3, 1});
+    w.sprite("red_square.svg", {0, 3}, {2, 2});
+    w.g->drawFrame(w.e);
+    EXPECT_EQ(w.g->stats().artRasterized, 4);
+    EXPECT_EQ(w.g->artWaiting(), 0) << "the second new size is drawn from the art's other raster";
+    w.g->drawFrame(w.e);
+    EXPECT_EQ(w.g->stats().artRasterized, 5);
+    w.g->setRasterTimePerFrame(0);
+}
+
 // A scene whose layers need more than the budget, under one sprite drawn first that changes size
 // every frame (a pulsing glow): no art the frames draw is ever dropped and rasterized again,
 // also what a frame draws after a new raster was made; only the pulsing sprite's new sizes are.

@@ -244,8 +244,22 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
             bestErr = e;
         }
     }
+    if (!best && rasterMsPerFrame_ > 0 && rasterMsThisFrame_ >= rasterMsPerFrame_) {
+        // This frame has rasterized its share: the art is drawn from the largest raster it has
+        // (scaled), or comes in a later frame.
+        if (a.rasters.empty()) {
+            ++artWaiting_;
+            return nullptr;
+        }
+        Raster& r = *std::max_element(a.rasters.begin(), a.rasters.end(),
+                                      [](const Raster& x, const Raster& y) { return x.w * x.h < y.w * y.h; });
+        r.lastUse = stats_.frames;
+        return r.tex;
+    }
     if (!best) {
+        const Uint64 began = SDL_GetPerformanceCounter();
         SDL_Texture* t = rasterize(a, w, h);
+        rasterMsThisFrame_ += double(SDL_GetPerformanceCounter() - began) * 1000.0 / double(SDL_GetPerformanceFrequency());
         if (!t) return nullptr;
         rasterBytes_ += size_t(w) * size_t(h) * 4;
         // The same art at a size it was rasterized at before (that raster went): work redone.
@@ -485,6 +499,7 @@ bool SdlGraphics::busy() const { return artHostBusy(); }
 void SdlGraphics::drawFrame(Engine& engine) {
     ++stats_.frames;
     artWaiting_ = 0;
+    rasterMsThisFrame_ = 0;
     if (stats_.frames % kEvictEvery == 0) evictStale();
 
     View v;

@@ -61,6 +61,10 @@ public:
     // uploaded art's ABGR8888, WebGL draws everything with one shader program (each costs a
     // link as the first frame is drawn). Drops the textures made so far.
     void setTextureFormat(uint32_t sdlFormat);
+    // At most about `ms` of rasterizing art a frame (0, the default: no limit): past it, art is
+    // drawn from another raster of it, or left out until a later frame (artWaiting counts it).
+    // The browser spreads a panel's art over frames so that no frame stalls a slow phone.
+    void setRasterTimePerFrame(double ms) { rasterMsPerFrame_ = ms; }
     // Offscreen: the game screen is the rectangle (x, y, w, h) of the target, which keeps its
     // size; the rest is drawn as bars and screenshots show the whole target.
     void setGameScreen(int x, int y, int w, int h);
@@ -149,6 +153,8 @@ private:
     Stats stats_;
     int artWaiting_ = 0;
     ArtUpload upload_ = nullptr;
+    double rasterMsPerFrame_ = 0;      // 0: no limit
+    double rasterMsThisFrame_ = 0;
     uint32_t textureFormat_ = 0;
     SDL_Texture* white_ = nullptr;     // one white pixel of textureFormat_, stretched for fills
 };

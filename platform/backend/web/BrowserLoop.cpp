@@ -22,6 +22,9 @@ namespace eng {
 namespace {
 
 constexpr double kMaxFrameMs = 333.0;   // a stall (a busy phone, a debugger) is not a leap in time
+// Rasterizing art (a panel, its buttons, a fader) spread over frames past this much a frame: at
+// most one big raster stalls a frame (a few tens of ms on a slow phone, no long task).
+constexpr double kRasterMsPerFrame = 6.0;
 
 BrowserLoop* g_running = nullptr;
 
@@ -229,6 +232,7 @@ void BrowserLoop::frame() {
     ++frames_;
     if (frames_ == 1) {
         last_ = 0;  // the wait for the art is no game time
+        graphics_->setRasterTimePerFrame(kRasterMsPerFrame);  // the first frame took all it needed
         // The first frame is up: the sound clips are rendered between frames from now on.
         engine.audio().warm();
         emscripten_set_timeout(&BrowserLoop::renderSound, 0, this);
