@@ -1,7 +1,11 @@
 // The web build played on a phone in headless Chromium, with real touch events: the menu, the
 // whole tutorial to "You are ready!", the climb, a pause by hiding the page and the resume, a
-// reload that finds the progress kept, and a reload with no network served by the offline copy.
-// Screenshots of every step go to build-web/screens (look at them). Any console error fails.
+// reload that finds the progress kept, a full storage, a new pixel ratio, a second tab that
+// takes the save over once the first has gone, a reload with no network served by the offline
+// copy; then phones and tablets upright and on their side (buttons and swipes where they are
+// drawn, art not rasterized again), a browser without WebGL or IndexedDB, failed loads and a
+// fault in play, an update on a host that lets the browser keep files. Screenshots of every step
+// go to build-web/screens (look at them). Any console error fails.
 // The game runs on a fixed frame step (phone.cjs STEP), so the test's taps, timed by what it
 // sees, meet the rocks alike on a fast machine and on a slow one that draws a few frames a
 // second; a first pass at the real frame rate checks what does not depend on the machine's

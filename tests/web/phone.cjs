@@ -1,8 +1,8 @@
 // A phone in Debian's headless Chromium, driven through the DevTools protocol: portrait
 // screen, touch, a pixel ratio of 2 (its canvas 824x1830; at 2.625 the software GPU of a busy
-// machine halves the frame rate); real touch events (Input.dispatchTouchEvent) for taps
-// and swipes; the game read through its probe (platform/backend/web/BrowserProbe.cpp). Shared by the
-// browser test and the frame bench.
+// machine halves the frame rate), or any other screen (`Phone.open(browser, { screen })`); real
+// touch events (Input.dispatchTouchEvent) for taps, swipes and drags; the game read through its
+// probe (platform/backend/web/BrowserProbe.cpp). Shared by the browser test and the frame bench.
 'use strict';
 const fs = require('fs');
 const path = require('path');
