@@ -360,15 +360,17 @@ async function failingLoads(browser, url) {
 }
 
 // An update on a host whose files the browser may keep for ten minutes (static hosts send
-// max-age=600): the new offline copy is made of the new files, not of those the browser kept.
+// max-age=600), the game in a folder of the site: the new offline copy is made of the new
+// files, not of those the browser kept.
 async function updateOnACachingHost(browser, site, version) {
-  const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'zundo-site-'));
+  const root = fs.mkdtempSync(path.join(require('os').tmpdir(), 'zundo-site-'));
+  const dir = path.join(root, 'games', 'zundo');
   fs.cpSync(site, dir, { recursive: true });
-  const host = await start(dir, 0, { maxAge: 600 });
+  const host = await start(root, 0, { maxAge: 600 });
   const context = await browser.createBrowserContext();
   try {
     const phone = await Phone.open(context);
-    await phone.page.goto(host.url, { waitUntil: 'domcontentloaded' });
+    await phone.page.goto(host.url + 'games/zundo/', { waitUntil: 'domcontentloaded' });
     await phone.started();
     await phone.until('the offline copy', () => navigator.serviceWorker.controller !== null, null, 30000);
     // The next build: another page and game script, another version.
@@ -390,7 +392,7 @@ async function updateOnACachingHost(browser, site, version) {
   } finally {
     await context.close();
     await host.close();
-    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(root, { recursive: true, force: true });
   }
 }
 
@@ -746,7 +748,7 @@ async function main() {
     step = 'an update on a caching host';
     const sizes0 = JSON.parse(fs.readFileSync(sizesFile, 'utf8'));
     await updateOnACachingHost(browser, site, sizes0.version);
-    say('an update on a host that lets the browser keep files for ten minutes installs the new files');
+    say('from a folder of a host that lets the browser keep files for ten minutes, an update installs the new files');
 
     step = 'size';
     const sizes = JSON.parse(fs.readFileSync(sizesFile, 'utf8'));
