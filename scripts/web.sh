@@ -3,7 +3,7 @@
 #   scripts/web.sh            build, then serve at http://127.0.0.1:8080/ (PORT=N to change)
 #   scripts/web.sh build      build only: the page in build-web/site
 #   scripts/web.sh test       build, then the browser test (headless Chromium as a phone)
-#   scripts/web.sh bench      build, then the frame-cost bench in the page
+#   scripts/web.sh bench      build, then the frame-cost bench in the page (beside a bare SDL2 page)
 # On a fresh machine it installs what it needs (Debian packages with apt, puppeteer-core with
 # npm) and builds the C libraries once from Debian's source packages into a cache outside the
 # clone (ZUNDO_WEB_CACHE, default ~/.cache/zundo-web).
