@@ -129,18 +129,25 @@ Module.zundoArt = {};
   // then it reads what that tab stored and takes over at its next write (the store does). Only
   // the lock manager's own word says another tab holds it: a slow phone may take seconds to
   // hear that the lock is granted. A reload gives the page it replaces a moment to let go.
+  // The lock is asked for as soon as this script runs (the wasm still compiling); the game
+  // waits for the answer before main().
   var kLockName = 'zundo-save', kFirstLookMs = 1500, kLookAgainMs = 500;
   z.saveInUse = false;
+  var lockDecided = false, whenDecided = null;
   function takeTheSave() {
-    if (!(navigator.locks && navigator.locks.request)) return;  // plays as the only copy
+    if (lockDecided || !(navigator.locks && navigator.locks.request)) return;  // without: the only copy
     addRunDependency('zundo-lock');
+    whenDecided = function () { removeRunDependency('zundo-lock'); };
+  }
+  (function askForTheLock() {
+    if (!(navigator.locks && navigator.locks.request)) return;
     var decided = false;
     function decide(inUse) {
       if (decided) return;
-      decided = true;
+      decided = lockDecided = true;
       z.saveInUse = inUse;
       z.marks.lockDecided = performance.now();
-      removeRunDependency('zundo-lock');
+      if (whenDecided) whenDecided();
     }
     navigator.locks.request(kLockName, function () {
       if (!decided) decide(false);
@@ -159,7 +166,7 @@ Module.zundoArt = {};
       }, function () { decide(false); });
     }
     setTimeout(look, kFirstLookMs);
-  }
+  })();
   // The tab that held the save has gone: what it stored is read in before the store writes.
   function takeOver() {
     if (z.storage !== 'indexeddb') { z.saveInUse = false; return; }
@@ -174,6 +181,31 @@ Module.zundoArt = {};
     try { return typeof indexedDB !== 'undefined' && !!indexedDB; } catch (e) { return false; }  // blocked storage throws
   }
   z.storage = 'none';
+  // The save's database is opened as soon as this script runs too, as IDBFS opens it (its name
+  // is the mount point, its version and store IDBFS's), and handed to IDBFS when it mounts.
+  var kSaveDb = '/save', kSaveDbVersion = 21, kSaveStore = 'FILE_DATA';
+  var early = { done: false, db: null, then: null };
+  if (indexedDBHere()) {
+    try {
+      var opening = indexedDB.open(kSaveDb, kSaveDbVersion);
+      opening.onupgradeneeded = function () {
+        var db = opening.result, store = db.objectStoreNames.contains(kSaveStore)
+          ? opening.transaction.objectStore(kSaveStore) : db.createObjectStore(kSaveStore);
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      var opened = function (db) {
+        early.done = true;
+        early.db = db;
+        if (early.then) early.then();
+      };
+      opening.onsuccess = function () { opened(opening.result); };
+      opening.onerror = function (e) { e.preventDefault(); opened(null); };  // IDBFS tries and says
+    } catch (e) {
+      early.done = true;
+    }
+  } else {
+    early.done = true;
+  }
   function mountTheSave() {
     FS.mkdir('/save');
     if (!indexedDBHere()) {
@@ -183,12 +215,17 @@ Module.zundoArt = {};
     IDBFS.reconcile = reconcile;
     FS.mount(IDBFS, {}, '/save');
     addRunDependency('zundo-save');
-    FS.syncfs(true, function (err) {
-      if (err) notice('the browser storage cannot be read (' + err + '): progress lasts only while the page is open');
-      else z.storage = 'indexeddb';
-      z.marks.saveRead = performance.now();
-      removeRunDependency('zundo-save');
-    });
+    var read = function () {
+      if (early.db && IDBFS.DB_VERSION === kSaveDbVersion && IDBFS.DB_STORE_NAME === kSaveStore) IDBFS.dbs[kSaveDb] = early.db;
+      FS.syncfs(true, function (err) {
+        if (err) notice('the browser storage cannot be read (' + err + '): progress lasts only while the page is open');
+        else z.storage = 'indexeddb';
+        z.marks.saveRead = performance.now();
+        removeRunDependency('zundo-save');
+      });
+    };
+    if (early.done) read();
+    else early.then = read;
   }
 
   // Copies /save to IndexedDB; one copy at a time, and one more if writes came meanwhile. Each
