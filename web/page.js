@@ -118,7 +118,8 @@
   // unchanged) rather than fetched a second time while the page still loads them.
   function offlineCopy() {
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
-    navigator.serviceWorker.register('sw.js').catch(function (e) {
+    // (z.offlineCopy: the registration, kept for the tests, which wait for it.)
+    z.offlineCopy = navigator.serviceWorker.register('sw.js').catch(function (e) {
       console.warn('zundo: no offline copy: ' + e);
     });
   }

@@ -223,6 +223,34 @@ async function pixelRatioChange(phone) {
     Math.round(v.width * v.deviceScaleFactor), 10000);
 }
 
+// A slow phone: its main thread busy for two seconds (decoding, compiling) just after the page
+// asks for the save's lock, so that the lock's answer comes late. Its only tab still holds the
+// save: it says nothing of another copy and stores a change.
+async function slowPhoneSaves(browser, url) {
+  const context = await browser.createBrowserContext();
+  try {
+    const phone = await Phone.open(context);
+    await phone.page.evaluateOnNewDocument(() => {
+      const request = navigator.locks.request.bind(navigator.locks);
+      navigator.locks.request = (...args) => {
+        const asked = request(...args);
+        for (const end = performance.now() + 2000; performance.now() < end;) { /* busy */ }
+        return asked;
+      };
+    });
+    await phone.page.goto(url, { waitUntil: 'domcontentloaded' });
+    await phone.started();
+    const muted = (await phone.state()).store.soundMuted || 0;
+    await phone.page.keyboard.press('m');
+    await phone.until('the slow phone storing a change', (was) => Module.zundo.savesStored > 0 &&
+      (Module.zundo.probe.state().store.soundMuted || 0) !== was, muted, 10000);
+    check(phone.problems.length === 0, `the slow phone reported: ${JSON.stringify(phone.problems)}`);
+  } finally {
+    await phone.settle();
+    await context.close();
+  }
+}
+
 // Phones and tablets, upright and on their side (the game letterboxed where the screen is wider
 // than 9:16): every button of the pause panel answers where it is drawn, a swipe that starts in
 // a side bar leaps, and at a pixel ratio of 3 a climb draws its art without rasterizing it again
@@ -292,6 +320,7 @@ async function profile(browser, url, p) {
     check(phone.problems.length === 0, `${p.name}: the page reported:\n    ${phone.problems.join('\n    ')}`);
     return notes;
   } finally {
+    await phone.settle();
     await page.close();
   }
 }
@@ -329,6 +358,7 @@ async function withoutWebGLOrStorage(browser, url) {
     check(kept.storage === 'none' && kept.stored === 0, `without IndexedDB: ${JSON.stringify(kept)}`);
     check(phone.problems.length === 0, `without WebGL or IndexedDB the page reported: ${JSON.stringify(phone.problems)}`);
   } finally {
+    await phone.settle();
     await context.close();
   }
 }
@@ -389,6 +419,8 @@ async function updateOnACachingHost(browser, site, version) {
       return { page: (await page.text()).includes('the next build'), js: (await js.text()).includes('the next build') };
     }, next, 30000);
     check(copy.page && copy.js, `the update's offline copy holds the old files: ${JSON.stringify(copy)}`);
+    // (The new worker done starting before its profile closes: see Phone.settle.)
+    await phone.until('the update in place', () => navigator.serviceWorker.getRegistration().then((r) => !r.installing && !r.waiting), null, 30000);
   } finally {
     await context.close();
     await host.close();
@@ -684,16 +716,7 @@ async function main() {
     const fresh = await browser.createBrowserContext();
     const slow = await Phone.open(fresh);
     await slow.page.emulateNetworkConditions({ download: 400 * 1024, upload: 400 * 1024, latency: 40 });
-    // And a slow phone: its main thread busy for two seconds (decoding, compiling) just after
-    // the page asks for the save's lock, so that the lock's answer comes late.
-    await slow.page.evaluateOnNewDocument(() => {
-      const request = navigator.locks.request.bind(navigator.locks);
-      navigator.locks.request = (...args) => {
-        const asked = request(...args);
-        for (const end = performance.now() + 2000; performance.now() < end;) { /* busy */ }
-        return asked;
-      };
-    });
+
     // The page itself notes every width the bar takes (a poll from here would miss steps on a
     // slow machine).
     await slow.page.evaluateOnNewDocument(() => {
@@ -720,14 +743,13 @@ async function main() {
     const between = [...widths].filter((t) => t >= 1 && t <= 8).length;
     check(between >= 3, `the loading bar did not fill step by step (tenths seen: ${[...widths].sort((a, b) => a - b)})`);
     check(slow.problems.length === 0, `the slow visit reported: ${JSON.stringify(slow.problems)}`);
-    // The only tab of its profile holds the save, however late the lock's answer came.
-    const slowMuted = (await slow.state()).store.soundMuted || 0;
-    await slow.page.keyboard.press('m');
-    await slow.until('the slow phone storing a change', (was) => Module.zundo.savesStored > 0 &&
-      (Module.zundo.probe.state().store.soundMuted || 0) !== was, slowMuted, 10000);
-    check(slow.problems.length === 0, `the slow visit reported: ${JSON.stringify(slow.problems)}`);
+    await slow.settle();
     await fresh.close();
-    say(`over a slow line the loading bar fills as the files arrive (${between} steps between 10% and 90%); a slow phone's only tab saves`);
+    say(`over a slow line the loading bar fills as the files arrive (${between} steps between 10% and 90%)`);
+
+    step = 'a slow phone';
+    await slowPhoneSaves(browser, server.url);
+    say('a slow phone\'s only tab holds the save, however late the lock\'s answer comes');
 
     step = 'screens';
     const profileContext = await browser.createBrowserContext();

@@ -119,6 +119,20 @@ class Phone {
     }
   }
 
+  // Waits (at most ten seconds) for the offline copy the page began to finish installing: a page
+  // or browser profile closed while its service worker starts upsets Chromium's DevTools
+  // connection (the next command fails with "Session with given id not found").
+  async settle() {
+    try {
+      await this.page.evaluate(() => {
+        const z = window.Module && Module.zundo;
+        if (!z || !z.offlineCopy) return null;
+        return Promise.race([z.offlineCopy.then(() => navigator.serviceWorker.ready), new Promise((r) => setTimeout(r, 10000))]).then(() => true);
+      });
+    } catch (e) {
+      // the page is gone or navigating: nothing to wait for
+    }
+  }
   state() { return this.page.evaluate(() => Module.zundo.probe.state()); }
   drawing() { return this.page.evaluate(() => Module.zundo.probe.drawing()); }
   ui(name) { return this.page.evaluate((n) => Module.zundo.probe.ui(n), name); }
