@@ -228,8 +228,8 @@ async function pixelRatioChange(phone) {
 // save: it says nothing of another copy and stores a change.
 async function slowPhoneSaves(browser, url) {
   const context = await browser.createBrowserContext();
+  const phone = await Phone.open(context);
   try {
-    const phone = await Phone.open(context);
     await phone.page.evaluateOnNewDocument(() => {
       const request = navigator.locks.request.bind(navigator.locks);
       navigator.locks.request = (...args) => {
