@@ -836,7 +836,8 @@ void Engine::endOfFrame() {
         std::string name;
         name.swap(pendingScene_);
         switchScene(name);
-    } else if (asyncActive_ && asyncSteps_ >= kAsyncFrames && async_->allowSceneActivation) {
+    } else if (asyncActive_ && asyncSteps_ >= kAsyncFrames && async_->allowSceneActivation &&
+               !(graphics_ && graphics_->busy())) {
         asyncActive_ = false;
         const std::string name = async_->scene;
         switchScene(name);

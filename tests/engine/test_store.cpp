@@ -560,6 +560,44 @@ TEST_F(StoreTest, ASecondCopyReadsButNeverWrites) {
     EXPECT_EQ(PersistentStore(path).getInt("HighScore"), 5);
 }
 
+// Once the first copy has closed, the second takes the save over at its next write: what the
+// first stored meanwhile is read in, the keys the second changed go on top, and it saves from
+// then on. Until then its writes still reach nothing.
+TEST_F(StoreTest, ASecondCopyTakesTheSaveOverAtItsNextWriteOnceTheFirstHasClosed) {
+    write(path, R"({"version": 1, "int": {"HighScore": 4, "level": 2}})");
+    std::optional<PersistentStore> first(std::in_place, path);
+    testing::internal::CaptureStderr();
+    PersistentStore second(path);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(second.readOnly());
+    second.setInt("soundMuted", 1);
+    EXPECT_TRUE(second.flush());
+    EXPECT_EQ(read(path).find("soundMuted"), std::string::npos) << "written while the first copy is open";
+    first->setInt("HighScore", 50);
+    first->setInt("level", 3);
+    ASSERT_TRUE(first->flush());
+    first.reset();  // the first copy quits
+
+    testing::internal::CaptureStderr();
+    second.setInt("level", 5);
+    EXPECT_TRUE(second.flush());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(second.readOnly());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("saves from now on"), std::string::npos) << err;
+    const std::string text = read(path);
+    EXPECT_NE(text.find("\"HighScore\": 50"), std::string::npos) << "the first copy's own: " << text;
+    EXPECT_NE(text.find("\"level\": 5"), std::string::npos) << "the second copy's newer value: " << text;
+    EXPECT_NE(text.find("\"soundMuted\": 1"), std::string::npos) << "changed while read-only: " << text;
+    EXPECT_EQ(second.getInt("HighScore"), 50) << "the store reads what it wrote";
+    EXPECT_EQ(second.writes(), 1);
+    // A third copy now finds the second holding the save.
+    testing::internal::CaptureStderr();
+    PersistentStore third(path);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(third.readOnly());
+}
+
 // The second copy neither removes the first one's temporary files nor moves its file aside.
 TEST_F(StoreTest, ASecondCopyLeavesTheFilesOfTheFirstAlone) {
     write(path, "not json");

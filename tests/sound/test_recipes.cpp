@@ -62,6 +62,7 @@ protected:
         eng::loadContent(e, ZUNDO_SOURCE_DIR "/content", errors);
         for (const std::string& err : errors)
             if (err.find("sound/") != std::string::npos) soundErrors().push_back(err);
+        recipesRead() = recipes;
         for (const eng::SoundRecipe& r : recipes) {
             Measured m;
             m.loop = r.loop;
@@ -80,6 +81,10 @@ protected:
     static std::map<std::string, Measured>& clips() {
         static std::map<std::string, Measured> c;
         return c;
+    }
+    static std::vector<eng::SoundRecipe>& recipesRead() {
+        static std::vector<eng::SoundRecipe> r;
+        return r;
     }
     static std::vector<std::string>& soundErrors() {
         static std::vector<std::string> e;
@@ -103,6 +108,23 @@ TEST_F(Recipes, EveryRecipeLoadsAndSounds) {
         EXPECT_GT(m.seconds, 0) << name;
         EXPECT_GT(m.peak, 0.01) << name << " is silent";
     }
+}
+
+// The browser renders clips a slice at a time between frames: any slicing gives the very
+// samples of the whole render.
+TEST_F(Recipes, ClipsRenderedASliceAtATimeAreTheSameSamples) {
+    ASSERT_FALSE(recipesRead().empty());
+    for (const eng::SoundRecipe& r : recipesRead())
+        for (long slice : {1L, 97L, 4096L, 1L << 30}) {
+            eng::SoundSynthesis s(r, kRate);
+            long runs = 0;
+            while (!s.run(slice)) ++runs;
+            EXPECT_TRUE(s.done());
+            EXPECT_EQ(s.take(), clip(r.name).samples) << r.name << " in slices of " << slice;
+            if (slice == 97) {
+                EXPECT_GT(runs, 10) << r.name << ": a slice renders about what it is given";
+            }
+        }
 }
 
 // Nothing reaches full scale: every clip keeps its peaks below about -1 dBFS.
