@@ -60,7 +60,18 @@ class Phone {
   // (open its pages at `address(url)`); `screen` ({ width, height, deviceScaleFactor }) makes it
   // another phone, a tablet or a phone on its side.
   static async open(browser, { step = 0, screen = null } = {}) {
-    const page = await browser.newPage();
+    // Chromium may still be tearing down a page closed just before (its service worker
+    // stopping), and then turns the new target away once: a second ask gets it.
+    let page;
+    for (let tries = 1; ; tries++) {
+      try {
+        page = await browser.newPage();
+        break;
+      } catch (e) {
+        if (tries >= 3 || !/Session with given id not found|Target closed/.test(e.message)) throw e;
+        await sleep(500);
+      }
+    }
     const viewport = screen ? { ...PHONE.viewport, ...screen, isLandscape: screen.width > screen.height } : PHONE.viewport;
     await page.emulate({ viewport, userAgent: PHONE.userAgent });
     const client = await page.createCDPSession();
@@ -119,15 +130,16 @@ class Phone {
     }
   }
 
-  // Waits (at most ten seconds) for the offline copy the page began to finish installing: a page
-  // or browser profile closed while its service worker starts upsets Chromium's DevTools
-  // connection (the next command fails with "Session with given id not found").
+  // Waits (at most a minute: a slow machine installs slowly) for the offline copy the page began
+  // to finish installing: a page or browser profile closed while its service worker starts
+  // upsets Chromium's DevTools connection (the next command fails with "Session with given id
+  // not found").
   async settle() {
     try {
       await this.page.evaluate(() => {
         const z = window.Module && Module.zundo;
         if (!z || !z.offlineCopy) return null;
-        return Promise.race([z.offlineCopy.then(() => navigator.serviceWorker.ready), new Promise((r) => setTimeout(r, 10000))]).then(() => true);
+        return Promise.race([z.offlineCopy.then(() => navigator.serviceWorker.ready), new Promise((r) => setTimeout(r, 60000))]).then(() => true);
       });
     } catch (e) {
       // the page is gone or navigating: nothing to wait for
