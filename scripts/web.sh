@@ -122,7 +122,7 @@ dist() {
     web/HOSTING.txt > "$out/HOSTING.txt"
   # Precompressed copies, brotli at its best (the wasm takes some seconds) while gzip runs.
   local f
-  for f in "$out"/*.html "$out"/*.js "$out"/*.wasm "$out"/*.data "$out"/*.svg "$out"/*.webmanifest; do
+  for f in "$out"/*.html "$out"/*.js "$out"/*.css "$out"/*.wasm "$out"/*.data "$out"/*.svg "$out"/*.webmanifest; do
     brotli -q 11 -k -f "$f" &
     gzip -9 -n -k -f "$f"
   done
