@@ -185,6 +185,11 @@ async function checkPolicy(phone) {
 // memory; once space is back it stores it without another change.
 async function storageFull(phone) {
   const page = phone.page;
+  // Copies of earlier changes (the sound switched back just before) are done first, over a few
+  // frames, so that every copy counted from here is one made with the storage full.
+  await phone.until('the earlier copies stored', () => Module.zundo.saveIdle(), null, 10000);
+  await phone.play(0.2);
+  await phone.until('the earlier copies stored', () => Module.zundo.saveIdle(), null, 10000);
   const before = await page.evaluate(() => ({ stored: Module.zundo.savesStored, muted: Module.zundo.probe.state().store.soundMuted || 0 }));
   await page.evaluate(() => {
     window.zundoStorageFull = true;

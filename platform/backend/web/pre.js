@@ -236,6 +236,7 @@ Module.zundoArt = {};
   var syncing = false, again = false, failing = false, retry = 0;
   z.savesStored = 0;
   z.saveFailures = 0;
+  z.saveIdle = function () { return !syncing && !again; };  // no copy under way or due (tests)
   z.storeSave = function () {
     if (z.storage !== 'indexeddb') return;
     if (syncing) { again = true; return; }
