@@ -171,7 +171,9 @@ for i in "${!NAMES[@]}"; do selected "${NAMES[$i]}" && CHOSEN+=("$i"); done
 if [ "$LIST" = 1 ]; then
   for i in "${CHOSEN[@]}"; do
     why=$(staleness "$i")
-    printf '%-8s %s\n         %s\n' "${why:+stale}${why:-ok}" "${NAMES[$i]}" "${why:-${NOTES[$i]}}"
+    status=ok
+    [ -z "$why" ] || status=stale
+    printf '%-8s %s\n         %s\n' "$status" "${NAMES[$i]}" "${why:-${NOTES[$i]}}"
   done
   exit 0
 fi

@@ -40,8 +40,10 @@ TEST_F(HitTest, ASmallRockWithLivesLeftCostsALifeAndTheStreakAndIsPlayedOnTheSam
         LifeHandlerState::health = 2;  // the hit leaves the last life
         ZundoState::touchobst = 2;
         ZundoState::overcomed = true;
+        SmallObstacleScriptState::giveXP = true;  // a push that ended just now: its orb is still to come
         dropOnHero(tags::SmallObstacle);
         ASSERT_TRUE(until([&] { return LifeHandlerState::health != 2; }, 60));
+        EXPECT_FALSE(SmallObstacleScriptState::giveXP) << "the hit let the push's orb come";
         EXPECT_EQ(LifeHandlerState::health, 1);
         EXPECT_EQ(livesLabel(), "x 1");
         EXPECT_EQ(ZundoState::touchobst, 0);

@@ -356,7 +356,17 @@ TEST_F(PushTest, ABigRockMetByASmallJumpIsNoPushAndStillLands) {
     LifeHandlerState::health = 3;
     eng::GameObject* rock = drop(tags::BigObstacle, {1.3f, heroY() + 2.4f, 0});
     input("1 tap");
-    ASSERT_TRUE(until([&] { return LifeHandlerState::health != 3; }, 120)) << "rock at " << rock->worldPosition().y;
+    // Through the raised hands it keeps falling at its own speed: neither held up nor rushed.
+    const float speed = -rock->body()->velocity().y;
+    ASSERT_GT(speed, 5.0f);
+    ASSERT_TRUE(until(
+        [&] {
+            if (LifeHandlerState::health != 3) return true;  // it hit: from now on it sinks through the hero
+            EXPECT_NEAR(rock->body()->velocity().y, -speed, 1e-4f) << "at " << rock->worldPosition().y;
+            return false;
+        },
+        120))
+        << "rock at " << rock->worldPosition().y;
     EXPECT_EQ(LifeHandlerState::health, 0);
     EXPECT_EQ(ZundoState::touchobst, 0);
     EXPECT_FALSE(ZundoState::overcomed);
@@ -438,20 +448,29 @@ TEST_F(PushTest, TheMusicIsQuietDuringTheSpeedUpAndBackAfterIt) {
 }
 
 // A small jump that pushes nothing breaks the streak, and the counter panel shows it at once
-// (not only at the next small jump).
+// (not only at the next small jump): 0 and (3), also when a power jump had raised the target.
 TEST_F(PushTest, AMissedSmallJumpBreaksTheStreakOnThePanel) {
-    quietWorld();
-    ZundoState::touchobst = 2;
-    ZundoState::overcomed = true;
-    GamePlayControllerState::istance->PowerJumpHandler();
-    ASSERT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "2");
-    input("1 tap");
-    ASSERT_TRUE(until([&] { return ZundoState::smallJumping; }, 60));
-    ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 200));
-    EXPECT_EQ(ZundoState::touchobst, 0);
-    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
-    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
-    EXPECT_EQ(labelColor("/Canvas/PowerJumpPanel/PowerJumpText1"), (eng::Color{1, 0, 0, 1}));
+    struct Row {
+        int pushes, target;
+    } rows[] = {{2, 3}, {4, 6}, {8, 9}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.pushes) + " pushes, target " + std::to_string(r.target));
+        start(1080, 1920);
+        quietWorld();
+        ZundoState::touchobst = r.pushes;
+        ZundoState::obstToTouch = r.target;
+        ZundoState::overcomed = true;
+        GamePlayControllerState::istance->PowerJumpHandler();
+        ASSERT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), std::to_string(r.pushes));
+        input("1 tap");
+        ASSERT_TRUE(until([&] { return ZundoState::smallJumping; }, 60));
+        ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 200));
+        EXPECT_EQ(ZundoState::touchobst, 0);
+        EXPECT_EQ(ZundoState::obstToTouch, 3);
+        EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
+        EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
+        EXPECT_EQ(labelColor("/Canvas/PowerJumpPanel/PowerJumpText1"), (eng::Color{1, 0, 0, 1}));
+    }
 }
 
 // A counted push, and every frame of a firing power jump, turn the streak labels green, but only

@@ -357,6 +357,14 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
         hero.half = {c->size.x * std::fabs(sc.x) * 0.5f, c->size.y * hero.scale * 0.5f};
         hero.bodyOffset = c->offset.y * hero.scale;
         hero.y = heroObj->worldPosition().y + hero.bodyOffset;
+        // The body box is the hero as drawn: the round suit under the helmet, a little more
+        // than half its 1-unit sprite each way (0.64 x 0.76 at its scale of 1.15). Wider, rocks
+        // falling past in the other column would graze it; the ways through below assume it.
+        const GameObject* body = World::find("/Hero/Body");
+        ASSERT_TRUE(body && body->renderer());
+        const Vec2 drawn{body->renderer()->size.x * std::fabs(sc.x), body->renderer()->size.y * hero.scale};
+        EXPECT_NEAR(2 * hero.half.x / drawn.x, 0.56f, 0.01f);
+        EXPECT_NEAR(2 * hero.half.y / drawn.y, 0.66f, 0.01f);
         const GameObject* push = World::find("/Hero/ObstacleCollider1");
         ASSERT_TRUE(push && push->collider(Collider::Box));
         hero.pushHalf = {push->collider(Collider::Box)->size.x * hero.scale * 0.5f,
