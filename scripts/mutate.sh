@@ -49,9 +49,10 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-# The soaks take minutes between them and plant nothing a shorter test misses.
+# The soaks are left out: they take minutes between them, and a fault should be caught by a test
+# that names the behaviour it breaks.
 SOAKS='(^|/)Soak\.'
-JOBS=8          # the machine is shared: at most eight jobs, for the build and for the tests
+JOBS=8            # the machine is shared: at most eight jobs, for the build and for the tests
 TEST_TIMEOUT=300  # a fault that hangs a test is caught by the timeout
 
 # ---- reading the fault files ------------------------------------------------------------------

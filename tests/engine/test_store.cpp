@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -83,6 +85,9 @@ TEST_F(StoreTest, ValuesSurviveAReopenWithExactFloatsAndSortedKeys) {
         s.setFloat("tenth", 0.1f);
         s.setFloat("negative", -7.25f);
         s.setFloat("quote\"key", 3.0e-8f);
+        // JSON has no NaN or infinity: written as 0 and the largest float, the file still reads.
+        s.setFloat("notANumber", std::nanf(""));
+        s.setFloat("infinite", -std::numeric_limits<float>::infinity());
         EXPECT_TRUE(s.dirty());
         ASSERT_TRUE(s.flush());
         EXPECT_FALSE(s.dirty());
@@ -105,6 +110,8 @@ TEST_F(StoreTest, ValuesSurviveAReopenWithExactFloatsAndSortedKeys) {
     EXPECT_EQ(again.getFloat("tenth"), 0.1f);
     EXPECT_EQ(again.getFloat("negative"), -7.25f);
     EXPECT_EQ(again.getFloat("quote\"key"), 3.0e-8f);
+    EXPECT_EQ(again.getFloat("notANumber"), 0.0f);
+    EXPECT_EQ(again.getFloat("infinite"), -std::numeric_limits<float>::max());
     EXPECT_EQ(again.toJson(), read(path).substr(0, read(path).size() - 1));
 }
 
