@@ -53,7 +53,7 @@ done
 # that names the behaviour it breaks.
 SOAKS='(^|/)Soak\.'
 JOBS=8            # the machine is shared: at most eight jobs, for the build and for the tests
-TEST_TIMEOUT=300  # a fault that hangs a test is caught by the timeout
+TEST_TIMEOUT=120  # a fault that hangs a test is caught by the timeout (the slowest takes 15 s)
 
 # ---- reading the fault files ------------------------------------------------------------------
 
