@@ -134,13 +134,26 @@ TEST_F(EndPanelTest, PanelOpenedAtTheTopLevelCountsNothing) {
     EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "MAX LEVEL!");
 }
 
+// A run without experience counts nothing and leaves the bar as it was, below the top level
+// (level 9 included: only level 10 reads "MAX LEVEL!").
 TEST_F(EndPanelTest, RunWithoutExperienceKeepsTheBarAndTheGainedText) {
-    runAndCount(3, 600, 0);
-    EXPECT_EQ(countSounds(), 0);
-    EXPECT_TRUE(writes.empty());
-    EXPECT_FLOAT_EQ(fill(), 600.0f / 2400.0f);
-    EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "");
-    EXPECT_EQ(obj("/Canvas/EndPanel")->animator()->currentStateName(), "PlayAgainAnim");
+    struct Row {
+        int level, experience, step;
+    } rows[] = {{3, 600, 2400}, {9, 100, 12400}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE("level " + std::to_string(r.level));
+        LevelSystem::storeWriteObserver = nullptr;
+        writes.clear();
+        makeEngine(1080, 1920);
+        runAndCount(r.level, r.experience, 0);
+        EXPECT_EQ(countSounds(), 0);
+        EXPECT_TRUE(writes.empty());
+        EXPECT_TRUE(barShown());
+        EXPECT_FLOAT_EQ(fill(), float(r.experience) / float(r.step));
+        EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "LEVEL " + std::to_string(r.level));
+        EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "");
+        EXPECT_EQ(obj("/Canvas/EndPanel")->animator()->currentStateName(), "PlayAgainAnim");
+    }
 }
 
 TEST_F(EndPanelTest, OpeningSettlesTheBestAtTheScoreOfThatMoment) {
