@@ -135,10 +135,12 @@ TEST_F(PushTest, ATapPushesTheSameRocksAtEveryFrameStep) {
                 refLo = lo;
                 refHi = hi;
             }
-            EXPECT_NEAR(lo, refLo, 0.11f) << "pushed from " << lo << " to " << hi;
-            EXPECT_NEAR(hi, refHi, 0.11f) << "pushed from " << lo << " to " << hi;
-            EXPECT_NEAR(lo, w.lo, 0.11f) << "pushed from " << lo << " to " << hi;
-            EXPECT_NEAR(hi, w.hi, 0.11f) << "pushed from " << lo << " to " << hi;
+            // Steady frames give the very same rows; uneven ones may move an edge by one.
+            const float rows = fs.dts.size() == 1 ? 0.01f : 0.11f;
+            EXPECT_NEAR(lo, refLo, rows) << "pushed from " << lo << " to " << hi;
+            EXPECT_NEAR(hi, refHi, rows) << "pushed from " << lo << " to " << hi;
+            EXPECT_NEAR(lo, w.lo, rows) << "pushed from " << lo << " to " << hi;
+            EXPECT_NEAR(hi, w.hi, rows) << "pushed from " << lo << " to " << hi;
         }
     }
 }
