@@ -13,6 +13,8 @@
 #   --build DIR   the build folder (default build-mutate)
 #   --no-baseline skip the first pass over the unchanged tree (it must pass, or every fault
 #                 would look caught)
+#   --every-test  run every suite to its end for each fault and name every test that fails
+#                 (slower; without it the run of a fault stops at its first failing test)
 #   -h, --help    this text
 # Exit status: 0 when every fault ran was caught; 1 when one survived, no longer applies
 # ("stale") or does not build; 2 for a bad option or a malformed fault file.
@@ -36,6 +38,8 @@ cd "$(dirname "$0")/.."
 BUILD=build-mutate
 BASELINE=1
 LIST=0
+STOP=--stop-on-failure
+SHOWN=3
 PATTERNS=()
 usage() { sed -n '/^# Usage/,/^# Exit status/p' "$0" | sed 's/^# \{0,1\}//' | sed '$d'; }
 while [ $# -gt 0 ]; do
@@ -43,6 +47,7 @@ while [ $# -gt 0 ]; do
     --list) LIST=1 ;;
     --build) [ $# -ge 2 ] || { echo "mutate.sh: --build needs a folder" >&2; exit 2; }; BUILD=$2; shift ;;
     --no-baseline) BASELINE=0 ;;
+    --every-test) STOP="" SHOWN=1000 ;;
     -h|--help) usage; exit 0 ;;
     -*) echo "mutate.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) PATTERNS+=("$1") ;;
@@ -249,10 +254,10 @@ check() {
     echo "the content check: $(head -1 "$log.content")"
     return
   fi
-  (cd "$BUILD" && ctest -j"$JOBS" --timeout "$TEST_TIMEOUT" --stop-on-failure -E "$SOAKS" --output-on-failure) \
+  (cd "$BUILD" && ctest -j"$JOBS" --timeout "$TEST_TIMEOUT" $STOP -E "$SOAKS" --output-on-failure) \
     > "$log" 2>&1 && return
   local failed
-  failed=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\(.*\))$/\1 (\2)/p' "$log" | head -3 | paste -sd, - | sed 's/,/, /g')
+  failed=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\(.*\))$/\1 (\2)/p' "$log" | head -"$SHOWN" | paste -sd, - | sed 's/,/, /g')
   echo "${failed:-ctest failed (see $log)}"
 }
 
