@@ -460,6 +460,8 @@ TEST(Window, AGameControllerPluggedInWhilePlaying) {
             case 35: plugIn(); break;
             case 40: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1); break;
             case 42: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 0); break;
+            case 48: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1); break;
+            case 50: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 0); break;
             default: break;
         }
     };
@@ -468,6 +470,7 @@ TEST(Window, AGameControllerPluggedInWhilePlaying) {
     ASSERT_EQ(rc, 0);
     ASSERT_TRUE(isController) << "SDL's virtual pad is not a game controller here";
     // A's tap: a touch begins after frame 8; the stick's swipe: a move right after frame 18.
+    // B goes back, and with nothing to go back to it touches nothing (it is no tap).
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 'T'), 3) << seen << ": the tap, the swipe's down, Start's press";
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 'R'), 1) << seen;
     EXPECT_EQ(seen.find('T'), seen.find_first_not_of('.'));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ double dB(double v) { return 20 * std::log10(std::max(v, 1e-9)); }
 
 class Recipes : public ::testing::Test {
 protected:
+    // Every test below goes over the loaded clips: with none loaded (run alone, a recipe folder
+    // gone) they would all pass.
+    void SetUp() override { ASSERT_GE(clips().size(), 30u) << "the recipes in content/sound did not load"; }
+
     static void SetUpTestSuite() {
         std::vector<eng::SoundRecipe> recipes;
         eng::EngineConfig cfg;
@@ -103,7 +108,10 @@ protected:
 
 TEST_F(Recipes, EveryRecipeLoadsAndSounds) {
     EXPECT_TRUE(soundErrors().empty()) << soundErrors().front();
-    ASSERT_GE(clips().size(), 30u);  // every file in content/sound
+    size_t files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(ZUNDO_SOURCE_DIR "/content/sound"))
+        files += f.path().extension() == ".json";
+    EXPECT_EQ(clips().size(), files);  // every file in content/sound
     for (const auto& [name, m] : clips()) {
         EXPECT_GT(m.seconds, 0) << name;
         EXPECT_GT(m.peak, 0.01) << name << " is silent";
