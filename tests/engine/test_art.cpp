@@ -109,8 +109,8 @@ TEST(SvgArt, TheGamesArtAndThePlainSubsetPass) {
     EXPECT_GT(files, 30);
 }
 
-// Every content load holds art to its rules: one line per bad file, the file named, whatever
-// the library's message looked like.
+// The content check (which also draws each file) reports every bad art file on one line, the
+// file named, whatever the library's message looked like.
 TEST(SvgArt, LoadingContentReportsEachBadArtFileOnOneLine) {
     ContentCopy c;
     c.art("hostile.svg", svg(R"~(<text font-size="1e7">ZZZZZZZZZZZZ</text>)~"));
@@ -119,7 +119,7 @@ TEST(SvgArt, LoadingContentReportsEachBadArtFileOnOneLine) {
     c.art("flat.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 0 10"><circle r="3"/></svg>)~");  // no area to draw
     eng::Engine engine{eng::EngineConfig{}};
     std::vector<std::string> errors;
-    EXPECT_FALSE(eng::loadContent(engine, c.dir.string(), errors));
+    EXPECT_FALSE(eng::loadContent(engine, c.dir.string(), errors, true));
     ASSERT_EQ(errors.size(), 3u);
     std::sort(errors.begin(), errors.end());
     for (const auto& [line, file] :
