@@ -5,7 +5,7 @@
 #                             default http://127.0.0.1:8090/)
 #   scripts/web.sh build      build only: the page in build-web/site
 #   scripts/web.sh test       build, then the browser test (headless Chromium as a phone)
-#   scripts/web.sh bench      build, then the frame-cost bench in the page
+#   scripts/web.sh bench      build, then the frame-cost bench in the page (beside a bare SDL2 page)
 #   scripts/web.sh dist       build, then the bundle for a static host: build-web/zundo-web-VERSION.zip
 #   scripts/web.sh dist-test  dist, then the bundle served from a sub-folder played in the browser
 # On a fresh machine it installs what it needs (Debian packages with apt, puppeteer-core with
@@ -35,20 +35,29 @@ LIBS=$(scripts/web/libs.sh | tail -1)
 
 emcmake cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZUNDO_WEB_LIBS="$LIBS" -DZUNDO_WEB_FONTS="$BUILD/fonts" >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 
 # The page: the game's three files, the shell, manifest, icons and the offline copy.
 SITE=$BUILD/site
 rm -rf "$SITE.tmp"; mkdir -p "$SITE.tmp"
-cp "$BUILD"/zundo.js "$BUILD"/zundo.wasm "$BUILD"/zundo.data "$SITE.tmp/"
-cp web/manifest.webmanifest web/icon.svg "$SITE.tmp/"
+cp "$BUILD"/zundo.wasm "$BUILD"/zundo.data "$SITE.tmp/"
+# The packager stamps a random id into zundo.js at every link (its package_uuid, unused without
+# its own IndexedDB cache): the data's hash instead, so the same sources give the same files
+# and the same version (players download nothing new for a build that changed nothing).
+DATA_ID=$(sha1sum "$BUILD/zundo.data" | cut -c1-32)
+sed -E "s/\"package_uuid\": ?\"[0-9a-f-]+\"/\"package_uuid\":\"$DATA_ID\"/" "$BUILD/zundo.js" > "$SITE.tmp/zundo.js"
+grep -q "\"package_uuid\":\"$DATA_ID\"" "$SITE.tmp/zundo.js" || { echo "web: no package_uuid in zundo.js to make stable" >&2; exit 1; }
+cp web/page.css web/manifest.webmanifest web/icon.svg "$SITE.tmp/"
 cp content/art/ui_climber_icon.svg "$SITE.tmp/climber.svg"
 cp content/art/ui_loading_bg.svg "$SITE.tmp/loading.svg"
 rsvg-convert -w 192 -h 192 web/icon.svg -o "$SITE.tmp/icon-192.png"
 rsvg-convert -w 512 -h 512 web/icon.svg -o "$SITE.tmp/icon-512.png"
+# The art of the scene the game boots into: the browser decodes it while the rest still loads.
+FIRST_ART=$(grep -o '"art": *"[^"]*"' content/scenes/LevelLoaderMenu.json | sed 's/.*"\([^"]*\)"$/\1/' | sort -u |
+            awk 'BEGIN{printf "["} {printf "%s\"%s\"", (NR > 1 ? ", " : ""), $0} END{printf "]"}')
 sed -e "s/@ZUNDO_WASM_BYTES@/$(stat -c %s "$BUILD/zundo.wasm")/" \
-    -e "s/@ZUNDO_DATA_BYTES@/$(stat -c %s "$BUILD/zundo.data")/" -e "s/@ZUNDO_BUILD@/$BUILD_VERSION/" \
-    web/index.html > "$SITE.tmp/index.html"
+    -e "s/@ZUNDO_DATA_BYTES@/$(stat -c %s "$BUILD/zundo.data")/" -e "s/@ZUNDO_FIRST_ART@/$FIRST_ART/" web/page.js > "$SITE.tmp/page.js"
+sed -e "s/@ZUNDO_BUILD@/$BUILD_VERSION/" web/index.html > "$SITE.tmp/index.html"
 # sw.js for the page in folder $1: the hash of its files names the offline copy, which keeps them
 # all (the page as "./"). Prints the hash.
 write_sw() {
@@ -92,23 +101,28 @@ dist() {
   rm -rf "$BUILD/dist" "$BUILD"/zundo-web-*.zip; mkdir -p "$out"
   cp "$SITE"/* "$out/"
   rm "$out/sw.js"
-  # FILE under its hashed name, and the one place in IN that names it (the text WAS) pointed there.
+  # FILE under its hashed name, and each place that names it (the file IN, its text WAS, once
+  # there) pointed there: version_name FILE IN WAS [IN WAS ...].
   version_name() {
-    local new; new=${1%.*}.$(sha1sum "$out/$1" | cut -c1-12).${1##*.}
-    node -e 'const fs = require("fs"), [file, was, now] = process.argv.slice(1), text = fs.readFileSync(file, "utf8");
-      if (text.split(was).length !== 2) { console.error(`web dist: ${file} does not name it as ${was} once`); process.exit(1); }
-      fs.writeFileSync(file, text.replace(was, now));' "$out/$2" "$3" "${3/$1/$new}"
-    mv "$out/$1" "$out/$new"
+    local file=$1 new; new=${file%.*}.$(sha1sum "$out/$file" | cut -c1-12).${file##*.}
+    shift
+    while [ $# -gt 0 ]; do
+      node -e 'const fs = require("fs"), [file, was, now] = process.argv.slice(1), text = fs.readFileSync(file, "utf8");
+        if (text.split(was).length !== 2) { console.error(`web dist: ${file} does not name it as ${was} once`); process.exit(1); }
+        fs.writeFileSync(file, text.replace(was, now));' "$out/$1" "$2" "${2/$file/$new}"
+      shift 2
+    done
+    mv "$out/$file" "$out/$new"
   }
-  version_name zundo.data zundo.js 'REMOTE_PACKAGE_BASE="zundo.data"'
-  version_name zundo.wasm index.html "fetch('zundo.wasm'"
+  version_name zundo.data zundo.js 'REMOTE_PACKAGE_BASE="zundo.data"' index.html 'href="zundo.data"'
+  version_name zundo.wasm page.js "fetch('zundo.wasm'" index.html 'href="zundo.wasm"'
   version_name zundo.js index.html 'src="zundo.js"'
   write_sw "$out" >/dev/null
   sed -e "s|@ZUNDO_BUILD@|$BUILD_VERSION|" -e "s|@ZUNDO_CSP@|$(node scripts/web/csp.cjs "$out/index.html")|" \
     web/HOSTING.txt > "$out/HOSTING.txt"
   # Precompressed copies, brotli at its best (the wasm takes some seconds) while gzip runs.
   local f
-  for f in "$out"/*.html "$out"/*.js "$out"/*.wasm "$out"/*.data "$out"/*.svg "$out"/*.webmanifest; do
+  for f in "$out"/*.html "$out"/*.js "$out"/*.css "$out"/*.wasm "$out"/*.data "$out"/*.svg "$out"/*.webmanifest; do
     brotli -q 11 -k -f "$f" &
     gzip -9 -n -k -f "$f"
   done
@@ -133,5 +147,12 @@ case "$MODE" in
       BOARD_BIN=build/zundo-board
     fi
     exec node tests/web/board.test.cjs "$SITE" "$BOARD_BIN" content ;;
-  bench) ZUNDO_NODE_MODULES=$(node_modules) exec node bench/web/frame-cost.cjs "$SITE" ;;
+  bench)
+    # The bare page the bench measures the game against (bench/web/bare): SDL2 clearing the canvas.
+    BARE=$BUILD/bare
+    mkdir -p "$BARE"
+    emcc -O2 bench/web/bare/bare.c -I"$LIBS/include/SDL2" "$LIBS/lib/libSDL2.a" -sENVIRONMENT=web \
+      -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@"$BUILD/js-library-funcs.json" -o "$BARE/bare.js"
+    cp bench/web/bare/index.html "$BARE/"
+    ZUNDO_NODE_MODULES=$(node_modules) exec node bench/web/frame-cost.cjs "$SITE" "$BARE" ;;
 esac

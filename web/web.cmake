@@ -56,7 +56,7 @@ target_link_options(zundo PRIVATE
   -sINITIAL_MEMORY=67108864
   # SDL's audio resumes the browser's audio context through this helper on the first touch.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/js-library-funcs.json
-  "-sEXPORTED_FUNCTIONS=[_main,_zundo_page_visible,_zundo_state,_zundo_ui_center,_zundo_tagged,_zundo_board_heard,_zundo_board_name,_malloc,_free]"
+  "-sEXPORTED_FUNCTIONS=[_main,_zundo_page_visible,_zundo_state,_zundo_ui_center,_zundo_tagged,_zundo_drawing,_zundo_screen,_zundo_board_heard,_zundo_board_name,_malloc,_free]"
   "-sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8,lengthBytesUTF8]"
   -lidbfs.js
   "SHELL:--pre-js ${ZUNDO_PRE_JS}"

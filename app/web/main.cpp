@@ -70,6 +70,7 @@ int main() {
     }
     // Lives as long as the page: the browser calls the loop after main() has returned.
     auto* engine = new eng::Engine(cfg);
+    EM_ASM(Module.zundo.marks.engineMade = performance.now());
     // As in the window: without sound a silent stand-in shows the sound as off, said once.
     std::string why;
     if (auto mixer = eng::makeMixerAudio(&why)) {
@@ -79,6 +80,7 @@ int main() {
                      why.empty() ? "unknown reason" : why.c_str());
         engine->setAudio(eng::makeRecordingAudio(false));
     }
+    EM_ASM(Module.zundo.marks.soundOpened = performance.now());
 
     std::vector<std::string> errors;
     if (!eng::loadContent(*engine, cfg.contentDir, errors)) {
@@ -99,6 +101,7 @@ int main() {
     if (!loop->open(*engine)) return fail("no canvas to draw on");
     if (step > 0) loop->setFixedStep(step);
     engine->loadScene(scene);
+    EM_ASM(Module.zundo.marks.sceneLoaded = performance.now());
     loop->start();
     return 0;
 }

@@ -122,46 +122,69 @@ long toSamples(double seconds, int rate) { return std::lround(std::max(0.0, seco
 
 }  // namespace
 
-std::vector<short> synthesize(const SoundRecipe& r, int rate, const std::atomic<bool>* stop) {
-    std::vector<short> out;
-    if (rate <= 0) return out;
+SoundSynthesis::SoundSynthesis(const SoundRecipe& r, int rate) : parts_(r.parts), volume_(r.volume), rate_(rate) {
     long total = 0;
-    for (const SoundPart& p : r.parts)
-        if (p.duration > 0) total = std::max(total, toSamples(p.start, rate) + toSamples(p.duration, rate));
-    if (total <= 0) return out;
+    if (rate > 0)
+        for (const SoundPart& p : parts_)
+            if (p.duration > 0) total = std::max(total, toSamples(p.start, rate) + toSamples(p.duration, rate));
+    if (total > 0) mix_.assign(static_cast<size_t>(total), 0.0f);
+    else done_ = true;
+}
 
-    std::vector<float> mix(static_cast<size_t>(total), 0.0f);
-    uint32_t partIndex = 0;
-    for (const SoundPart& p : r.parts) {
-        ++partIndex;
-        if (stop && stop->load(std::memory_order_relaxed)) return {};
-        if (p.duration <= 0) continue;
-        const long first = toSamples(p.start, rate);
-        const long n = toSamples(p.duration, rate);
+bool SoundSynthesis::run(long budget) {
+    while (!done_ && budget > 0) {
+        if (part_ >= parts_.size()) {
+            out_.resize(mix_.size());
+            for (size_t i = 0; i < mix_.size(); ++i) {
+                const float v = std::clamp(mix_[i] * volume_, -1.0f, 1.0f);
+                out_[i] = static_cast<short>(std::lround(v * 32767.0f));
+            }
+            mix_ = std::vector<float>();
+            done_ = true;
+            break;
+        }
+        const SoundPart& p = parts_[part_];
+        const long n = p.duration > 0 ? toSamples(p.duration, rate_) : 0;
+        if (at_ == 0) {  // a new part: its own noise and phase
+            noise_ = static_cast<uint32_t>(0x9E3779B9u ^ ((part_ + 1) * 0x85EBCA6Bu));
+            phase_ = 0;
+        }
+        const long first = toSamples(p.start, rate_);
         const double dur = p.duration;
         const double f0 = p.freq;
         const double f1 = p.freqEnd < 0 ? p.freq : p.freqEnd;
-        Noise noise{0x9E3779B9u ^ (partIndex * 0x85EBCA6Bu)};
-        double phase = 0;
-        for (long i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / rate;
+        Noise noise{noise_};
+        const long end = std::min(n, at_ + budget);
+        for (long i = at_; i < end; ++i) {
+            const double t = static_cast<double>(i) / rate_;
             // Linear attack and release; where they overlap, the lower of the two wins.
             double env = 1;
             if (p.attack > 0 && t < p.attack) env = std::min(env, t / p.attack);
             if (p.release > 0 && dur - t < p.release) env = std::min(env, std::max(0.0, dur - t) / p.release);
             const double f = f0 + (f1 - f0) * (t / dur);  // the sweep is linear in frequency
-            const double dt = std::fabs(f) / rate;
-            mix[static_cast<size_t>(first + i)] += static_cast<float>(env * p.gain) * waveAt(p.wave, phase, dt, noise);
-            phase += f / rate;
-            phase -= std::floor(phase);
+            const double dt = std::fabs(f) / rate_;
+            mix_[static_cast<size_t>(first + i)] += static_cast<float>(env * p.gain) * waveAt(p.wave, phase_, dt, noise);
+            phase_ += f / rate_;
+            phase_ -= std::floor(phase_);
+        }
+        noise_ = noise.s;
+        budget -= std::max(1L, end - at_);
+        at_ = end;
+        if (at_ >= n) {
+            ++part_;
+            at_ = 0;
         }
     }
-    out.resize(mix.size());
-    for (size_t i = 0; i < mix.size(); ++i) {
-        const float v = std::clamp(mix[i] * r.volume, -1.0f, 1.0f);
-        out[i] = static_cast<short>(std::lround(v * 32767.0f));
-    }
-    return out;
+    return done_;
+}
+
+std::vector<short> SoundSynthesis::take() { return done_ ? std::move(out_) : std::vector<short>(); }
+
+std::vector<short> synthesize(const SoundRecipe& r, int rate, const std::atomic<bool>* stop) {
+    SoundSynthesis s(r, rate);
+    while (!s.run(1L << 15))
+        if (stop && stop->load(std::memory_order_relaxed)) return {};
+    return s.take();
 }
 
 // ---------------------------------------------------------------------------------------------

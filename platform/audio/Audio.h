@@ -2,6 +2,7 @@
 // Audio players and one-shots. A backend mixes them (SDL2_mixer in the window, see
 // backend/sdl/MixerAudio.h; a silent recorder headless, which tests read).
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,8 +56,30 @@ struct SoundRecipe {
     std::vector<SoundPart> parts;        // sequences are expanded into parts when read
 };
 // Renders a recipe to mono 16-bit samples at `rate` Hz (deterministic). A set `stop` ends it
-// between two parts with nothing rendered (a mixer that closes).
+// part-way with nothing rendered (a mixer that closes).
 std::vector<short> synthesize(const SoundRecipe& r, int rate, const std::atomic<bool>* stop = nullptr);
+
+// A recipe rendered a slice at a time, to the very samples synthesize() gives: the browser has
+// one thread and renders its clips between frames, a few milliseconds at a go.
+class SoundSynthesis {
+public:
+    SoundSynthesis(const SoundRecipe& r, int rate);  // keeps a copy of what it needs
+    bool run(long samples);                  // renders about `samples` more; true once done
+    bool done() const { return done_; }      // every sample is rendered
+    std::vector<short> take();               // the clip once done (empty before), handed over
+
+private:
+    std::vector<SoundPart> parts_;
+    float volume_ = 1;
+    int rate_ = 0;
+    std::vector<float> mix_;
+    std::vector<short> out_;
+    size_t part_ = 0;       // the part being rendered
+    long at_ = 0;           // its next sample
+    double phase_ = 0;
+    uint32_t noise_ = 0;
+    bool done_ = false;
+};
 
 class AudioBackend {
 public:
@@ -64,6 +87,9 @@ public:
     virtual int addClip(const SoundRecipe& r) = 0;                           // takes a recipe; returns the clip id
     virtual void warm() {}                                                   // renders every clip in the background from now on
     virtual void update() {}                                                 // once a frame: starts what was asked for before it was ready
+    // A host with one thread (the browser) calls this between frames once warm: renders clips
+    // not yet rendered for about `ms` of work; true while some are left.
+    virtual bool renderSome(double /*ms*/) { return false; }
     virtual int clipId(const std::string& name) const = 0;                   // -1 when unknown
     virtual void play(AudioPlayer& p) = 0;                                   // AudioPlayer::play
     virtual void stop(AudioPlayer& p) = 0;                                   // AudioPlayer::stop

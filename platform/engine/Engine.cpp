@@ -85,6 +85,7 @@ public:
     bool focused() const override { return e_.focused(); }
     void setScreen(int w, int h) override { e_.setScreenSize(w, h); }
     float frameStep() const override { return e_.unscaledDelta(); }
+    void setNextClimbSeed(uint64_t seed) override { e_.setNextFreshSeed(seed, true); }
 
 private:
     Engine& e_;
@@ -841,7 +842,8 @@ void Engine::endOfFrame() {
         std::string name;
         name.swap(pendingScene_);
         switchScene(name);
-    } else if (asyncActive_ && asyncSteps_ >= kAsyncFrames && async_->allowSceneActivation) {
+    } else if (asyncActive_ && asyncSteps_ >= kAsyncFrames && async_->allowSceneActivation &&
+               !(graphics_ && graphics_->busy())) {
         asyncActive_ = false;
         const std::string name = async_->scene;
         switchScene(name);
@@ -885,6 +887,21 @@ void Engine::switchScene(const std::string& name) {
         if (!o->parent_ && !o->started_ && !o->destroyed_) startRec(o);
     }
     layoutUi(*this);
+}
+
+void Engine::setNextFreshSeed(uint64_t seed, bool fromScript) {
+    // A replay's own seed lines say what the session got; the game asking again as it replays
+    // (the day's climb, on another day) does not change it.
+    if (fromScript) scriptedSeeds_ = true;
+    else if (scriptedSeeds_) return;
+    nextFreshSeed_ = seed;
+    hasNextFreshSeed_ = true;
+    // A recording says so at this frame, so its replay starts the climb from this seed too (the
+    // day's climb: the replay may come on another day, or without a board).
+    ScriptEvent e;
+    e.verb = ScriptEvent::Seed;
+    e.seed = seed;
+    input_->recordNow(e);
 }
 
 void Engine::setFreshStartScene(std::string name, std::function<void(uint64_t seed)> started) {

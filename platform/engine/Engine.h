@@ -80,7 +80,9 @@ public:
     // setNextFreshSeed, else (loaded before the first frame) the engine's seed, else drawn from the
     // generator; `started` hears it. "" turns this off.
     void setFreshStartScene(std::string name, std::function<void(uint64_t seed)> started = nullptr);
-    void setNextFreshSeed(uint64_t seed) { nextFreshSeed_ = seed; hasNextFreshSeed_ = true; }  // for the next fresh start only
+    // For the next fresh start only; recordings say so. Once an input script has given a seed
+    // (`fromScript`, a replay's "seed N"), the script's seeds stand and the game's are ignored.
+    void setNextFreshSeed(uint64_t seed, bool fromScript = false);
     uint64_t freshSeed() const { return freshSeed_; }        // the seed the last fresh start used
     void runFrame(float dt);                  // one frame of dt real seconds
     long frameCount() const override { return frame_; }
@@ -219,6 +221,7 @@ private:
     std::string freshScene_;
     std::function<void(uint64_t)> freshStarted_;
     uint64_t nextFreshSeed_ = 0, freshSeed_ = 0;
+    bool scriptedSeeds_ = false;  // see setNextFreshSeed
     bool hasNextFreshSeed_ = false;
 
     float timeScale_ = 1;

@@ -20,10 +20,17 @@ public:
     // Draws the art stretched over w x h pixels into `argb` (w*h words 0xAARRGGBB, straight
     // alpha, rows top to bottom); false with the reason in `error`.
     virtual bool render(int w, int h, std::vector<uint32_t>& argb, std::string& error) = 0;
+    // False while the host still prepares the file (the browser decoding it in the background;
+    // asking moves it to the front): there is nothing to draw yet, ask again next frame.
+    virtual bool ready() { return true; }
 };
 
 // Parses an SVG file; null with the reason in `error`.
 std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error);
+
+// True while the host still prepares art files in the background (the browser decodes its SVGs
+// after the first frame); the desktop never does.
+bool artHostBusy();
 
 // Writes w x h pixels (words 0x00RRGGBB, `pitch` bytes a row) as a PNG; false on failure.
 bool writePng(const std::string& path, int w, int h, const uint32_t* xrgb, size_t pitch);

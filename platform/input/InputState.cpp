@@ -275,9 +275,16 @@ bool parseInputScript(const std::string& text, const std::string& fileName, std:
             ev.x = static_cast<float>(w);
             ev.y = static_cast<float>(h);
             ev.verb = ScriptEvent::Screen;
+        } else if (verb == "seed") {
+            if (!wantArgs(1, "FRAME seed N")) return false;
+            const std::string_view v = words[2];
+            auto r = std::from_chars(v.data(), v.data() + v.size(), ev.seed);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+                return fail("seed must be a whole number from 0 to 18446744073709551615, got '" + shown(v) + "'");
+            ev.verb = ScriptEvent::Seed;
         } else {
             return fail("unknown verb '" + shown(verb) +
-                        "' (expected down, move, up, cancel, touch, tap, swipe, press, focus, key, pad, dt, screen or quit)");
+                        "' (expected down, move, up, cancel, touch, tap, swipe, press, focus, key, pad, dt, screen, seed or quit)");
         }
         out.push_back(std::move(ev));
     }
@@ -349,6 +356,13 @@ void appendVerbText(const ScriptEvent& e, std::string& out) {
             out += ' ';
             appendInt(static_cast<long>(e.y), out);
             break;
+        case ScriptEvent::Seed: {
+            char buf[24];
+            auto r = std::to_chars(buf, buf + sizeof buf, e.seed);
+            out += "seed ";
+            out.append(buf, r.ptr);
+            break;
+        }
     }
 }
 
@@ -551,6 +565,9 @@ void InputState::startVerb(Runtime& engine, const ScriptEvent& e, long frame, El
             if (e.code >= 0 && e.code < static_cast<int>(std::size(kByButton))) act(engine, kByButton[e.code], e, frame, findElement, host);
             break;
         }
+        case ScriptEvent::Seed:
+            if (host) host->setNextClimbSeed(e.seed);
+            break;
         case ScriptEvent::Dt:
         case ScriptEvent::Screen: break;  // the frame's own, taken before its events (beginFrame)
     }
@@ -672,6 +689,15 @@ void InputState::beginFrame(Runtime& engine, long frame, ElementFinder findEleme
 void InputState::record(const ScriptEvent& e) {
     for (InputRecorder* r : recorders_)
         if (r) r->event(e);
+}
+
+void InputState::recordNow(const ScriptEvent& e) {
+    // The frame's own lines went out before it ran (beginFrame): this one follows them.
+    for (InputRecorder* r : recorders_)
+        if (r) {
+            r->event(e);
+            r->endFrame();
+        }
 }
 
 void InputState::restart() {

@@ -28,6 +28,7 @@ public:
     virtual bool focused() const { return true; }                          // in front of the player
     virtual void setScreen(int /*width*/, int /*height*/) {}               // "screen W H": game screen pixels
     virtual float frameStep() const { return 0; }                          // this frame's real seconds
+    virtual void setNextClimbSeed(uint64_t /*seed*/) {}                    // "seed N": the next fresh start's seed
 };
 
 // Raw pointer events for one frame, in order. Positions: game-screen pixels, origin top-left
@@ -52,11 +53,12 @@ enum class PadButton { A, B, Start, Left, Right };
 // One line of an input script: `FRAME VERB [ARGS]`.
 struct ScriptEvent {
     long frame = 0;  // the frame the line acts at
-    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit, Focus, KeyDown, PadDown, Dt, Screen } verb = Down;  // the line's verb
+    enum Verb { Down, Move, Up, Cancel, Tap, SwipeLeft, SwipeRight, Press, Quit, Focus, KeyDown, PadDown, Dt, Screen, Seed } verb = Down;  // the line's verb
     float x = 0, y = 0;  // down/move: pixels, origin top-left; dt: seconds in x; screen: W and H
     int finger = 0;      // down/move/up/cancel: 0 (the mouse), or a touch screen's finger 1..10
     std::string name;   // press NAME
     int code = 0;       // focus: 1 gained, 0 lost; key: a Key; pad: a PadButton
+    uint64_t seed = 0;  // seed: the next climb's seed
     int line = 0;       // line number in the file
 };
 
@@ -136,6 +138,11 @@ private:
     InputRecorder* recorders_[2] = {nullptr, nullptr};  // the session's, the climb's
     bool recording() const { return recorders_[0] || recorders_[1]; }
     void record(const ScriptEvent& e);
+public:
+    // Writes `e` to the recordings at once, as a line of the frame under way: for what the game
+    // does in the middle of a frame that a replay must do at that frame's start ("seed N").
+    void recordNow(const ScriptEvent& e);
+private:
     bool followScreen_ = true;
     bool quit_ = false;
     bool reserved_ = false;

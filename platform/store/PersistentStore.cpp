@@ -185,6 +185,48 @@ bool isTemporaryOf(const std::string& name, const std::string& base) {
     return name == tmp || name.rfind(tmp + "-", 0) == 0;
 }
 
+enum class FileRead { Read, Missing, NotRegular, TooLarge, Failed };
+
+// Reads the save file's text. `problem` says what is wrong: NotRegular and TooLarge with what the
+// file is (the size is the file's own, told before any of it is read); Failed with the system's
+// reason when the file could not be read at all (no permission, a failing disk), which says
+// nothing of its content. O_NONBLOCK: a FIFO put in place since a check must not hang the game.
+FileRead readFile(const std::string& file, std::string& text, mode_t& mode, std::string& problem) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
+        problem = std::strerror(errno);
+        return FileRead::Failed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = std::string("is ") + kindOf(st.st_mode) + ", not a regular file";
+        close(fd);
+        return FileRead::NotRegular;
+    }
+    mode = st.st_mode & 07777;
+    if (static_cast<unsigned long long>(st.st_size) > kMaxSaveFileBytes) {
+        problem = "too large for a save file (" + std::to_string(st.st_size) + " bytes)";
+        close(fd);
+        return FileRead::TooLarge;
+    }
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) {
+            problem = std::strerror(errno);
+            close(fd);
+            return FileRead::Failed;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > kMaxSaveFileBytes) break;  // grew while read: the reader says it is too large
+    }
+    close(fd);
+    return FileRead::Read;
+}
+
 }  // namespace
 
 namespace Store {
@@ -195,10 +237,11 @@ const std::vector<StoreKeyRule>& declaredKeys() { return declared(); }
 
 PersistentStore::PersistentStore() = default;
 
-PersistentStore::PersistentStore(std::string path, std::vector<StoreKeyRule> rules) : path_(std::move(path)) {
+PersistentStore::PersistentStore(std::string path, std::vector<StoreKeyRule> rules)
+    : path_(std::move(path)), rules_(std::move(rules)) {
     if (path_.empty()) return;
     try {
-        open(rules);
+        open(rules_);
     } catch (const std::exception& e) {
         // Whatever went wrong, the player plays on; the file stays as it is.
         say(std::string("cannot be read (") + e.what() + "); this run starts with empty progress and saves nothing");
@@ -264,50 +307,24 @@ void PersistentStore::open(const std::vector<StoreKeyRule>& rules) {
         }
     }
 
-    // Read. O_NONBLOCK: a FIFO put in place since the check above must not hang the game.
-    // `problem` says what is wrong with the file's content; `ioError` that the file could not be
-    // read at all (no permission, a failing disk), which says nothing of its content.
+    // Read. `problem` says what is wrong with the file's content, or (Failed) why it could not be
+    // read at all.
     std::string problem, text;
-    bool ioError = false;
     mode_t mode = newFileMode();
-    const int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return;  // first launch: nothing saved yet
-        problem = std::strerror(errno);
-        ioError = true;
-    } else {
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            refusal_ = std::string("is ") + kindOf(st.st_mode) + ", not a regular file";
+    switch (readFile(target_, text, mode, problem)) {
+        case FileRead::Missing: return;  // first launch: nothing saved yet
+        case FileRead::NotRegular:
+            refusal_ = problem;
             target_.clear();
-            close(fd);
             return;
-        }
-        mode = st.st_mode & 07777;
-        if (static_cast<unsigned long long>(st.st_size) > kMaxSaveFileBytes) {
-            // Said with the file's own size, before reading any of it.
-            problem = "too large for a save file (" + std::to_string(st.st_size) + " bytes)";
-        } else {
-            char buf[4096];
-            for (;;) {
-                const ssize_t n = read(fd, buf, sizeof buf);
-                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-                if (n < 0) {
-                    problem = std::strerror(errno);
-                    ioError = true;
-                    break;
-                }
-                if (n == 0) break;
-                text.append(buf, static_cast<size_t>(n));
-                if (text.size() > kMaxSaveFileBytes) break;  // grew while read: the reader says it is too large
-            }
-        }
-        close(fd);
-    }
-    if (ioError) {
-        // The progress may be whole: it is neither moved aside nor written over.
-        say(" cannot be read (" + problem + "); this run starts with empty progress and saves nothing (the file is left as it is)");
-        readOnly_ = true;
-        return;
+        case FileRead::Failed:
+            // The progress may be whole: it is neither moved aside nor written over.
+            say(" cannot be read (" + problem + "); this run starts with empty progress and saves nothing (the file is left as it is)");
+            readOnly_ = true;
+            lockedOut_ = false;
+            return;
+        case FileRead::TooLarge:
+        case FileRead::Read: break;
     }
 
     SaveData data;
@@ -377,6 +394,7 @@ void PersistentStore::takeLock() {
         close(lockFd_);
         lockFd_ = -1;
         readOnly_ = true;
+        lockedOut_ = why == EWOULDBLOCK;  // taken over at a write once the other copy has closed
         if (why == EWOULDBLOCK) say(" is in use by another copy of the game; this copy plays on but saves nothing");
         else say(": cannot lock " + lock + " (" + std::strerror(why) + "); this copy plays on but saves nothing");
     }
@@ -404,7 +422,13 @@ float PersistentStore::getFloat(std::string_view key) const {
     return it == data_.floats.end() ? 0.0f : it->second;
 }
 
+void PersistentStore::changed(std::string_view key) {
+    if (lockedOut_ && changedWhileLockedOut_.find(key) == changedWhileLockedOut_.end())
+        changedWhileLockedOut_.emplace(key);
+}
+
 void PersistentStore::setInt(std::string_view key, int v) {
+    changed(key);
     if (auto f = data_.floats.find(key); f != data_.floats.end()) {
         data_.floats.erase(f);
         dirty_ = true;
@@ -420,6 +444,7 @@ void PersistentStore::setInt(std::string_view key, int v) {
 }
 
 void PersistentStore::setFloat(std::string_view key, float v) {
+    changed(key);
     if (auto i = data_.ints.find(key); i != data_.ints.end()) {
         data_.ints.erase(i);
         dirty_ = true;
@@ -436,8 +461,63 @@ void PersistentStore::setFloat(std::string_view key, float v) {
 
 std::string PersistentStore::toJson() const { return writeSave(data_); }
 
+bool PersistentStore::takeOver() {
+    // As at the start (takeLock): a lock file this player may only read locks as well.
+    const std::string lock = target_ + ".lock";
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    if (fd < 0) fd = ::open(lock.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    lockFd_ = fd;
+    lockedOut_ = false;
+    readOnly_ = false;
+    // What the other copy stored while this one played, with this one's own changes on top
+    // (they are the player's latest); a file nothing can be read from is kept aside first.
+    std::string text, problem;
+    mode_t mode = newFileMode();
+    const FileRead got = readFile(target_, text, mode, problem);
+    if (got == FileRead::Failed || got == FileRead::NotRegular) {
+        // Not this copy's to replace: the progress may be whole (it could not be read), or the
+        // path is no save file at all.
+        say(got == FileRead::Failed ? " cannot be read (" + problem + "); this copy saves nothing (the file is left as it is)"
+                                    : ": " + problem + "; this copy saves nothing");
+        close(fd);
+        lockFd_ = -1;
+        readOnly_ = true;
+        return false;
+    }
+    SaveData disk;
+    const SaveReading r = got == FileRead::Read ? readSave(text, rules_, disk) : SaveReading{};
+    if (got == FileRead::Read && r.readable) {
+        for (const std::string& key : changedWhileLockedOut_) {
+            disk.ints.erase(key);
+            disk.floats.erase(key);
+            if (auto i = data_.ints.find(key); i != data_.ints.end()) disk.ints.emplace(key, i->second);
+            if (auto f = data_.floats.find(key); f != data_.floats.end()) disk.floats.emplace(key, f->second);
+        }
+        data_ = std::move(disk);
+    } else if (got != FileRead::Missing) {
+        const std::string why = problem.empty() ? r.problem : problem;
+        movedAside_ = moveAside(target_);
+        if (movedAside_.empty()) {
+            say(": " + why + "; could not move it aside, this copy saves nothing");
+            readOnly_ = true;
+            return false;
+        }
+        say(": " + why + "; moved aside to " + movedAside_);
+    }
+    changedWhileLockedOut_.clear();
+    say(" is free again (the other copy has closed): this copy saves from now on");
+    return true;
+}
+
 bool PersistentStore::flush() {
     if (!dirty_) return true;
+    if (lockedOut_ && !target_.empty()) takeOver();
     if (target_.empty() || readOnly_) {  // in memory only, refused, or another copy's save
         dirty_ = false;
         return true;

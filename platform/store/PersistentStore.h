@@ -3,6 +3,7 @@
 // written by atomic replace (a temporary file of its own in the same folder, flush, fsync,
 // rename) when dirty.
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ public:
     // save's lock. A file that cannot be read is renamed aside, a file read in part is copied
     // aside; one stderr line each; declared keys are brought into their range. A path that is
     // not a regular file is refused (see refusal()) and never touched. A second copy of the
-    // game finds the lock taken: it reads, says so in one line, and never writes.
+    // game finds the lock taken: it reads, says so in one line, and writes nothing while the
+    // first holds it; once the first has closed, its next flush takes the save over (see flush).
     explicit PersistentStore(std::string path, std::vector<StoreKeyRule> rules = Store::declaredKeys());
     PersistentStore();                                   // in memory only (tests)
     ~PersistentStore();                                  // releases the lock
@@ -30,7 +32,10 @@ public:
     void setInt(std::string_view key, int v);            // a key lives in the section last written
     void setFloat(std::string_view key, float v);  // likewise for floats
     bool dirty() const { return dirty_; }
-    bool flush();                                        // writes when dirty; false (and a stderr line) on failure
+    // Writes when dirty; false (and a stderr line) on failure. A second copy whose first has
+    // closed takes the lock here: it reads the file the first left, puts the keys it changed
+    // itself on top, says so in one line and writes from then on.
+    bool flush();
     long writes() const { return writes_; }              // files that reached the disk so far (the web copies each on)
     std::string toJson() const;                          // {"version":1,"int":{..},"float":{..}}, keys sorted
     // Replaces the contents with those of a save file's text (a replay's starting progress),
@@ -57,6 +62,8 @@ private:
     void open(const std::vector<StoreKeyRule>& rules);
     void say(const std::string& line) const;  // one stderr line about the save file
     void takeLock();                          // the lock beside the save, or read-only (with a line)
+    bool takeOver();                          // the lock is free again: hold it, merge, write
+    void changed(std::string_view key);       // notes a key set while another copy holds the save
 
     std::string path_;
     std::string target_;
@@ -65,6 +72,9 @@ private:
     int lockFd_ = -1;
     bool readOnly_ = false;
     bool lockPending_ = false;  // the save's folder did not exist: the lock is taken before the first write
+    bool lockedOut_ = false;                // read-only because another copy holds the lock
+    std::vector<StoreKeyRule> rules_;       // the key ranges the file is read with
+    std::set<std::string, std::less<>> changedWhileLockedOut_;
     bool dirty_ = false;
     long writes_ = 0;
     bool failureReported_ = false;  // a failing disk is reported once, not at every retry

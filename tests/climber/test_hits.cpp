@@ -40,8 +40,10 @@ TEST_F(HitTest, ASmallRockWithLivesLeftCostsALifeAndTheStreakAndIsPlayedOnTheSam
         LifeHandlerState::health = 2;  // the hit leaves the last life
         ZundoState::touchobst = 2;
         ZundoState::overcomed = true;
+        SmallObstacleScriptState::giveXP = true;  // a push that ended just now: its orb is still to come
         dropOnHero(tags::SmallObstacle);
         ASSERT_TRUE(until([&] { return LifeHandlerState::health != 2; }, 60));
+        EXPECT_FALSE(SmallObstacleScriptState::giveXP) << "the hit let the push's orb come";
         EXPECT_EQ(LifeHandlerState::health, 1);
         EXPECT_EQ(livesLabel(), "x 1");
         EXPECT_EQ(ZundoState::touchobst, 0);
@@ -160,4 +162,28 @@ TEST_F(HitTest, TheFallStopsAndClearsTheWorldThenEndsTheRun) {
     EXPECT_EQ(ZundoState::obstToTouch, 3);
     EXPECT_FALSE(ZundoState::tapRequested);
     EXPECT_TRUE(ZundoState::istance.empty());
+}
+
+// Once the fall clip lets it go the hero drops like a stone, under twenty times the world's
+// gravity (196.2 units/s²): out of the view within a fifth of a second, whatever the frames.
+// Each physics step of 0.02 s adds its share of speed, so after n steps it has dropped
+// a·0.02²·n(n+1)/2.
+TEST_F(HitTest, TheHeroDropsUnderTwentyTimesGravity) {
+    constexpr double kFall = 20 * 9.81, kStep = 0.02;
+    auto dropAfter = [&](double steps) { return kFall * kStep * kStep * steps * (steps + 1) / 2; };
+    for (const FrameSteps& fs : kFrameSteps) {
+        SCOPED_TRACE(fs.name);
+        start(1080, 1920);
+        quietWorld();
+        LifeHandlerState::health = 1;
+        dropOnHero(tags::SmallObstacle);
+        ASSERT_TRUE(stepUntil(fs, [&] { return heroObj()->body() && !heroObj()->body()->isKinematic(); }, 600));
+        const double t0 = e->gameTime();
+        const float y0 = heroY();
+        ASSERT_TRUE(stepUntil(fs, [&] { return e->gameTime() >= t0 + 0.2 - 1e-9; }, 100));
+        const double steps = (e->gameTime() - t0) / kStep;
+        const float dropped = y0 - heroY();
+        EXPECT_GE(dropped, dropAfter(std::floor(steps) - 1)) << "after " << steps << " steps";
+        EXPECT_LE(dropped, dropAfter(std::ceil(steps) + 1)) << "after " << steps << " steps";
+    }
 }

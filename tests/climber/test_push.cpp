@@ -75,52 +75,73 @@ TEST_F(PushTest, ARockHitsAClimbingHeroAndIsPushedByASmallJump) {
 
 // Which falling rocks a tap pushes does not depend on the frames: a rock at height d above the
 // hero when the frame that reads the lifted finger ends is pushed for the same heights at 30, 60
-// and 120 Hz, with uneven frames and with hitches. (The physics steps inside a long frame meet
-// the push colliders where the hop has them at that step; uneven frames end between two steps,
-// which moves an edge of the range by up to one 0.1 row.)
+// and 120 Hz, with uneven frames and with hitches, on either wall. (The physics steps inside a
+// long frame meet the push colliders where the hop has them at that step; uneven frames end
+// between two steps, which moves an edge of the range by up to one 0.1 row.) The range itself is
+// what the hop's clip gives each wall, the hands up from 0.06 s and the window open until 0.4 s:
+// from a rock 0.9 above the hero (just clear of the helmet) to one 3.2 above, which falls to the
+// raised hands just before the window closes. A window that closes early, or hands that reach
+// less high, take rocks off the top of the range.
 TEST_F(PushTest, ATapPushesTheSameRocksAtEveryFrameStep) {
     std::vector<FrameSteps> rates(std::begin(kFrameSteps), std::end(kFrameSteps));
     rates.push_back({"hitches", {1 / 60.f, 0.1f, 1 / 60.f, 0.07f}});
     rates.push_back({"8-60 ms", {0.008f, 0.06f, 0.023f, 0.041f, 0.012f, 0.055f, 0.031f}});
-    constexpr float kRelease = 0.8f;  // game time at which the frame that reads the release ends, or just after
-    float refLo = -1, refHi = -1;
-    for (const FrameSteps& fs : rates) {
-        SCOPED_TRACE(fs.name);
-        float lo = -1, hi = -1;
-        bool gap = false;
-        for (int row = 6; row <= 38; ++row) {
-            const float d = 0.1f * float(row);
-            start(1080, 1920);
-            quietWorld();
-            LifeHandlerState::health = 100;
-            while (e->gameTime() < 0.5 - 1e-6) e->runFrame(kDt);
-            // The frames to come: the finger goes down in the next one and is lifted in the one
-            // that ends at kRelease.
-            const double t0 = e->gameTime();
-            double end = t0;
-            long release = 0;
-            while (end < kRelease - 1e-6 || release < 2) end += fs.at(e->frameCount() + release++);
-            eng::GameObject* rock = drop(tags::SmallObstacle, {1.3f, 20, 0});
-            const float speed = -rock->body()->velocity().y;
-            rock->setWorldPosition({1.3f, heroY() + d + speed * float(end - t0), 0});
-            input("1 down 540 1400\n" + std::to_string(release) + " up");
-            for (int i = 0; i < 200; ++i) step(fs);
-            if (ZundoState::touchobst > 0) {
-                if (lo < 0) lo = d;
-                else if (hi < d - 0.15f) gap = true;
-                hi = d;
+    struct Wall {
+        const char* name;
+        bool left;
+        float lo, hi;      // the pushed heights at 60 Hz
+        size_t rateCount;  // the frame steps tried (the left wall: the four usual ones)
+    } walls[] = {{"right wall", false, 0.9f, 3.2f, rates.size()}, {"left wall", true, 0.9f, 3.2f, std::size(kFrameSteps)}};
+    for (const Wall& w : walls) {
+        SCOPED_TRACE(w.name);
+        // Game time at which the frame that reads the release ends, or just after: 0.3 s after the
+        // hero is settled on its wall.
+        const double settled = w.left ? 1.2 : 0.5, release = settled + 0.3;
+        float refLo = -1, refHi = -1;
+        for (size_t k = 0; k < w.rateCount; ++k) {
+            const FrameSteps& fs = rates[k];
+            SCOPED_TRACE(fs.name);
+            float lo = -1, hi = -1;
+            bool gap = false;
+            for (int row = 6; row <= 38; ++row) {
+                const float d = 0.1f * float(row);
+                start(1080, 1920);
+                quietWorld();
+                LifeHandlerState::health = 100;
+                if (w.left) input("1 swipe left");
+                while (e->gameTime() < settled - 1e-6) e->runFrame(kDt);
+                ASSERT_EQ(state(), w.left ? "ClimbLeft" : "ClimbRight");
+                const float x = ZundoState::xZundoPos * 1.3f;
+                // The frames to come: the finger goes down in the next one and is lifted in the one
+                // that ends at the release.
+                const double t0 = e->gameTime();
+                double end = t0;
+                long frames = 0;
+                while (end < release - 1e-6 || frames < 2) end += fs.at(e->frameCount() + frames++);
+                eng::GameObject* rock = drop(tags::SmallObstacle, {x, 20, 0});
+                const float speed = -rock->body()->velocity().y;
+                rock->setWorldPosition({x, heroY() + d + speed * float(end - t0), 0});
+                input("1 down 540 1400\n" + std::to_string(frames) + " up");
+                for (int i = 0; i < 200; ++i) step(fs);
+                if (ZundoState::touchobst > 0) {
+                    if (lo < 0) lo = d;
+                    else if (hi < d - 0.15f) gap = true;
+                    hi = d;
+                }
             }
+            ASSERT_GT(lo, 0) << "nothing was pushed";
+            EXPECT_FALSE(gap) << "the pushed heights are not one range";
+            if (refLo < 0) {
+                refLo = lo;
+                refHi = hi;
+            }
+            // Steady frames give the very same rows; uneven ones may move an edge by one.
+            const float rows = fs.dts.size() == 1 ? 0.01f : 0.11f;
+            EXPECT_NEAR(lo, refLo, rows) << "pushed from " << lo << " to " << hi;
+            EXPECT_NEAR(hi, refHi, rows) << "pushed from " << lo << " to " << hi;
+            EXPECT_NEAR(lo, w.lo, rows) << "pushed from " << lo << " to " << hi;
+            EXPECT_NEAR(hi, w.hi, rows) << "pushed from " << lo << " to " << hi;
         }
-        ASSERT_GT(lo, 0) << "nothing was pushed";
-        EXPECT_FALSE(gap) << "the pushed heights are not one range";
-        EXPECT_GT(lo, 0.65f) << "a rock on the helmet was pushed";
-        EXPECT_LT(hi, 3.75f) << "a rock far above was pushed";
-        if (refLo < 0) {
-            refLo = lo;
-            refHi = hi;
-        }
-        EXPECT_NEAR(lo, refLo, 0.11f) << "pushed from " << lo << " to " << hi;
-        EXPECT_NEAR(hi, refHi, 0.11f) << "pushed from " << lo << " to " << hi;
     }
 }
 
@@ -333,7 +354,17 @@ TEST_F(PushTest, ABigRockMetByASmallJumpIsNoPushAndStillLands) {
     LifeHandlerState::health = 3;
     eng::GameObject* rock = drop(tags::BigObstacle, {1.3f, heroY() + 2.4f, 0});
     input("1 tap");
-    ASSERT_TRUE(until([&] { return LifeHandlerState::health != 3; }, 120)) << "rock at " << rock->worldPosition().y;
+    // Through the raised hands it keeps falling at its own speed: neither held up nor rushed.
+    const float speed = -rock->body()->velocity().y;
+    ASSERT_GT(speed, 5.0f);
+    ASSERT_TRUE(until(
+        [&] {
+            if (LifeHandlerState::health != 3) return true;  // it hit: from now on it sinks through the hero
+            EXPECT_NEAR(rock->body()->velocity().y, -speed, 1e-4f) << "at " << rock->worldPosition().y;
+            return false;
+        },
+        120))
+        << "rock at " << rock->worldPosition().y;
     EXPECT_EQ(LifeHandlerState::health, 0);
     EXPECT_EQ(ZundoState::touchobst, 0);
     EXPECT_FALSE(ZundoState::overcomed);
@@ -415,18 +446,58 @@ TEST_F(PushTest, TheMusicIsQuietDuringTheSpeedUpAndBackAfterIt) {
 }
 
 // A small jump that pushes nothing breaks the streak, and the counter panel shows it at once
-// (not only at the next small jump).
+// (not only at the next small jump): 0 and (3), also when a power jump had raised the target.
 TEST_F(PushTest, AMissedSmallJumpBreaksTheStreakOnThePanel) {
-    quietWorld();
-    ZundoState::touchobst = 2;
-    ZundoState::overcomed = true;
-    GamePlayControllerState::istance->PowerJumpHandler();
-    ASSERT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "2");
-    input("1 tap");
-    ASSERT_TRUE(until([&] { return ZundoState::smallJumping; }, 60));
-    ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 200));
-    EXPECT_EQ(ZundoState::touchobst, 0);
-    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
-    EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
-    EXPECT_EQ(labelColor("/Canvas/PowerJumpPanel/PowerJumpText1"), (eng::Color{1, 0, 0, 1}));
+    struct Row {
+        int pushes, target;
+    } rows[] = {{2, 3}, {4, 6}, {8, 9}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.pushes) + " pushes, target " + std::to_string(r.target));
+        start(1080, 1920);
+        quietWorld();
+        ZundoState::touchobst = r.pushes;
+        ZundoState::obstToTouch = r.target;
+        ZundoState::overcomed = true;
+        GamePlayControllerState::istance->PowerJumpHandler();
+        ASSERT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), std::to_string(r.pushes));
+        input("1 tap");
+        ASSERT_TRUE(until([&] { return ZundoState::smallJumping; }, 60));
+        ASSERT_TRUE(until([&] { return climbingAndClosed(); }, 200));
+        EXPECT_EQ(ZundoState::touchobst, 0);
+        EXPECT_EQ(ZundoState::obstToTouch, 3);
+        EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstTouched"), "0");
+        EXPECT_EQ(label("/Canvas/PowerJumpPanel/ObstToTouch"), "(3)");
+        EXPECT_EQ(labelColor("/Canvas/PowerJumpPanel/PowerJumpText1"), (eng::Color{1, 0, 0, 1}));
+    }
+}
+
+// A counted push, and every frame of a firing power jump, turn the streak labels green, but only
+// while a life is left: a push counted once the last life is spent (a rock met by the hands as
+// another ends the run) leaves them as they were.
+TEST_F(PushTest, ThePanelTurnsGreenOnAPushOnlyWhileALifeIsLeft) {
+    const eng::Color green{0, 1, 0, 1};
+    struct Row {
+        const char* what;
+        int lives;
+        int streak;  // pushes before this one: 2 makes this one fire the first power jump
+    } rows[] = {{"a push, one life left", 1, 0},
+                {"a push, no life left", 0, 0},
+                {"a push firing a power jump, one life left", 1, 2},
+                {"a push firing a power jump, no life left", 0, 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        start(1080, 1920);
+        quietWorld();
+        ZundoState::touchobst = r.streak;
+        ZundoState::overcomed = r.streak > 0;
+        LifeHandlerState::health = r.lives;
+        const eng::Color before = labelColor("/Canvas/PowerJumpPanel/PowerJumpText1");
+        ASSERT_NE(before, green);
+        rockAbove();
+        input("1 tap");
+        ASSERT_TRUE(until([&] { return activeNamed("Orb3xp") == 1; }, 60)) << "the push was not counted";
+        if (r.streak == 2) EXPECT_EQ(state(), "PowerJumpRight3");
+        for (const char* label : {"/Canvas/PowerJumpPanel/PowerJumpText1", "/Canvas/PowerJumpPanel/PowerJumpText2"})
+            EXPECT_EQ(labelColor(label), r.lives > 0 ? green : before) << label;
+    }
 }

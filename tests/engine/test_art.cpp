@@ -109,23 +109,26 @@ TEST(SvgArt, TheGamesArtAndThePlainSubsetPass) {
     EXPECT_GT(files, 30);
 }
 
-// Every content load holds art to its rules: one line per bad file, the file named, whatever
-// the library's message looked like.
+// The content check (which also draws each file) reports every bad art file on one line, the
+// file named, whatever the library's message looked like.
 TEST(SvgArt, LoadingContentReportsEachBadArtFileOnOneLine) {
     ContentCopy c;
     c.art("hostile.svg", svg(R"~(<text font-size="1e7">ZZZZZZZZZZZZ</text>)~"));
     c.art("torn.svg", svg("<circle r=\"3\"").substr(0, 90));
     c.art("sizeless.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="0"><circle r="3"/></svg>)~");  // drawn at 100 x 100
+    c.art("flat.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 0 10"><circle r="3"/></svg>)~");  // no area to draw
     eng::Engine engine{eng::EngineConfig{}};
     std::vector<std::string> errors;
-    EXPECT_FALSE(eng::loadContent(engine, c.dir.string(), errors));
-    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_FALSE(eng::loadContent(engine, c.dir.string(), errors, true));
+    ASSERT_EQ(errors.size(), 3u);
     std::sort(errors.begin(), errors.end());
-    for (const auto& [line, file] : {std::pair{errors[0], "hostile.svg"}, std::pair{errors[1], "torn.svg"}}) {
+    for (const auto& [line, file] :
+         {std::pair{errors[0], "flat.svg"}, std::pair{errors[1], "hostile.svg"}, std::pair{errors[2], "torn.svg"}}) {
         EXPECT_EQ(line.rfind((c.dir / "art" / file).string() + ": -: -: ", 0), 0u) << line;
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
-    EXPECT_NE(errors[0].find("<text>"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("no usable size"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("<text>"), std::string::npos) << errors[1];
 }
 
 // A start holds art to its rules only; the content check (and drawing, when it first meets the

@@ -186,6 +186,19 @@ TEST_F(Recorder, SetAndPlayReplacesOneShotsAddAndVolumesAreRecorded) {
     EXPECT_TRUE(events().empty());
 }
 
+// A volume is kept between silence and full: above 1 the mix would clip, below 0 turn over.
+TEST_F(Recorder, VolumesStayBetweenSilenceAndFull) {
+    const std::pair<float, float> rows[] = {{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.4f, 0.4f}};
+    for (const auto& [asked, kept] : rows) {
+        SCOPED_TRACE(asked);
+        engine.audio().clearRecorded();
+        player->setVolume(asked);
+        EXPECT_FLOAT_EQ(player->volume, kept);
+        ASSERT_EQ(events().size(), 1u);
+        EXPECT_FLOAT_EQ(events()[0].volume, kept);
+    }
+}
+
 TEST_F(Recorder, ADisabledPlayerIsSilent) {
     player->clip = clips[0];
     player->enabled = false;

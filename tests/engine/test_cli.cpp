@@ -382,13 +382,33 @@ TEST_F(Cli, ABrokenSaveFileIsSetAsideAndTheRunGoesOn) {
     EXPECT_EQ(readFile(save + ".broken-1"), "{\"version\": 7}");
 }
 
-// The smallest frame step is taken, and the game time really moves with it.
-TEST_F(Cli, TheSmallestFrameStepStillMovesTime) {
-    const Result r = run({"--headless", "--frames", "3", "--frame-dt", "0.0001", "--dump", "-"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    const size_t at = r.out.find("\"time\":");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_NEAR(std::strtod(r.out.c_str() + at + 7, nullptr), 0.0003, 1e-6) << r.out.substr(0, 80);
+// Both ends of --frame-dt are taken, and the game time really moves with them: 0.1 ms a frame,
+// and a whole second (which the engine, as for any hitch, plays as its longest frame, 1/3 s).
+TEST_F(Cli, TheSmallestAndLargestFrameStepsAreTaken) {
+    struct Row {
+        const char* step;
+        double time;  // game time after three frames
+    } rows[] = {{"0.0001", 0.0003}, {"1", 3 * 0.333}, {"0.5:0.5", 3 * 0.333}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        const Result r = run({"--headless", "--frames", "3", "--frame-dt", row.step, "--dump", "-"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const size_t at = r.out.find("\"time\":");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_NEAR(std::strtod(r.out.c_str() + at + 7, nullptr), row.time, 1e-5) << r.out.substr(0, 80);
+    }
+}
+
+// Progress that cannot reach the disk by the end of a run (a file stands where the save's folder
+// should be) is said in one line, and the run ends with code 1, not as a success.
+TEST_F(Cli, ProgressThatCannotBeWrittenEndsTheRunWithCodeOne) {
+    writeFile(dir + "/blocker", "a file where the save's folder should be");
+    save = dir + "/blocker/progress.json";
+    // The real game: its level system writes progress as the climb starts.
+    const Result r = run({"--content", ZUNDO_SOURCE_DIR "/content", "--scene", "GamePlay", "--headless", "--frames", "2"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(save), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, ScriptErrorsShowControlBytesInsteadOfSendingThem) {

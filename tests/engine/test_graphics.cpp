@@ -291,11 +291,18 @@ TEST(Graphics, ASpriteFarBiggerThanTheScreenIsRasterizedAtTwiceTheScreenAtMost) 
         EXPECT_TRUE(near(p.at(x, y), kRed)) << x << "," << y << " " << str(p.at(x, y));
 }
 
-// Rasters kept stay within the budget: the least recently drawn go first, never one drawn in
-// this frame, and art drawn again after it went is rasterized again and drawn right.
+// Sizes of one art that no raster of another serves (none is within 1.5 times another each way)
+// on a 540 x 960 screen, 96 pixels a unit: 882 x 882 (1056 x 1056 held to one and a half
+// screens of pixels), 1056 x 672, 672 x 1056, 1056 x 432 and 432 x 1056, 12.4 MB of rasters.
+const Vec2 kBigSizes[] = {{11, 11}, {11, 7}, {7, 11}, {11, 4.5f}, {4.5f, 11}};
+
+// Rasters kept stay within the budget (its floor, 32 MB, on this 540 x 960 screen; a unit is
+// 96 pixels): the least recently drawn go first, at the end of a frame, never one that frame
+// drew, and art drawn again after it went is rasterized again and drawn right.
 TEST(Graphics, RastersKeptStayWithinTheirBudget) {
-    Engine e{screen(1080, 1920)};
-    auto g = SdlGraphics::offscreen(kData, 1080, 1920);
+    Engine e{screen(540, 960)};
+    auto g = SdlGraphics::offscreen(kData, 540, 960);
+    ASSERT_EQ(g->rasterBudget(), size_t(32) << 20);
     GameObject* cam = e.createObject("Main Camera");
     cam->setTag("MainCamera");
     cam->addCamera();
@@ -309,23 +316,33 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
     }
     for (int frame = 0; frame < 24; ++frame) {
         for (size_t i = 0; i < sprites.size(); ++i) {
-            const float side = 2.0f + 0.3f * float((frame * 3 + int(i)) % 17);  // ever new sizes, up to 6.8 units (1306 px)
+            // Ever larger sizes, 7.5% a frame (no raster serves the next), up to 10.6 units (1018 px).
+            const float side = (2.0f + 0.1f * float(i)) * std::pow(1.075f, float(frame));
             sprites[i]->size = {side, side};
         }
         g->drawFrame(e);
-        ASSERT_LE(g->rasterBytes(), SdlGraphics::rasterBudget()) << "frame " << frame;
+        ASSERT_LE(g->rasterBytes(), g->rasterBudget()) << "frame " << frame;
         const long made = g->stats().artRasterized;
         g->drawFrame(e);  // the same again: what was just drawn was kept
         ASSERT_EQ(g->stats().artRasterized, made) << "frame " << frame;
     }
     EXPECT_GT(g->stats().artEvicted, 0);
-    // One frame that alone needs more than the budget keeps all of its rasters.
-    for (SpriteRenderer* r : sprites) r->size = {9.5f, 9.5f};  // 1824 px each way, 13 MB each
+    // One frame that alone needs more than the budget keeps all of its rasters: fifteen sprites,
+    // 37 MB.
+    std::vector<SpriteRenderer*> big;
+    for (int k = 0; k < 15; ++k) {
+        GameObject* o = e.createObject("big");
+        SpriteRenderer& r = o->addRenderer();
+        r.art = arts[k % 3];
+        r.size = kBigSizes[k / 3];
+        big.push_back(&r);
+    }
     g->drawFrame(e);
-    EXPECT_GT(g->rasterBytes(), SdlGraphics::rasterBudget());
+    EXPECT_GT(g->rasterBytes(), g->rasterBudget());
     const long made = g->stats().artRasterized;
     g->drawFrame(e);
     EXPECT_EQ(g->stats().artRasterized, made);
+    for (SpriteRenderer* r : big) r->owner->setActive(false);
     // Back to the first sizes: drawn again, and right.
     sprites[0]->size = {2, 2};
     const std::string png = testing::TempDir() + "zundo_budget_" + std::to_string(getpid()) + ".png";
@@ -333,8 +350,86 @@ TEST(Graphics, RastersKeptStayWithinTheirBudget) {
     ASSERT_TRUE(g->saveScreenshot(png));
     Png p(png);
     std::remove(png.c_str());
-    EXPECT_TRUE(near(p.at(540, 960), Rgb{255, 255, 255}) || near(p.at(540, 960), kRed) || near(p.at(540, 960), kGreen))
-        << str(p.at(540, 960));
+    EXPECT_TRUE(near(p.at(270, 480), Rgb{255, 255, 255}) || near(p.at(270, 480), kRed) || near(p.at(270, 480), kGreen))
+        << str(p.at(270, 480));
+}
+
+// A sprite whose scale cycles (the menu's sleeping Zs grow to 1.8 times, a squash and stretch)
+// settles on a few rasters: a raster up to 1.5 times larger serves, so the later cycles
+// rasterize nothing, at every frame step.
+TEST(Graphics, AnAnimatedScaleSettlesOnAFewRasters) {
+    for (int stepsPerCycle : {12, 30, 61}) {
+        DrawWorld w;  // 32 pixels a unit
+        GameObject* z = w.sprite("green_blue.svg", {0, 0}, {3, 3});
+        long afterFirst = 0;
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            for (int k = 0; k < stepsPerCycle; ++k) {
+                const float s = 1.0f + 0.8f * std::sin(3.14159265f * float(k) / float(stepsPerCycle));
+                z->setLocalScale({s, s, 1});
+                w.g->drawFrame(w.e);
+            }
+            if (cycle == 0) afterFirst = w.g->stats().artRasterized;
+        }
+        EXPECT_EQ(w.g->stats().artRasterized, afterFirst) << stepsPerCycle << " steps a cycle";
+        EXPECT_EQ(w.g->stats().artRerasterized, 0) << stepsPerCycle << " steps a cycle";
+    }
+}
+
+// With a time for rasterizing a frame (the browser's, so that a panel's art does not stall a
+// slow phone), the art past it comes in the next frames: from another raster of it when it has
+// one, else left out that frame and counted as waiting.
+TEST(Graphics, RasterizingPastAFramesTimeWaitsForTheNextFrames) {
+    DrawWorld w;  // 32 pixels a unit
+    w.g->setRasterTimePerFrame(1e-6);  // one raster a frame: each takes longer than this
+    w.sprite("red_square.svg", {-2, 0}, {1, 1});
+    w.sprite("green_blue.svg", {0, 0}, {1, 1});
+    GameObject* third = w.sprite("white_square.svg", {2, 0}, {1, 1});
+    std::vector<long> made;
+    std::vector<int> waiting;
+    for (int frame = 0; frame < 4; ++frame) {
+        w.g->drawFrame(w.e);
+        made.push_back(w.g->stats().artRasterized);
+        waiting.push_back(w.g->artWaiting());
+    }
+    EXPECT_EQ(made, (std::vector<long>{1, 2, 3, 3}));
+    EXPECT_EQ(waiting, (std::vector<int>{2, 1, 0, 0}));
+    // A new size of art it has: drawn from the raster it has that frame, the new one next.
+    third->setLocalScale({3, 3, 1});
+    w.sprite("red_square.svg", {0, 3}, {2, 2});
+    w.g->drawFrame(w.e);
+    EXPECT_EQ(w.g->stats().artRasterized, 4);
+    EXPECT_EQ(w.g->artWaiting(), 0) << "the second new size is drawn from the art's other raster";
+    w.g->drawFrame(w.e);
+    EXPECT_EQ(w.g->stats().artRasterized, 5);
+    w.g->setRasterTimePerFrame(0);
+}
+
+// A scene whose layers need more than the budget, under one sprite drawn first that changes size
+// every frame (a pulsing glow): no art the frames draw is ever dropped and rasterized again,
+// also what a frame draws after a new raster was made; only the pulsing sprite's new sizes are.
+TEST(Graphics, ArtTheFramesDrawIsNeverDroppedOverTheBudget) {
+    Engine e{screen(540, 960)};
+    auto g = SdlGraphics::offscreen(kData, 540, 960);
+    GameObject* cam = e.createObject("Main Camera");
+    cam->setTag("MainCamera");
+    cam->addCamera();
+    const char* arts[] = {"red_square.svg", "green_blue.svg", "white_square.svg"};
+    for (int k = 0; k < 15; ++k) {  // the layers: 37 MB, over the 32 MB budget
+        SpriteRenderer& r = e.createObject("layer")->addRenderer();
+        r.art = arts[k % 3];
+        r.size = kBigSizes[k / 3];
+    }
+    SpriteRenderer& pulse = e.createObject("pulse")->addRenderer();
+    pulse.art = "green_blue.svg";
+    pulse.order = -1;  // drawn before the layers
+    for (int frame = 0; frame < 12; ++frame) {
+        pulse.size = {1.0f + 0.2f * float(frame), 1.0f + 0.2f * float(frame)};  // a new size each frame
+        const long made = g->stats().artRasterized;
+        g->drawFrame(e);
+        EXPECT_EQ(g->stats().artRasterized - made, frame == 0 ? 16 : 1) << "frame " << frame;
+    }
+    EXPECT_EQ(g->stats().artRerasterized, 0);
+    EXPECT_GT(g->stats().artEvicted, 0) << "the pulse's old sizes go";
 }
 
 TEST(Graphics, MissingArtDrawsNothingAndIsReportedOnce) {

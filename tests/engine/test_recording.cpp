@@ -43,7 +43,8 @@ TEST(RecordedVerbs, TheHeaderAndTheNewVerbsParse) {
         "2 touch 3 move 11 21\n"
         "3 touch 10 up\n"
         "3 touch 1 cancel\n"
-        "4 key m\n";
+        "4 key m\n"
+        "4 seed 18446744073709551615\n";
     std::vector<ScriptEvent> ev;
     std::string err;
     RecordingHeader h;
@@ -68,7 +69,7 @@ TEST(RecordedVerbs, TheHeaderAndTheNewVerbsParse) {
         {1, ScriptEvent::Dt, 0, 1.0f / 60, 0},       {1, ScriptEvent::Screen, 0, 600, 900},
         {2, ScriptEvent::Down, 3, 10.5f, 20},        {2, ScriptEvent::Move, 3, 11, 21},
         {3, ScriptEvent::Up, 10, 0, 0},              {3, ScriptEvent::Cancel, 1, 0, 0},
-        {4, ScriptEvent::KeyDown, 0, 0, 0},
+        {4, ScriptEvent::KeyDown, 0, 0, 0},          {4, ScriptEvent::Seed, 0, 0, 0},
     };
     ASSERT_EQ(ev.size(), std::size(want));
     for (size_t i = 0; i < ev.size(); ++i) {
@@ -79,6 +80,10 @@ TEST(RecordedVerbs, TheHeaderAndTheNewVerbsParse) {
         EXPECT_EQ(ev[i].x, want[i].x);
         EXPECT_EQ(ev[i].y, want[i].y);
     }
+    EXPECT_EQ(ev.back().seed, 18446744073709551615ull);
+    std::string line;
+    eng::appendVerbText(ev.back(), line);
+    EXPECT_EQ(line, "seed 18446744073709551615");
 
     // Without a header the same comment lines are comments; a script without one has none.
     ASSERT_TRUE(eng::parseInputScript("# zundo recording: nonsense\n1 tap\n", "s", ev, err));
@@ -135,6 +140,10 @@ TEST(RecordedVerbs, MalformedLinesNameTheFileAndLine) {
         {"0 screen 100 16385\n", "r.txt:1: screen must be two whole numbers"},
         {"0 screen 10.5 100\n", "r.txt:1: screen must be two whole numbers"},
         {"0 touch 2 key m\n", "r.txt:1: touch verb must be down, move, up or cancel"},
+        {"0 seed\n", "r.txt:1: missing arguments"},
+        {"0 seed -1\n", "r.txt:1: seed must be a whole number from 0 to 18446744073709551615"},
+        {"0 seed 18446744073709551616\n", "r.txt:1: seed must be a whole number"},
+        {"0 seed 7 8\n", "r.txt:1: too many arguments"},
         {"# zundo recording: seed 1 screen 10x10\n", "r.txt:1: expected '# zundo recording: seed N screen WxH scene NAME'"},
         {"# zundo recording: seed -1 screen 10x10 scene A\n", "r.txt:1: seed '-1' is not a whole number"},
         {"# zundo recording: seed 1 screen 10by10 scene A\n", "r.txt:1: screen '10by10' is not WxH"},

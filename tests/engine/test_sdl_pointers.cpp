@@ -121,4 +121,20 @@ TEST_F(SdlPointersTest, OtherEventsAreLeftToTheCaller) {
     EXPECT_FALSE(eng::gameKey(SDLK_F11, k)) << "F11 belongs to the window or the browser";
 }
 
+// The keys the game plays with, as the README lists them.
+TEST_F(SdlPointersTest, EachGameKeyIsItsOwn) {
+    const std::pair<SDL_Keycode, eng::Key> keys[] = {
+        {SDLK_SPACE, eng::Key::Space},   {SDLK_LEFT, eng::Key::Left},      {SDLK_RIGHT, eng::Key::Right},
+        {SDLK_ESCAPE, eng::Key::Escape}, {SDLK_RETURN, eng::Key::Enter},   {SDLK_KP_ENTER, eng::Key::Enter},
+        {SDLK_m, eng::Key::M}};
+    for (const auto& [sdl, key] : keys) {
+        SCOPED_TRACE(SDL_GetKeyName(sdl));
+        eng::Key k{};
+        ASSERT_TRUE(eng::gameKey(sdl, k));
+        EXPECT_EQ(k, key);
+    }
+    eng::Key k{};
+    for (SDL_Keycode other : {SDLK_UP, SDLK_DOWN, SDLK_a, SDLK_TAB}) EXPECT_FALSE(eng::gameKey(other, k)) << SDL_GetKeyName(other);
+}
+
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -83,6 +85,9 @@ TEST_F(StoreTest, ValuesSurviveAReopenWithExactFloatsAndSortedKeys) {
         s.setFloat("tenth", 0.1f);
         s.setFloat("negative", -7.25f);
         s.setFloat("quote\"key", 3.0e-8f);
+        // JSON has no NaN or infinity: written as 0 and the largest float, the file still reads.
+        s.setFloat("notANumber", std::nanf(""));
+        s.setFloat("infinite", -std::numeric_limits<float>::infinity());
         EXPECT_TRUE(s.dirty());
         ASSERT_TRUE(s.flush());
         EXPECT_FALSE(s.dirty());
@@ -105,6 +110,8 @@ TEST_F(StoreTest, ValuesSurviveAReopenWithExactFloatsAndSortedKeys) {
     EXPECT_EQ(again.getFloat("tenth"), 0.1f);
     EXPECT_EQ(again.getFloat("negative"), -7.25f);
     EXPECT_EQ(again.getFloat("quote\"key"), 3.0e-8f);
+    EXPECT_EQ(again.getFloat("notANumber"), 0.0f);
+    EXPECT_EQ(again.getFloat("infinite"), -std::numeric_limits<float>::max());
     EXPECT_EQ(again.toJson(), read(path).substr(0, read(path).size() - 1));
 }
 
@@ -560,6 +567,44 @@ TEST_F(StoreTest, ASecondCopyReadsButNeverWrites) {
     EXPECT_EQ(PersistentStore(path).getInt("HighScore"), 5);
 }
 
+// Once the first copy has closed, the second takes the save over at its next write: what the
+// first stored meanwhile is read in, the keys the second changed go on top, and it saves from
+// then on. Until then its writes still reach nothing.
+TEST_F(StoreTest, ASecondCopyTakesTheSaveOverAtItsNextWriteOnceTheFirstHasClosed) {
+    write(path, R"({"version": 1, "int": {"HighScore": 4, "level": 2}})");
+    std::optional<PersistentStore> first(std::in_place, path);
+    testing::internal::CaptureStderr();
+    PersistentStore second(path);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(second.readOnly());
+    second.setInt("soundMuted", 1);
+    EXPECT_TRUE(second.flush());
+    EXPECT_EQ(read(path).find("soundMuted"), std::string::npos) << "written while the first copy is open";
+    first->setInt("HighScore", 50);
+    first->setInt("level", 3);
+    ASSERT_TRUE(first->flush());
+    first.reset();  // the first copy quits
+
+    testing::internal::CaptureStderr();
+    second.setInt("level", 5);
+    EXPECT_TRUE(second.flush());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(second.readOnly());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("saves from now on"), std::string::npos) << err;
+    const std::string text = read(path);
+    EXPECT_NE(text.find("\"HighScore\": 50"), std::string::npos) << "the first copy's own: " << text;
+    EXPECT_NE(text.find("\"level\": 5"), std::string::npos) << "the second copy's newer value: " << text;
+    EXPECT_NE(text.find("\"soundMuted\": 1"), std::string::npos) << "changed while read-only: " << text;
+    EXPECT_EQ(second.getInt("HighScore"), 50) << "the store reads what it wrote";
+    EXPECT_EQ(second.writes(), 1);
+    // A third copy now finds the second holding the save.
+    testing::internal::CaptureStderr();
+    PersistentStore third(path);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(third.readOnly());
+}
+
 // The second copy neither removes the first one's temporary files nor moves its file aside.
 TEST_F(StoreTest, ASecondCopyLeavesTheFilesOfTheFirstAlone) {
     write(path, "not json");
@@ -617,25 +662,46 @@ TEST_F(StoreTest, FlushCreatesMissingFolders) {
     EXPECT_EQ(PersistentStore(deep).getInt("a"), 1);
 }
 
+// A write can fail at the folder (a file stands where it should be) or at the last step, the
+// rename onto the save (the save turned into a folder after the store opened it). Either way the
+// write is no save: false, one line naming the file, still dirty, not counted (the web build
+// copies each counted write on), and no temporary left behind.
 TEST_F(StoreTest, AFailedWriteSaysSoOnceAndStaysDirty) {
-    write(dir + "/blocker", "a file where a folder should be");
-    PersistentStore s(dir + "/blocker/progress.json");
-    s.setInt("a", 1);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(s.flush());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(s.dirty());
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("blocker/progress.json"), std::string::npos) << err;
+    struct Row {
+        const char* what;
+        std::string save, blocker;  // the save's path; what stands in the way of writing it
+        bool folder;                // the blocker is a folder made after the store opened (else a file made before)
+    } rows[] = {{"no folder for the save", dir + "/blocker/progress.json", dir + "/blocker", false},
+                {"the rename onto the save", path, path, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(r.blocker);
+        if (!r.folder) write(r.blocker, "a file where a folder should be");
+        PersistentStore s(r.save);
+        s.setInt("a", 1);
+        if (r.folder) {
+            fs::create_directory(r.blocker);
+            write(r.blocker + "/inside", "keeps the folder from being replaced");
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(s.flush());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(s.dirty());
+        EXPECT_EQ(s.writes(), 0);
+        EXPECT_TRUE(temporaries().empty()) << temporaries().front();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(r.save.substr(dir.size())), std::string::npos) << err;
 
-    // Retries stay quiet until the folder can be made; then the write lands.
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(s.flush());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    fs::remove(dir + "/blocker");
-    EXPECT_TRUE(s.flush());
-    EXPECT_FALSE(s.dirty());
-    EXPECT_EQ(PersistentStore(dir + "/blocker/progress.json").getInt("a"), 1);
+        // Retries stay quiet until the way is clear; then the write lands.
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(s.flush());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        fs::remove_all(r.blocker);
+        EXPECT_TRUE(s.flush());
+        EXPECT_FALSE(s.dirty());
+        EXPECT_EQ(s.writes(), 1);
+        EXPECT_EQ(PersistentStore(r.save).getInt("a"), 1);
+    }
 }
 
 // The web build copies the save file on to the browser's storage after each write it counts.

@@ -238,6 +238,32 @@ TEST_F(TimeTest, ScheduledCallsRunByGameTime) {
     }
 }
 
+// A routine's wait and a delayed call that fall due together, in the same frame, go in the
+// frame's order: the routine first, then the call. At any frame step.
+TEST_F(TimeTest, RoutinesResumeBeforeTheCallsDueInTheSameFrame) {
+    const std::vector<float> steps[] = {{1 / 30.f}, {1 / 60.f}, {1 / 120.f}, {1 / 60.f, 1 / 144.f, 0.04f, 1 / 90.f}};
+    for (const std::vector<float>& dts : steps) {
+        SCOPED_TRACE(dts.size() > 1 ? std::string("jittery") : std::to_string(1 / dts[0]) + " Hz");
+        Engine e{EngineConfig{}};
+        GameObject* o = nullptr;
+        e.registerScene("T", [&](Engine& en) { o = en.createObject("O"); });
+        e.loadScene("T");
+        auto* w = static_cast<TmWaiter*>(o->addScript("TmWaiter"));
+        w->wait = 0.1f;
+        gEvents.clear();
+        e.runFrame(dts[0]);  // the routine starts and waits 0.1 s from now
+        ASSERT_EQ(gEvents.size(), 1u);
+        w->invoke("Ping", 0.1f);  // due at the same moment
+        for (int i = 1; i < 40; ++i) e.runFrame(dts[size_t(i) % dts.size()]);
+        const auto waited = std::find_if(gEvents.begin(), gEvents.end(), [](auto& s) { return s.find(":waited") != s.npos; });
+        const auto ping = std::find_if(gEvents.begin(), gEvents.end(), [](auto& s) { return s.find(":ping") != s.npos; });
+        ASSERT_NE(waited, gEvents.end());
+        ASSERT_NE(ping, gEvents.end());
+        EXPECT_EQ(waited->substr(0, waited->find(':')), ping->substr(0, ping->find(':'))) << "due in the same frame";
+        EXPECT_LT(waited, ping) << "the routine first";
+    }
+}
+
 TEST_F(TimeTest, RepeatingCallsGoOnWhileInactiveAndEndWithTheObject) {
     GameObject* o = scene("TmWaiter");
     auto* w = o->script<TmWaiter>();

@@ -245,25 +245,32 @@ const Vec2 kEdgeInside{540 + 140, 960};
 
 }  // namespace
 
+// A click takes a finger down and up over the same interactable button; the pressed look follows
+// the finger (off the button it lets go, back over it it is pressed again).
 TEST(UiButton, ClicksOnlyWhenDownAndUpOverTheSameInteractableButton) {
     using P = TouchPhase;
-    struct Step { P phase; Vec2 at; };
+    struct Step { P phase; Vec2 at; bool pressed; };  // pressed: the look after the step
     struct Case { const char* what; std::vector<Step> steps; bool interactable; int clicks; };
     const Case cases[] = {
-        {"down and up over it", {{P::Began, kOver}, {P::Ended, kOver}}, true, 1},
-        {"held, then up", {{P::Began, kOver}, {P::Stationary, kOver}, {P::Ended, kEdgeInside}}, true, 1},
-        {"up elsewhere", {{P::Began, kOver}, {P::Moved, kOff}, {P::Ended, kOff}}, true, 0},
-        {"out and back in", {{P::Began, kOver}, {P::Moved, kOff}, {P::Moved, kOver}, {P::Ended, kOver}}, true, 1},
-        {"began elsewhere", {{P::Began, kOff}, {P::Moved, kOver}, {P::Ended, kOver}}, true, 0},
-        {"canceled", {{P::Began, kOver}, {P::Canceled, kOver}}, true, 0},
-        {"not interactable", {{P::Began, kOver}, {P::Ended, kOver}}, false, 0},
+        {"down and up over it", {{P::Began, kOver, true}, {P::Ended, kOver, false}}, true, 1},
+        {"held, then up", {{P::Began, kOver, true}, {P::Stationary, kOver, true}, {P::Ended, kEdgeInside, false}}, true, 1},
+        {"up elsewhere", {{P::Began, kOver, true}, {P::Moved, kOff, false}, {P::Ended, kOff, false}}, true, 0},
+        {"out and back in",
+         {{P::Began, kOver, true}, {P::Moved, kOff, false}, {P::Moved, kOver, true}, {P::Ended, kOver, false}},
+         true,
+         1},
+        {"began elsewhere", {{P::Began, kOff, false}, {P::Moved, kOver, false}, {P::Ended, kOver, false}}, true, 0},
+        {"canceled", {{P::Began, kOver, true}, {P::Canceled, kOver, false}}, true, 0},
+        {"not interactable", {{P::Began, kOver, false}, {P::Ended, kOver, false}}, false, 0},
     };
     for (const Case& c : cases) {
         ButtonWorld w;
         w.button->interactable = c.interactable;
-        for (const Step& s : c.steps) w.frame({Touch{1, s.at, s.phase}});
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            w.frame({Touch{1, c.steps[i].at, c.steps[i].phase}});
+            EXPECT_EQ(w.button->pressed, c.steps[i].pressed) << c.what << ", step " << i;
+        }
         EXPECT_EQ(int(gClicks.size()), c.clicks) << c.what;
-        EXPECT_FALSE(w.button->pressed) << c.what << ": released";
     }
 }
 

@@ -353,6 +353,62 @@ TEST(Window, ATallNarrowWindowIsLetterboxed) {
     EXPECT_EQ(gWindowClicks, std::vector<std::string>{"PauseButton"});
 }
 
+// A 1600x900 desktop window with a touch screen: the game screen is pillarboxed (506x900 from
+// x = 547), and a finger lands where it is on the glass. SDL's renderer rewrites finger
+// positions as fractions of its viewport as they are queued; they must come as fractions of
+// the whole window, so a tap on the pause control presses it and a swipe inside a bar moves.
+TEST(Window, TouchesOnAPillarboxedWindowLandWhereTheyAreDrawn) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed; the window cannot be tested here";
+    VirtualDisplay x("1920x1080x24");
+    ASSERT_TRUE(x.ready) << "Xvfb did not start";
+    EnvVar driver("SDL_VIDEODRIVER", "x11");
+    EnvVar display("DISPLAY", x.display.c_str());
+    WindowScene w;
+    auto finger = [](Uint32 type, float px, float py) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = px / 1600.0f;
+        e.tfinger.y = py / 900.0f;
+        SDL_PushEvent(&e);
+    };
+    // The pause control's centre: 130-unit button 44/48 units from the top-right corner of the
+    // game screen; a canvas unit is 900/1920 px.
+    const float unit = 900.0f / 1920.0f;
+    const float pauseX = 547 + 506 - (44 + 65) * unit, pauseY = (48 + 65) * unit;
+    std::vector<std::string> touches;  // per frame after the swipe's start: phase@x,y of finger 1
+    WindowOptions opt;
+    opt.logicalWidth = 1600;
+    opt.logicalHeight = 900;
+    opt.maxFrames = 14;
+    opt.beforeFrame = [&](long f, SDL_Window*) {
+        if (f >= 8)
+            for (const Touch& t : w.e.input().touches)
+                touches.push_back(std::to_string(int(t.phase)) + "@" + std::to_string(int(std::lround(t.position.x))) +
+                                  "," + std::to_string(int(std::lround(t.position.y))));
+        switch (f) {
+            case 3: finger(SDL_FINGERDOWN, pauseX, pauseY); break;
+            case 4: finger(SDL_FINGERUP, pauseX, pauseY); break;
+            case 7: finger(SDL_FINGERDOWN, 100, 450); break;   // in the left bar
+            case 8: finger(SDL_FINGERMOTION, 300, 450); break;  // still in it
+            case 9: finger(SDL_FINGERUP, 300, 450); break;
+            default: break;
+        }
+    };
+    ASSERT_EQ(runWindow(w.e, opt), 0);
+    EXPECT_EQ(Screen::width(), 506);
+    EXPECT_EQ(Screen::height(), 900);
+    EXPECT_EQ(gWindowClicks, std::vector<std::string>{"PauseButton"}) << "the tap where the pause control is drawn";
+    // Game-screen pixels (y up from the bottom): the bar lies left of x = 0, and the finger moved
+    // 200 px inside it.
+    const std::string began = std::to_string(int(TouchPhase::Began)) + "@-447,450",
+                      moved = std::to_string(int(TouchPhase::Moved)) + "@-247,450";
+    ASSERT_GE(touches.size(), 2u);
+    EXPECT_EQ(touches[0], began) << testing::PrintToString(touches);
+    EXPECT_EQ(touches[1], moved) << testing::PrintToString(touches);
+}
+
 // A game controller plugged in while the game runs: A taps, the stick swipes, Start presses the
 // pause control; unplugged and plugged in again, it still works.
 TEST(Window, AGameControllerPluggedInWhilePlaying) {
@@ -404,6 +460,8 @@ TEST(Window, AGameControllerPluggedInWhilePlaying) {
             case 35: plugIn(); break;
             case 40: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 1); break;
             case 42: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, 0); break;
+            case 48: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1); break;
+            case 50: if (pad) SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 0); break;
             default: break;
         }
     };
@@ -412,6 +470,7 @@ TEST(Window, AGameControllerPluggedInWhilePlaying) {
     ASSERT_EQ(rc, 0);
     ASSERT_TRUE(isController) << "SDL's virtual pad is not a game controller here";
     // A's tap: a touch begins after frame 8; the stick's swipe: a move right after frame 18.
+    // B goes back, and with nothing to go back to it touches nothing (it is no tap).
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 'T'), 3) << seen << ": the tap, the swipe's down, Start's press";
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 'R'), 1) << seen;
     EXPECT_EQ(seen.find('T'), seen.find_first_not_of('.'));

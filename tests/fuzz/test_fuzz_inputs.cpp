@@ -54,6 +54,7 @@ TEST(FuzzInputs, ContentFilesLoadSoundly) {
 TEST(FuzzInputs, ArtFilesLoadSoundly) {
     auto files = inputs("art");
     for (const auto& e : fs::directory_iterator(fs::path(ZUNDO_SOURCE_DIR) / "content" / "art")) files.push_back(e.path());
+    EXPECT_GE(files.size(), 40u);  // the game's own art and what the fuzzer found
     for (const fs::path& f : files) EXPECT_EQ(fuzzchecks::art(read(f)), "") << f;
 }
 

@@ -2,9 +2,15 @@
 // player's ranks and name, and PLAY TODAY'S CLIMB starts the next climb from the day's seed.
 // The end panel's line says what the board said of the climb.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "board/DailySeed.h"
 #include "platform/engine/Board.h"
+#include "platform/input/InputRecorder.h"
 #include "tests/menu/MenuFixture.h"
 
 namespace {
@@ -15,6 +21,7 @@ public:
     eng::BoardView v;
     std::string name, rank;
     int refreshes = 0, edits = 0, todays = 0;
+    long dayAhead = 0;  // the board of a later day
     std::vector<int> ended;
     eng::Engine* engine = nullptr;
     void climbEnded(int h) override { ended.push_back(h); }
@@ -25,7 +32,7 @@ public:
     void editName() override { ++edits; }
     void playToday() override {
         ++todays;
-        engine->setNextFreshSeed(daily::seedOfDay(daily::today()));
+        engine->setNextFreshSeed(daily::seedOfDay(daily::today() + dayAhead));
     }
 };
 
@@ -108,6 +115,59 @@ TEST_F(BoardPanelTest, PlayTodaysClimbStartsFromTheDaysSeedOnceTheTutorialIsDone
         if (done) EXPECT_EQ(e->freshSeed(), daily::seedOfDay(daily::today()));
         e->setBoard(nullptr);
     }
+}
+
+// A session recorded through PLAY TODAY'S CLIMB says which seed the day gave the climb, so its
+// replay on another day climbs the same rocks.
+TEST_F(BoardPanelTest, ARecordingOfTodaysClimbReplaysItsSeedOnAnotherDay) {
+    char path[] = "/tmp/zundo-today-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const uint64_t today = daily::seedOfDay(daily::today());
+    auto start = [&] {
+        makeEngine(1080, 1920);
+        e->setFreshStartScene("GamePlay");
+        e->store().setInt("hasPlayed", 1);
+        e->store().setInt("tutorialDone", 1);
+    };
+    {
+        start();
+        eng::InputRecorder rec;
+        std::string err;
+        ASSERT_TRUE(rec.open(path, 1, 1080, 1920, "Menu", e->store().toJson(), "", err)) << err;
+        e->input().setRecorder(&rec);
+        FakeBoard b;
+        b.engine = e.get();
+        e->setBoard(&b);
+        loadMenu();
+        frames(2);
+        press("BoardButton");
+        press("PlayTodayButton");
+        ASSERT_TRUE(until([&] { return e->sceneName() == "GamePlay"; }, 600));
+        e->input().setRecorder(nullptr);
+        e->setBoard(nullptr);
+    }
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path);
+    EXPECT_NE(text.find(" seed " + std::to_string(today) + "\n"), std::string::npos) << text;
+    std::vector<eng::ScriptEvent> events;
+    std::string err;
+    ASSERT_TRUE(eng::parseInputScript(text, "rec.txt", events, err)) << err;
+
+    // Replayed on another day: that board would give the next day's seed.
+    start();
+    FakeBoard later;
+    later.engine = e.get();
+    later.dayAhead = 1;
+    e->setBoard(&later);
+    e->input().setScript(events);
+    loadMenu();
+    ASSERT_TRUE(until([&] { return e->sceneName() == "GamePlay"; }, 800)) << e->sceneName();
+    EXPECT_EQ(later.todays, 1);
+    EXPECT_EQ(e->freshSeed(), today);
+    e->setBoard(nullptr);
 }
 
 TEST_F(BoardPanelTest, TheEndPanelSaysWhatTheBoardSaidOfTheClimb) {

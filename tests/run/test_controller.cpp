@@ -168,18 +168,28 @@ TEST_F(ControllerTest, PowerJumpBonusMatchesThePushCountTruncated) {
     }
 }
 
+// A power jump that steps over the best shows the title when it ends; one that only reaches it
+// does not (a tie is no new best, here as at the end of the run).
 TEST_F(ControllerTest, PowerJumpSteppingOverTheBestShowsTheTitleWhenItEnds) {
-    e->store().setInt(storekeys::HighScore, 120);
-    play();
-    score() = 118;
-    ZundoState::touchobst = 9;
-    ZundoState::powerJumpBonus9 = 7;
-    ctl().PowerJumpScore();
-    EXPECT_EQ(score(), 125);
-    EXPECT_FALSE(active("/Canvas/GamePlayHighScoreText"));
-    ctl().CheckHighScoreAfterPowerJump();
-    EXPECT_TRUE(active("/Canvas/GamePlayHighScoreText"));
-    EXPECT_FALSE(GamePlayControllerState::canHighScore);
+    struct Row {
+        int from, to;
+        bool title;
+    } rows[] = {{118, 125, true}, {113, 120, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.from) + " to " + std::to_string(r.to) + " over a best of 120");
+        makeEngine(1080, 1920);
+        e->store().setInt(storekeys::HighScore, 120);
+        play();
+        score() = r.from;
+        ZundoState::touchobst = 9;
+        ZundoState::powerJumpBonus9 = 7;
+        ctl().PowerJumpScore();
+        EXPECT_EQ(score(), r.to);
+        EXPECT_FALSE(active("/Canvas/GamePlayHighScoreText"));
+        ctl().CheckHighScoreAfterPowerJump();
+        EXPECT_EQ(active("/Canvas/GamePlayHighScoreText"), r.title);
+        EXPECT_EQ(GamePlayControllerState::canHighScore, !r.title);
+    }
 }
 
 TEST_F(ControllerTest, PowerJumpCounterLabels) {

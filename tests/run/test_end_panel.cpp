@@ -43,19 +43,30 @@ protected:
     std::vector<std::string> writes;
 };
 
+// The count goes in whole portions (7 at level 1) until it has reached the run's experience: one
+// portion past it when the experience falls between two, none past it on an exact multiple.
 TEST_F(EndPanelTest, CountsWholePortionsAndStoresTheExperienceOnce) {
-    EndPanelScript& p = runAndCount(0, 0, 30);
-    LevelSystem& ls = *p.levelSystemForTests();
-    EXPECT_EQ(EndPanelScriptState::addedExperience, 35);  // five portions of 7
-    EXPECT_EQ(ls.experience, 35);
-    EXPECT_FLOAT_EQ(fill(), 35.0f / 900.0f);
-    EXPECT_EQ(e->store().getInt(storekeys::Experience), 35);
-    EXPECT_EQ(writes, (std::vector<std::string>{"experience"}));
-    EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "LEVEL 1");
-    EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "+ 30 xp");
-    EXPECT_EQ(countSounds(), 1);
-    EXPECT_EQ(levelUpSounds(), 0);
-    EXPECT_EQ(obj("/Canvas/EndPanel")->animator()->currentStateName(), "PlayAgainAnim");
+    struct Row {
+        int gained, counted;
+    } rows[] = {{30, 35}, {21, 21}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE("gained " + std::to_string(r.gained));
+        LevelSystem::storeWriteObserver = nullptr;
+        writes.clear();
+        makeEngine(1080, 1920);
+        EndPanelScript& p = runAndCount(0, 0, r.gained);
+        LevelSystem& ls = *p.levelSystemForTests();
+        EXPECT_EQ(EndPanelScriptState::addedExperience, r.counted);
+        EXPECT_EQ(ls.experience, r.counted);
+        EXPECT_FLOAT_EQ(fill(), float(r.counted) / 900.0f);
+        EXPECT_EQ(e->store().getInt(storekeys::Experience), r.counted);
+        EXPECT_EQ(writes, (std::vector<std::string>{"experience"}));
+        EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "LEVEL 1");
+        EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "+ " + std::to_string(r.gained) + " xp");
+        EXPECT_EQ(countSounds(), 1);
+        EXPECT_EQ(levelUpSounds(), 0);
+        EXPECT_EQ(obj("/Canvas/EndPanel")->animator()->currentStateName(), "PlayAgainAnim");
+    }
 }
 
 TEST_F(EndPanelTest, CrossingTheStepLevelsUpWithTheSoundAndStoresInOrder) {
@@ -127,13 +138,26 @@ TEST_F(EndPanelTest, PanelOpenedAtTheTopLevelCountsNothing) {
     EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "MAX LEVEL!");
 }
 
+// A run without experience counts nothing and leaves the bar as it was, below the top level
+// (level 9 included: only level 10 reads "MAX LEVEL!").
 TEST_F(EndPanelTest, RunWithoutExperienceKeepsTheBarAndTheGainedText) {
-    runAndCount(3, 600, 0);
-    EXPECT_EQ(countSounds(), 0);
-    EXPECT_TRUE(writes.empty());
-    EXPECT_FLOAT_EQ(fill(), 600.0f / 2400.0f);
-    EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "");
-    EXPECT_EQ(obj("/Canvas/EndPanel")->animator()->currentStateName(), "PlayAgainAnim");
+    struct Row {
+        int level, experience, step;
+    } rows[] = {{3, 600, 2400}, {9, 100, 12400}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE("level " + std::to_string(r.level));
+        LevelSystem::storeWriteObserver = nullptr;
+        writes.clear();
+        makeEngine(1080, 1920);
+        runAndCount(r.level, r.experience, 0);
+        EXPECT_EQ(countSounds(), 0);
+        EXPECT_TRUE(writes.empty());
+        EXPECT_TRUE(barShown());
+        EXPECT_FLOAT_EQ(fill(), float(r.experience) / float(r.step));
+        EXPECT_EQ(text("/Canvas/EndPanel/Box/LevelText"), "LEVEL " + std::to_string(r.level));
+        EXPECT_EQ(text("/Canvas/EndPanel/Box/GainedXpText"), "");
+        EXPECT_EQ(obj("/Canvas/EndPanel")->animator()->currentStateName(), "PlayAgainAnim");
+    }
 }
 
 TEST_F(EndPanelTest, OpeningSettlesTheBestAtTheScoreOfThatMoment) {

@@ -3,12 +3,14 @@
 // walls stay in view. Checked through the UI's own layout (label boxes as drawn) and in a
 // screenshot of the letterboxed frame.
 #include <cairo/cairo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,25 @@ bool overlap(const Box& a, const Box& b) {
 
 class ScreenShapes : public RunFixture {
 protected:
+    // The screenshots go to a folder of this test's own, so suites running side by side never
+    // write the same file; it is removed afterwards unless ZUNDO_SHOTS asks to keep it (its name
+    // is printed then).
+    void SetUp() override {
+        RunFixture::SetUp();
+        std::string tmpl = testing::TempDir() + "zundo-shapes-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        shots = tmpl + "/";
+    }
+    void TearDown() override {
+        RunFixture::TearDown();
+        if (shots.empty()) return;
+        std::error_code ec;
+        if (keep) std::printf("screenshots kept in %s\n", shots.c_str());
+        else std::filesystem::remove_all(shots, ec);
+    }
+    const bool keep = std::getenv("ZUNDO_SHOTS") != nullptr;  // keep the screenshots to look at
+    std::string shots;
+
     // The boxes of the HUD as drawn: every shown label's text, and the icons.
     std::vector<Box> hud() {
         std::vector<Box> out;
@@ -76,7 +97,6 @@ const Shape kShapes[] = {
 };
 
 TEST_F(ScreenShapes, TheHudNeverOverlapsAndBothWallsStayInView) {
-    const bool keep = std::getenv("ZUNDO_SHOTS") != nullptr;  // keep the screenshots to look at
     for (const Shape& s : kShapes) {
         const std::string name = std::to_string(s.w) + "x" + std::to_string(s.h);
         SCOPED_TRACE(name);
@@ -129,7 +149,7 @@ TEST_F(ScreenShapes, TheHudNeverOverlapsAndBothWallsStayInView) {
         e->setGraphics(g.get());
         frames(1);
         e->setGraphics(nullptr);
-        const std::string shot = testing::TempDir() + "zundo_shape_" + name + ".png";
+        const std::string shot = shots + "shape_" + name + ".png";
         ASSERT_TRUE(g->saveScreenshot(shot));
         cairo_surface_t* png = cairo_image_surface_create_from_png(shot.c_str());
         ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
@@ -157,7 +177,6 @@ TEST_F(ScreenShapes, TheHudNeverOverlapsAndBothWallsStayInView) {
             EXPECT_EQ(pixel(s.w / 2, s.h - 1 - fit.y / 2), 0u) << "a bar below";
         }
         cairo_surface_destroy(png);
-        if (!keep) std::remove(shot.c_str());
     }
 }
 
@@ -219,7 +238,6 @@ TEST_F(ScreenShapes, AResizeMidRunFitsTheHudInTheFrameThatSeesIt) {
 // The pause panel and the end panel fit the narrowest screen too: their labels and buttons stay
 // inside it and clear of one another.
 TEST_F(ScreenShapes, PanelsFitEveryScreen) {
-    const bool keep = std::getenv("ZUNDO_SHOTS") != nullptr;
     for (const Shape& s : kShapes) {
         const std::string name = std::to_string(s.w) + "x" + std::to_string(s.h);
         SCOPED_TRACE(name);
@@ -258,7 +276,7 @@ TEST_F(ScreenShapes, PanelsFitEveryScreen) {
                 e->setGraphics(g.get());
                 frames(1);
                 e->setGraphics(nullptr);
-                g->saveScreenshot(testing::TempDir() + "zundo_panel_" + std::string(panel) + "_" + name + ".png");
+                g->saveScreenshot(shots + "panel_" + std::string(panel) + "_" + name + ".png");
             }
         };
         input("1 press PauseButton");

@@ -121,6 +121,25 @@ TEST_F(StoredExtremesTest, AHostileSavePlaysARunWithSaneNumbers) {
     }
 }
 
+// What the game itself can write reads back as it is, up to the ends of each range: a best height
+// of any size, the experience a top-level count can leave one portion past the step.
+TEST_F(StoredExtremesTest, TheEndsOfEachRangeReadBackAsTheyAre) {
+    struct Row {
+        const char* key;
+        int value;
+    } rows[] = {{storekeys::HighScore, INT_MAX},
+                {storekeys::HighScore, 0},
+                {storekeys::Experience, LevelSystem::StepFor(10) + 3 * 10 + 4 - 1},
+                {storekeys::Level, 10},
+                {storekeys::LevelStep, LevelSystem::StepFor(10)},
+                {storekeys::TutorialDone, 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + " " + std::to_string(r.value));
+        startFrom(std::string(R"({"version": 1, "int": {")") + r.key + "\": " + std::to_string(r.value) + "}}");
+        EXPECT_EQ(e->store().getInt(r.key), r.value);
+    }
+}
+
 TEST_F(StoredExtremesTest, ScoreAndExperienceSumsStopAtTheTop) {
     e->loadScene("GamePlay");
     frames(3);
@@ -134,6 +153,10 @@ TEST_F(StoredExtremesTest, ScoreAndExperienceSumsStopAtTheTop) {
     GamePlayControllerState::score = 5;
     ctl().PowerJumpScore();
     EXPECT_EQ(GamePlayControllerState::score, INT_MAX);
+    ZundoState::powerJumpBonus3 = std::nanf("");  // nor a bonus that is no number at all
+    GamePlayControllerState::score = 5;
+    ctl().PowerJumpScore();
+    EXPECT_EQ(GamePlayControllerState::score, 5);
 
     LevelSystem ls;
     ls.levelStep = INT_MAX;  // so the sum itself is what is looked at

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ double dB(double v) { return 20 * std::log10(std::max(v, 1e-9)); }
 
 class Recipes : public ::testing::Test {
 protected:
+    // Every test below goes over the loaded clips: with none loaded (run alone, a recipe folder
+    // gone) they would all pass.
+    void SetUp() override { ASSERT_GE(clips().size(), 30u) << "the recipes in content/sound did not load"; }
+
     static void SetUpTestSuite() {
         std::vector<eng::SoundRecipe> recipes;
         eng::EngineConfig cfg;
@@ -62,6 +67,7 @@ protected:
         eng::loadContent(e, ZUNDO_SOURCE_DIR "/content", errors);
         for (const std::string& err : errors)
             if (err.find("sound/") != std::string::npos) soundErrors().push_back(err);
+        recipesRead() = recipes;
         for (const eng::SoundRecipe& r : recipes) {
             Measured m;
             m.loop = r.loop;
@@ -81,6 +87,10 @@ protected:
         static std::map<std::string, Measured> c;
         return c;
     }
+    static std::vector<eng::SoundRecipe>& recipesRead() {
+        static std::vector<eng::SoundRecipe> r;
+        return r;
+    }
     static std::vector<std::string>& soundErrors() {
         static std::vector<std::string> e;
         return e;
@@ -98,11 +108,31 @@ protected:
 
 TEST_F(Recipes, EveryRecipeLoadsAndSounds) {
     EXPECT_TRUE(soundErrors().empty()) << soundErrors().front();
-    ASSERT_GE(clips().size(), 30u);  // every file in content/sound
+    size_t files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(ZUNDO_SOURCE_DIR "/content/sound"))
+        files += f.path().extension() == ".json";
+    EXPECT_EQ(clips().size(), files);  // every file in content/sound
     for (const auto& [name, m] : clips()) {
         EXPECT_GT(m.seconds, 0) << name;
         EXPECT_GT(m.peak, 0.01) << name << " is silent";
     }
+}
+
+// The browser renders clips a slice at a time between frames: any slicing gives the very
+// samples of the whole render.
+TEST_F(Recipes, ClipsRenderedASliceAtATimeAreTheSameSamples) {
+    ASSERT_FALSE(recipesRead().empty());
+    for (const eng::SoundRecipe& r : recipesRead())
+        for (long slice : {1L, 97L, 4096L, 1L << 30}) {
+            eng::SoundSynthesis s(r, kRate);
+            long runs = 0;
+            while (!s.run(slice)) ++runs;
+            EXPECT_TRUE(s.done());
+            EXPECT_EQ(s.take(), clip(r.name).samples) << r.name << " in slices of " << slice;
+            if (slice == 97) {
+                EXPECT_GT(runs, 10) << r.name << ": a slice renders about what it is given";
+            }
+        }
 }
 
 // Nothing reaches full scale: every clip keeps its peaks below about -1 dBFS.

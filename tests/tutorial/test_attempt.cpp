@@ -1,6 +1,9 @@
 // Rock contacts end the attempt (there are no lives); the game-over panel's two ways out.
 #include "tests/tutorial/TutorialFixture.h"
 
+#include "platform/audio/Audio.h"
+#include "run/AudioController.h"
+
 namespace {
 eng::Color colorOf(const char* path) { return eng::World::find(path)->text()->color; }
 bool isRed(eng::Color c) { return c.r == 1 && c.g == 0 && c.b == 0; }
@@ -23,6 +26,7 @@ TEST_F(TutorialTest, SmallRockContactEndsTheAttemptEvenAfterPushes) {
     EXPECT_FLOAT_EQ(TutMountainsMoverState::tutorialMoveSpeed, -0.3f);
 
     ASSERT_TRUE(until([&] { return shown("/Canvas/GameOverTutorialPanel"); }, 200));
+    EXPECT_FALSE(AudioControllerState::istance->audioSource->isPlaying()) << "the music plays on over the panel";
     EXPECT_FALSE(shown("/Canvas/PowerJumpPanel"));
     EXPECT_FALSE(shown("/Canvas/Cursor"));
     EXPECT_FALSE(eng::World::find("/Canvas/Commands/CommandText")->text()->enabled);

@@ -205,25 +205,33 @@ TEST_F(TutorialTest, APushInPhaseTwoGoesStraightToPhaseFour) {
     EXPECT_EQ(TutorialZundoState::tutorialTouchobst, 1);
 }
 
-// The rock that hits the hero falls on out of the view: that raises the phase, but a hit is no
-// step done, so no approval tick shows and the prompt stays.
+// A small rock that leaves the view in phase 2 raises the phase, but once a rock has hit the
+// hero the attempt is over: no approval tick shows and the prompt stays, whether the rock leaving
+// is the small one that hit him or one that fell past while a big one did.
 TEST_F(TutorialTest, APhaseReachedByAHitShowsNoTick) {
-    quietWalls();
-    swipeToLeftWall();
-    ASSERT_EQ(phase(), 2);
-    ASSERT_TRUE(until([&] { return !shown("/Canvas/Commands/Approved"); }, 120)) << "the landing's tick is over";
-    eng::GameObject* rock = dropSmall(-1.3f, hero()->worldPosition().y + 1.5f);
-    ASSERT_TRUE(until([&] { return TutorialZundoState::istance->HasBeenHit(); }, 120));
-    bool ticked = false;
-    ASSERT_TRUE(until([&] {
-        ticked = ticked || shown("/Canvas/Commands/Approved");
-        return !rock->activeInHierarchy();
-    }, 300));
-    EXPECT_EQ(phase(), 3) << "the phase still rises";
-    for (int i = 0; i < 60; ++i) {
-        frames(1);
-        ticked = ticked || shown("/Canvas/Commands/Approved");
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "a big rock hit" : "a small rock hit");
+        start();
+        quietWalls();
+        swipeToLeftWall();
+        ASSERT_EQ(phase(), 2);
+        ASSERT_TRUE(until([&] { return !shown("/Canvas/Commands/Approved"); }, 120)) << "the landing's tick is over";
+        const float above = hero()->worldPosition().y + 1.5f;
+        eng::GameObject* rock = big ? ObjectPoolerState::Istance->SpawnFromPool(tags::TutorialBigObstacle, {-1.3f, above, 0}, 0)
+                                    : dropSmall(-1.3f, above);
+        ASSERT_TRUE(until([&] { return TutorialZundoState::istance->HasBeenHit(); }, 120));
+        if (big) rock = dropSmall(1.3f, -3.0f);  // in the other column, soon out of the view
+        bool ticked = false;
+        ASSERT_TRUE(until([&] {
+            ticked = ticked || shown("/Canvas/Commands/Approved");
+            return !rock->activeInHierarchy();
+        }, 300));
+        EXPECT_EQ(phase(), 3) << "the phase still rises";
+        for (int i = 0; i < 60; ++i) {
+            frames(1);
+            ticked = ticked || shown("/Canvas/Commands/Approved");
+        }
+        EXPECT_FALSE(ticked);
+        EXPECT_NE(command(), "Overcome the rock by pushing it away");
     }
-    EXPECT_FALSE(ticked);
-    EXPECT_NE(command(), "Overcome the rock by pushing it away");
 }

@@ -71,7 +71,7 @@ async function climbByTouch(phone) {
 
 async function main() {
   let server = await board();
-  const site0 = await start(site, 0, '127.0.0.1', `http://127.0.0.1:${server.port}/`);
+  const site0 = await start(site, 0, { board: `http://127.0.0.1:${server.port}/` });
   const browser = await launch();
   let phone;
   try {

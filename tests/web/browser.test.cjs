@@ -1,7 +1,11 @@
 // The web build played on a phone in headless Chromium, with real touch events: the menu, the
 // whole tutorial to "You are ready!", the climb, a pause by hiding the page and the resume, a
-// reload that finds the progress kept, and a reload with no network served by the offline copy.
-// Screenshots of every step go to build-web/screens (look at them). Any console error fails.
+// reload that finds the progress kept, a full storage, a new pixel ratio, a second tab that
+// takes the save over once the first has gone, a reload with no network served by the offline
+// copy; then phones and tablets upright and on their side (buttons and swipes where they are
+// drawn, art not rasterized again), a browser without WebGL or IndexedDB, failed loads and a
+// fault in play, an update on a host that lets the browser keep files. Screenshots of every step
+// go to build-web/screens (look at them). Any console error fails.
 // The game runs on a fixed frame step (phone.cjs STEP), so the test's taps, timed by what it
 // sees, meet the rocks alike on a fast machine and on a slow one that draws a few frames a
 // second; a first pass at the real frame rate checks what does not depend on the machine's
@@ -148,6 +152,287 @@ async function tutorialAttempt(phone, texts, shots) {
   }
 }
 
+// What the server sent, per file: { path: [statuses] }, from `from` on in its log.
+function replies(server, from = 0) {
+  const out = {};
+  for (const r of server.log.slice(from)) (out[r.path] = out[r.path] || []).push(r.status);
+  return out;
+}
+
+// The page's policy: only its own scripts run. An inline script (what an injection would add)
+// does not, and the browser says it refused it.
+async function checkPolicy(phone) {
+  const r = await phone.page.evaluate(() => new Promise((resolve) => {
+    const policy = document.querySelector('meta[http-equiv="Content-Security-Policy"]');
+    let refused = '';
+    document.addEventListener('securitypolicyviolation', (e) => { refused = e.violatedDirective; }, { once: true });
+    const s = document.createElement('script');
+    s.textContent = 'window.zundoInjected = true;';
+    document.body.appendChild(s);
+    setTimeout(() => resolve({ policy: policy ? policy.content : '', ran: !!window.zundoInjected, refused }), 200);
+  }));
+  check(/script-src 'self' 'wasm-unsafe-eval'/.test(r.policy), `the page's policy: ${JSON.stringify(r.policy)}`);
+  check(!r.ran && /script-src/.test(r.refused), `an inline script ran under the page's policy (${JSON.stringify(r)})`);
+  // The browser's own line about the refusal is the one console error this makes.
+  const i = phone.problems.findIndex((p) => /inline script violates the following Content Security Policy/.test(p));
+  check(i >= 0, `no refusal in the console: ${JSON.stringify(phone.problems)}`);
+  phone.problems.splice(i, 1);
+}
+
+// The storage runs full: every copy to IndexedDB is refused as it commits, as a full storage
+// refuses it (the transaction aborts once its writes went through; this Chromium ignores
+// DevTools' quota override for IndexedDB). The page says so once and keeps the progress in
+// memory; once space is back it stores it without another change.
+async function storageFull(phone) {
+  const page = phone.page;
+  // Copies of earlier changes (the sound switched back just before) are done first, over a few
+  // frames, so that every copy counted from here is one made with the storage full.
+  await phone.until('the earlier copies stored', () => Module.zundo.saveIdle(), null, 10000);
+  await phone.play(0.2);
+  await phone.until('the earlier copies stored', () => Module.zundo.saveIdle(), null, 10000);
+  const before = await page.evaluate(() => ({ stored: Module.zundo.savesStored, muted: Module.zundo.probe.state().store.soundMuted || 0 }));
+  await page.evaluate(() => {
+    window.zundoStorageFull = true;
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      const transaction = this.transaction;
+      if (window.zundoStorageFull) request.addEventListener('success', () => transaction.abort());
+      return request;
+    };
+  });
+  await page.keyboard.press('m');
+  await phone.until('the page saying the progress cannot be saved', () => {
+    const n = document.getElementById('notice');
+    return n.classList.contains('shown') && /cannot be saved/.test(n.textContent);
+  }, null, 10000);
+  await phone.screenshot(screens, '10-storage-full');
+  const during = await page.evaluate(() => ({ stored: Module.zundo.savesStored, muted: Module.zundo.probe.state().store.soundMuted }));
+  check(during.stored === before.stored && during.muted !== before.muted,
+    `with the storage full: ${JSON.stringify({ before, during })}`);
+  await page.evaluate(() => { window.zundoStorageFull = false; });
+  await phone.until('the progress stored once space is back', (n) => Module.zundo.savesStored > n, before.stored, 30000);
+  const stored = await page.evaluate(() => document.getElementById('notice').textContent);
+  check(/saved again/.test(stored), `once stored again the page says: ${JSON.stringify(stored)}`);
+  return during.muted;
+}
+
+// A new pixel ratio alone (a zoom, the window moved to another screen) resizes the canvas.
+async function pixelRatioChange(phone) {
+  const v = phone.viewport;
+  const metrics = (ratio) => ({ width: v.width, height: v.height, deviceScaleFactor: ratio, mobile: true, screenOrientation: { angle: 0, type: 'portraitPrimary' } });
+  await phone.client.send('Emulation.setDeviceMetricsOverride', metrics(3));
+  await phone.until('the canvas at the new pixel ratio', (w) => document.getElementById('canvas').width === w, v.width * 3, 10000);
+  await phone.client.send('Emulation.setDeviceMetricsOverride', metrics(v.deviceScaleFactor));
+  await phone.until('the canvas at the first pixel ratio again', (w) => document.getElementById('canvas').width === w,
+    Math.round(v.width * v.deviceScaleFactor), 10000);
+}
+
+// A slow phone: its main thread busy for two seconds (decoding, compiling) just after the page
+// asks for the save's lock, so that the lock's answer comes late. Its only tab still holds the
+// save: it says nothing of another copy and stores a change.
+async function slowPhoneSaves(browser, url) {
+  const context = await browser.createBrowserContext();
+  const phone = await Phone.open(context);
+  try {
+    await phone.page.evaluateOnNewDocument(() => {
+      const request = navigator.locks.request.bind(navigator.locks);
+      navigator.locks.request = (...args) => {
+        const asked = request(...args);
+        for (const end = performance.now() + 2000; performance.now() < end;) { /* busy */ }
+        return asked;
+      };
+    });
+    await phone.page.goto(url, { waitUntil: 'domcontentloaded' });
+    await phone.started();
+    const muted = (await phone.state()).store.soundMuted || 0;
+    await phone.page.keyboard.press('m');
+    await phone.until('the slow phone storing a change', (was) => Module.zundo.savesStored > 0 &&
+      (Module.zundo.probe.state().store.soundMuted || 0) !== was, muted, 10000);
+    check(phone.problems.length === 0, `the slow phone reported: ${JSON.stringify(phone.problems)}`);
+  } finally {
+    await phone.settle();
+    await context.close();
+  }
+}
+
+// Phones and tablets, upright and on their side (the game letterboxed where the screen is wider
+// than 9:16): every button of the pause panel answers where it is drawn, a swipe that starts in
+// a side bar leaps, and at a pixel ratio of 3 a climb draws its art without rasterizing it again
+// and again. A screenshot of each.
+const PROFILES = [
+  { name: '360x640@3', screen: { width: 360, height: 640, deviceScaleFactor: 3 } },
+  { name: '390x844@3', screen: { width: 390, height: 844, deviceScaleFactor: 3 }, artCache: true },
+  { name: '412x915@2.625', screen: { width: 412, height: 915, deviceScaleFactor: 2.625 }, buttons: true },
+  { name: '915x412', screen: { width: 915, height: 412, deviceScaleFactor: 1 }, buttons: true, barSwipe: true },
+  { name: '768x1024@2', screen: { width: 768, height: 1024, deviceScaleFactor: 2 }, buttons: true, barSwipe: true },
+];
+
+async function profile(browser, url, p) {
+  const phone = await Phone.open(browser, { step: STEP, screen: p.screen });
+  const page = phone.page;
+  try {
+    await page.goto(phone.address(url + '?scene=GamePlay&seed=3'), { waitUntil: 'domcontentloaded' });
+    await phone.started();
+    await phone.element('PauseButton', 20000);
+    await phone.until('the hero on a wall', () => (Module.zundo.probe.state().objects['/Hero'].anim || '').startsWith('Climb'), null, 10000);
+    const notes = [];
+    if (p.barSwipe) {
+      // A swipe inside the bar beside the game screen, towards the other wall.
+      const sc = await page.evaluate(() => Module.zundo.probe.screen());
+      check(sc.x > 40, `${p.name}: no bar beside the game screen (${JSON.stringify(sc)})`);
+      const side = (await phone.state()).objects['/Hero'].x;
+      const x = side > 0 ? sc.x * 0.8 : sc.x + sc.w + sc.x * 0.2, dx = (side > 0 ? -1 : 1) * sc.x * 0.6;
+      await phone.drag(x, sc.y + sc.h * 0.6, dx);
+      await phone.until(`${p.name}: the hero leaping after a swipe in the bar`, (was) => Module.zundo.probe.state().objects['/Hero'].x * was < 0, side, 5000);
+      notes.push('a swipe in the bar leaps');
+    }
+    if (p.artCache) {
+      await phone.play(1);
+      const from = await phone.drawing();
+      await phone.play(4);
+      const to = await phone.drawing();
+      check(to.artRerasterized === from.artRerasterized,
+        `${p.name}: ${to.artRerasterized - from.artRerasterized} rasterizations of art at a size it had been rasterized at, in 4 s of climb ` +
+        `(${(to.rasterBytes / 1e6).toFixed(0)} MB of rasters, budget ${(to.rasterBudget / 1e6).toFixed(0)} MB)`);
+      notes.push(`no art rasterized twice in 4 s (${to.artRasterized} rasters, ${(to.rasterBytes / 1e6).toFixed(0)} MB)`);
+    }
+    await phone.screenshot(screens, `20-${p.name}-climb`);
+    if (p.buttons) {
+      const pressOpen = async () => {
+        const at = await phone.element('PauseButton');
+        await phone.tap(at.x, at.y);
+        await phone.until(`${p.name}: the pause panel after a tap on the pause button`, () => {
+          const s = Module.zundo.probe.state();
+          return s.objects['/Canvas/PausePanel'].active && s.timeScale === 0;
+        }, null, 5000);
+      };
+      await pressOpen();
+      await phone.screenshot(screens, `21-${p.name}-paused`);
+      const muted = (await phone.state()).store.soundMuted || 0;
+      await phone.pressElement('SoundButton');
+      await phone.until(`${p.name}: the sound switched by its button`, (was) => (Module.zundo.probe.state().store.soundMuted || 0) !== was, muted, 5000);
+      await phone.pressElement('ResumeButton');
+      await phone.until(`${p.name}: play going on after RESUME`, () => {
+        const s = Module.zundo.probe.state();
+        return !s.objects['/Canvas/PausePanel'].active && s.timeScale > 0;
+      }, null, 5000);
+      await pressOpen();
+      await phone.pressElement('MenuButton');
+      await phone.until(`${p.name}: the menu after MENU`, () => ['LevelLoaderMenu', 'Menu'].includes(Module.zundo.probe.state().scene), null, 10000);
+      notes.push('PAUSE, the sound, RESUME and MENU answer where drawn');
+    }
+    check(phone.problems.length === 0, `${p.name}: the page reported:\n    ${phone.problems.join('\n    ')}`);
+    return notes;
+  } finally {
+    await phone.settle();
+    await page.close();
+  }
+}
+
+// A browser with neither WebGL nor IndexedDB (some private modes, old or locked-down phones):
+// the game starts, fills the screen at a pixel ratio above 1 (SDL's software renderer), and
+// plays with progress kept for the page's life.
+async function withoutWebGLOrStorage(browser, url) {
+  const context = await browser.createBrowserContext();
+  const phone = await Phone.open(context, { screen: { width: 412, height: 915, deviceScaleFactor: 2.625 } });
+  try {
+    await phone.page.evaluateOnNewDocument(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return /webgl/i.test(type) ? null : getContext.call(this, type, ...rest);
+      };
+      Object.defineProperty(window, 'indexedDB', { get: () => undefined, configurable: true });
+    });
+    await phone.page.goto(url, { waitUntil: 'domcontentloaded' });
+    await phone.started();
+    await phone.scene('Menu', 30000);
+    await phone.play(1);
+    await phone.screenshot(screens, '13-no-webgl-no-storage');
+    // Corners and centre of the canvas: the menu's ground and walls, drawn, not left empty.
+    const px = await phone.page.evaluate(() => {
+      const c = document.getElementById('canvas'), g = c.getContext('2d');
+      return [[0.5, 0.5], [0.9, 0.9], [0.1, 0.9], [0.9, 0.1]].map(([fx, fy]) =>
+        Array.from(g.getImageData(Math.floor(c.width * fx), Math.floor(c.height * fy), 1, 1).data));
+    });
+    check(px.every((p) => p[3] === 255 && p[0] + p[1] + p[2] > 60), `without WebGL the canvas is not drawn all over: ${JSON.stringify(px)}`);
+    const muted = (await phone.state()).store.soundMuted || 0;
+    await phone.page.keyboard.press('m');
+    await phone.until('the sound choice taken', (was) => (Module.zundo.probe.state().store.soundMuted || 0) !== was, muted, 5000);
+    const kept = await phone.page.evaluate(() => ({ storage: Module.zundo.storage, stored: Module.zundo.savesStored }));
+    check(kept.storage === 'none' && kept.stored === 0, `without IndexedDB: ${JSON.stringify(kept)}`);
+    check(phone.problems.length === 0, `without WebGL or IndexedDB the page reported: ${JSON.stringify(phone.problems)}`);
+  } finally {
+    await phone.settle();
+    await context.close();
+  }
+}
+
+// The game's script or its data that cannot be loaded, and a fault after the first frame: each
+// brings the loading screen back, saying so, with a button to reload.
+async function failedScreen(phone, what, text) {
+  await phone.until(`the page saying ${what}`, (t) => {
+    const reload = document.getElementById('reload'), problem = document.getElementById('problem');
+    return !document.getElementById('loading').classList.contains('gone') && getComputedStyle(reload).display !== 'none' &&
+      new RegExp(t).test(problem.textContent);
+  }, text, 30000);
+}
+async function failingLoads(browser, url) {
+  const context = await browser.createBrowserContext();
+  try {
+    for (const file of ['zundo.js', 'zundo.data']) {
+      const phone = await Phone.open(context);
+      await phone.page.setRequestInterception(true);
+      phone.page.on('request', (r) => (r.url().endsWith('/' + file) ? r.respond({ status: 404, body: 'not found' }) : r.continue()));
+      await phone.page.goto(url, { waitUntil: 'domcontentloaded' });
+      await failedScreen(phone, `${file} could not be loaded`, 'could not be loaded');
+      await phone.screenshot(screens, `14-no-${file}`);
+      await phone.page.close();
+    }
+  } finally {
+    await context.close();
+  }
+}
+
+// An update on a host whose files the browser may keep for ten minutes (static hosts send
+// max-age=600), the game in a folder of the site: the new offline copy is made of the new
+// files, not of those the browser kept.
+async function updateOnACachingHost(browser, site, version) {
+  const root = fs.mkdtempSync(path.join(require('os').tmpdir(), 'zundo-site-'));
+  const dir = path.join(root, 'games', 'zundo');
+  fs.cpSync(site, dir, { recursive: true });
+  const host = await start(root, 0, { maxAge: 600 });
+  const context = await browser.createBrowserContext();
+  try {
+    const phone = await Phone.open(context);
+    await phone.page.goto(host.url + 'games/zundo/', { waitUntil: 'domcontentloaded' });
+    await phone.started();
+    await phone.until('the offline copy', () => navigator.serviceWorker.controller !== null, null, 30000);
+    // The next build: another page and game script, another version.
+    const next = version.replace(/^./, (c) => (c === 'f' ? '0' : 'f'));
+    fs.appendFileSync(path.join(dir, 'index.html'), '<!-- the next build -->\n');
+    fs.appendFileSync(path.join(dir, 'zundo.js'), '\n// the next build\n');
+    const sw = path.join(dir, 'sw.js');
+    fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').split(version).join(next));
+    await phone.page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    const copy = await phone.until('the next build\'s offline copy', async (v) => {
+      const name = (await caches.keys()).find((n) => n.endsWith(v));
+      if (!name) return null;
+      const cache = await caches.open(name);
+      const [page, js] = await Promise.all([cache.match('./'), cache.match('zundo.js')]);
+      if (!page || !js) return null;
+      return { page: (await page.text()).includes('the next build'), js: (await js.text()).includes('the next build') };
+    }, next, 30000);
+    check(copy.page && copy.js, `the update's offline copy holds the old files: ${JSON.stringify(copy)}`);
+    // (The new worker done starting before its profile closes: see Phone.settle.)
+    await phone.until('the update in place', () => navigator.serviceWorker.getRegistration().then((r) => !r.installing && !r.waiting), null, 30000);
+  } finally {
+    await context.close();
+    await host.close();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+}
+
 // The first visit at the real frame rate, on a browser profile of its own: what does not depend
 // on the machine's speed (the start, the canvas, the menu, PLAY).
 async function realTimePass(browser, server) {
@@ -175,6 +460,10 @@ async function realTimePass(browser, server) {
       `touches may scroll, zoom, refresh or select (${JSON.stringify(page0)})`);
     say(`first frame ${page0.firstFrameMs.toFixed(0)} ms after navigation; canvas ${page0.w}x${page0.h} at ratio ${dpr}, nothing scrolls`);
 
+    step = 'policy';
+    await checkPolicy(phone);
+    say('the page runs under its Content-Security-Policy: an inline script is refused');
+
     step = 'menu';
     await phone.scene('Menu', 30000);
     const start = await phone.element('StartButton');
@@ -183,6 +472,16 @@ async function realTimePass(browser, server) {
     await phone.scene('Tutorial', 30000);
     check(phone.problems.length === 0, `the page reported:\n    ${phone.problems.map((p) => JSON.stringify(p)).join('\n    ')}`);
     say('at the real frame rate, PLAY on a first visit leads to the tutorial');
+
+    step = 'downloads';
+    // The offline copy is made once the game is up, of files the browser checks are unchanged
+    // (ETag): the first visit downloads each file once.
+    await phone.until('the offline copy', () => navigator.serviceWorker.controller !== null, null, 30000);
+    const sent = replies(server);
+    const twice = Object.keys(sent).filter((f) => sent[f].filter((st) => st === 200).length > 1);
+    check(twice.length === 0 && (sent['/zundo.wasm'] || []).length >= 2,
+      `a first visit's replies: ${JSON.stringify(sent)} (downloaded twice: ${twice.join(', ') || 'none'})`);
+    say(`a first visit downloads each file once; the offline copy checks them (${(sent['/zundo.wasm'] || []).join(', ')} for zundo.wasm)`);
   } finally {
     await context.close();
   }
@@ -197,7 +496,7 @@ async function main() {
     await realTimePass(browser, server);
 
     phone = await Phone.open(browser, { step: STEP });
-    const page = phone.page;
+    let page = phone.page;
     const url = phone.address(server.url);
 
     step = 'load on a fixed step';
@@ -342,7 +641,18 @@ async function main() {
     await phone.until('the sound choice stored and copied', (was) => Module.zundo.probe.state().store.soundMuted !== was &&
       Module.zundo.savesStored > 0, soundWas, 5000);
     await page.keyboard.press('m');
+    await phone.until('the sound choice back', (was) => (Module.zundo.probe.state().store.soundMuted || 0) === was, soundWas, 5000);
     say('after a reload the page saves again (the sound switch is kept)');
+
+    step = 'storage full';
+    const mutedFull = await storageFull(phone);
+    await page.keyboard.press('m');
+    await phone.until('the sound choice back', (was) => (Module.zundo.probe.state().store.soundMuted || 0) !== was, mutedFull, 5000);
+    say('with the storage full the page says so and stores the progress once space is back');
+
+    step = 'pixel ratio';
+    await pixelRatioChange(phone);
+    say('a new pixel ratio alone resizes the canvas');
 
     step = 'a second tab';
     // A second tab of the game reads the progress but never writes it: two writers would lose
@@ -359,9 +669,25 @@ async function main() {
     check(await second.page.evaluate(() => Module.zundo.savesStored) === 0, 'the second tab wrote the save');
     check(second.problems.length === 1 && /is in use by another copy of the game; this copy plays on but saves nothing/.test(second.problems[0]),
       `the second tab's console: ${JSON.stringify(second.problems)}`);
-    await second.page.close();
-    await page.bringToFront();
     say('a second tab reads the progress, says the save is in use, and writes nothing');
+
+    step = 'the second tab takes over';
+    // The first tab closes: the second holds the save from then on and stores its next change
+    // over what the first stored. It plays on as the phone from here.
+    const firstProblems = phone.problems;
+    await page.close();
+    await second.page.bringToFront();
+    await second.until('the second tab holding the save', () => !Module.zundo.saveInUse, null, 20000);
+    const secondMuted = (await second.state()).store.soundMuted || 0;
+    await second.page.keyboard.press('m');
+    await second.until('the second tab storing its change', () => Module.zundo.savesStored > 0, null, 10000);
+    check(second.problems.length === 2 && /is free again .*saves from now on/.test(second.problems[1]),
+      `the second tab's console: ${JSON.stringify(second.problems)}`);
+    check(firstProblems.length === 0, `the first tab reported:\n    ${firstProblems.join('\n    ')}`);
+    second.problems.length = 0;
+    phone = second;
+    page = second.page;
+    say('once the first tab has closed, the second takes the save over at its next change');
 
     step = 'offline';
     await phone.until('the offline copy', () => navigator.serviceWorker.controller !== null, null, 20000);
@@ -370,8 +696,10 @@ async function main() {
     await phone.started();
     await phone.scene('Menu', 30000);
     await phone.play(1);
-    await phone.screenshot(screens, '10-offline-menu');
-    check((await phone.state()).store.tutorialDone === 1, 'progress lost offline');
+    await phone.screenshot(screens, '11-offline-menu');
+    const offline = (await phone.state()).store;
+    check(offline.tutorialDone === 1 && (offline.soundMuted || 0) !== secondMuted,
+      `progress lost offline, or the second tab's change: ${JSON.stringify(offline)}`);
     await page.setOfflineMode(false);
     say('with no network the page comes from the offline copy, progress included');
 
@@ -380,7 +708,7 @@ async function main() {
     const bad = await Phone.open(browser);
     await bad.page.goto(server.url + '?scene=Nowhere', { waitUntil: 'domcontentloaded' });
     await bad.until('the loading screen saying so', () => getComputedStyle(document.getElementById('problem')).display === 'block', null, 30000);
-    await bad.screenshot(screens, '11-bad-address');
+    await bad.screenshot(screens, '12-bad-address');
     // (The first tab still holds the save, which this one says too.)
     const badLines = bad.problems.filter((p) => !/is in use by another copy of the game/.test(p));
     check(badLines.length === 1 && /zundo: page address: unknown scene 'Nowhere'/.test(badLines[0]),
@@ -393,6 +721,7 @@ async function main() {
     const fresh = await browser.createBrowserContext();
     const slow = await Phone.open(fresh);
     await slow.page.emulateNetworkConditions({ download: 400 * 1024, upload: 400 * 1024, latency: 40 });
+
     // The page itself notes every width the bar takes (a poll from here would miss steps on a
     // slow machine).
     await slow.page.evaluateOnNewDocument(() => {
@@ -409,7 +738,7 @@ async function main() {
       const w = await slow.page.evaluate(() => parseFloat(document.getElementById('fill').style.width) || 0);
       if (!shotBar && w > 30 && w < 70) {
         shotBar = true;
-        await slow.screenshot(screens, '12-loading-bar');
+        await slow.screenshot(screens, '15-loading-bar');
       }
       if (await slow.page.evaluate(() => window.Module && Module.zundo && Module.zundo.firstFrameAt > 0)) break;
       check(Date.now() < end, 'the game did not start over a slow line');
@@ -419,18 +748,55 @@ async function main() {
     const between = [...widths].filter((t) => t >= 1 && t <= 8).length;
     check(between >= 3, `the loading bar did not fill step by step (tenths seen: ${[...widths].sort((a, b) => a - b)})`);
     check(slow.problems.length === 0, `the slow visit reported: ${JSON.stringify(slow.problems)}`);
+    await slow.settle();
     await fresh.close();
     say(`over a slow line the loading bar fills as the files arrive (${between} steps between 10% and 90%)`);
+
+    step = 'a slow phone';
+    await slowPhoneSaves(browser, server.url);
+    say('a slow phone\'s only tab holds the save, however late the lock\'s answer comes');
+
+    step = 'screens';
+    const profileContext = await browser.createBrowserContext();
+    for (const p of PROFILES) {
+      const notes = await profile(profileContext, server.url, p);
+      say(`${p.name}: ${['drawn'].concat(notes).join('; ')}`);
+    }
+    await profileContext.close();
+
+    step = 'without WebGL or IndexedDB';
+    await withoutWebGLOrStorage(browser, server.url);
+    say('without WebGL or IndexedDB the game starts, fills the screen and plays, progress kept for the page\'s life');
+
+    step = 'failed loads';
+    await failingLoads(browser, server.url);
+    say('a game script or data file that cannot be loaded: the page says so, with a reload button');
+
+    step = 'an update on a caching host';
+    const sizes0 = JSON.parse(fs.readFileSync(sizesFile, 'utf8'));
+    await updateOnACachingHost(browser, site, sizes0.version);
+    say('from a folder of a host that lets the browser keep files for ten minutes, an update installs the new files');
 
     step = 'size';
     const sizes = JSON.parse(fs.readFileSync(sizesFile, 'utf8'));
     const total = sizes.gzip.wasm + sizes.gzip.js + sizes.gzip.data;
     check(total <= SIZE_BUDGET, `wasm + js + data gzip is ${total} bytes, over ${SIZE_BUDGET}`);
+    // Two links of the same sources give the same files: the packager's id is the data's hash.
+    const dataId = require('crypto').createHash('sha1').update(fs.readFileSync(path.join(site, 'zundo.data'))).digest('hex').slice(0, 32);
+    const ids = fs.readFileSync(path.join(site, 'zundo.js'), 'utf8').match(/"package_uuid": ?"[^"]*"/g) || [];
+    check(ids.length === 1 && ids[0].endsWith(`"${dataId}"`), `zundo.js's package ids: ${JSON.stringify(ids)}, the data's hash ${dataId}`);
     say(`wasm + js + data gzip: ${(total / 1e6).toFixed(2)} MB (wasm ${sizes.gzip.wasm}, js ${sizes.gzip.js}, data ${sizes.gzip.data})`);
 
     step = 'console';
     check(phone.problems.length === 0, `the page reported:\n    ${phone.problems.map((p) => JSON.stringify(p)).join('\n    ')}`);
     say('no console error');
+
+    step = 'a fault in play';
+    // A fault once the game is up (emscripten aborts on a fatal error): the screen says so.
+    await page.evaluate(() => setTimeout(() => abort('a fault for the test'), 0));
+    await failedScreen(phone, 'the game stopped', 'stopped');
+    await phone.screenshot(screens, '16-stopped');
+    say('a fault after the first frame brings the screen back: the game stopped, reload');
   } catch (e) {
     if (phone) {
       try { await phone.screenshot(screens, 'failed'); } catch (e2) { /* the page is gone */ }

@@ -31,7 +31,8 @@ function say(text) {
 }
 
 const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
   '.png': 'image/png', '.txt': 'text/plain; charset=utf-8',
 };
@@ -88,7 +89,7 @@ function checkBundle(dir) {
                                        : zlib.brotliDecompressSync(fs.readFileSync(path.join(dir, n)));
     check(unpacked.equals(fs.readFileSync(path.join(dir, original))), `${n} is not ${original} compressed`);
   }
-  for (const ext of ['.html', '.js', '.wasm', '.data', '.svg', '.webmanifest'])
+  for (const ext of ['.html', '.js', '.css', '.wasm', '.data', '.svg', '.webmanifest'])
     for (const n of plain.filter((m) => m.endsWith(ext)))
       check(names.includes(n + '.gz') && names.includes(n + '.br'), `${n} has no .gz and .br copies`);
   const big = plain.filter((n) => /^zundo\.[0-9a-f]{12}\.(js|wasm|data)$/.test(n));
@@ -100,7 +101,8 @@ function checkBundle(dir) {
   const hosting = fs.readFileSync(path.join(dir, 'HOSTING.txt'), 'utf8');
   check(hosting.includes(`Zundo ${VERSION} `) && !hosting.includes('@ZUNDO_'), 'HOSTING.txt lacks the build or kept a placeholder');
   const csp = (/Content-Security-Policy: (.*)/.exec(hosting) || [])[1];
-  check(csp && /script-src 'self' 'sha256-[A-Za-z0-9+/=]+'.* 'wasm-unsafe-eval'/.test(csp), `HOSTING.txt's policy: ${csp}`);
+  const own = (/<meta\s+http-equiv="Content-Security-Policy"\s+content="([^"]*)"/i.exec(fs.readFileSync(path.join(dir, 'index.html'), 'utf8')) || [])[1];
+  check(csp && csp === own && /script-src 'self' 'wasm-unsafe-eval'/.test(csp), `HOSTING.txt's policy: ${csp}; the page's own: ${own}`);
   return { csp, files: plain.length, copies: names.length - plain.length };
 }
 
@@ -137,8 +139,8 @@ async function main() {
     // has another name.
     const otherSw = path.join(www, 'games', 'zundo-copy', 'sw.js');
     const swText = fs.readFileSync(otherSw, 'utf8');
-    check(/'zundo-[0-9a-f]{12}/.test(swText), "sw.js names no cache 'zundo-BUILD'");
-    fs.writeFileSync(otherSw, swText.replace(/'zundo-[0-9a-f]{12}/, "'zundo-0123456789ab"));
+    check(/const VERSION = '[0-9a-f]{12}'/.test(swText), "sw.js names no build for its offline copy");
+    fs.writeFileSync(otherSw, swText.replace(/const VERSION = '[0-9a-f]{12}'/, "const VERSION = '0123456789ab'"));
     for (const ext of ['.gz', '.br']) fs.rmSync(otherSw + ext);
     say(`the zip holds the page at its root: ${bundle.files} files and ${bundle.copies} precompressed copies that unpack to them; sw.js keeps every file`);
 

@@ -1,8 +1,8 @@
 // A phone in Debian's headless Chromium, driven through the DevTools protocol: portrait
 // screen, touch, a pixel ratio of 2 (its canvas 824x1830; at 2.625 the software GPU of a busy
-// machine halves the frame rate); real touch events (Input.dispatchTouchEvent) for taps
-// and swipes; the game read through its probe (platform/backend/web/BrowserProbe.cpp). Shared by the
-// browser test and the frame bench.
+// machine halves the frame rate), or any other screen (`Phone.open(browser, { screen })`); real
+// touch events (Input.dispatchTouchEvent) for taps, swipes and drags; the game read through its
+// probe (platform/backend/web/BrowserProbe.cpp). Shared by the browser test and the frame bench.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -38,11 +38,12 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const STEP = 1 / 30;
 
 class Phone {
-  constructor(browser, page, client, step) {
+  constructor(browser, page, client, step, viewport) {
     this.browser = browser;
     this.page = page;
     this.client = client;
     this.step = step;  // seconds of game time a frame, or 0: the real time between frames
+    this.viewport = viewport;  // the screen in CSS pixels, its pixel ratio
     this.problems = [];   // console errors and page errors, with where they came from
     this.touchId = 1;
     page.on('console', (m) => {
@@ -56,12 +57,25 @@ class Phone {
   }
 
   // A phone showing `browser`'s pages; with `step`, its game runs on that fixed frame step
-  // (open its pages at `address(url)`).
-  static async open(browser, { step = 0 } = {}) {
-    const page = await browser.newPage();
-    await page.emulate(PHONE);
+  // (open its pages at `address(url)`); `screen` ({ width, height, deviceScaleFactor }) makes it
+  // another phone, a tablet or a phone on its side.
+  static async open(browser, { step = 0, screen = null } = {}) {
+    // Chromium may still be tearing down a page closed just before (its service worker
+    // stopping), and then turns the new target away once: a second ask gets it.
+    let page;
+    for (let tries = 1; ; tries++) {
+      try {
+        page = await browser.newPage();
+        break;
+      } catch (e) {
+        if (tries >= 3 || !/Session with given id not found|Target closed/.test(e.message)) throw e;
+        await sleep(500);
+      }
+    }
+    const viewport = screen ? { ...PHONE.viewport, ...screen, isLandscape: screen.width > screen.height } : PHONE.viewport;
+    await page.emulate({ viewport, userAgent: PHONE.userAgent });
     const client = await page.createCDPSession();
-    return new Phone(browser, page, client, step);
+    return new Phone(browser, page, client, step, viewport);
   }
 
   // The page's address for this phone: `url` with the fixed step, when the phone has one.
@@ -116,7 +130,23 @@ class Phone {
     }
   }
 
+  // Waits (at most a minute: a slow machine installs slowly) for the offline copy the page began
+  // to finish installing: a page or browser profile closed while its service worker starts
+  // upsets Chromium's DevTools connection (the next command fails with "Session with given id
+  // not found").
+  async settle() {
+    try {
+      await this.page.evaluate(() => {
+        const z = window.Module && Module.zundo;
+        if (!z || !z.offlineCopy) return null;
+        return Promise.race([z.offlineCopy.then(() => navigator.serviceWorker.ready), new Promise((r) => setTimeout(r, 60000))]).then(() => true);
+      });
+    } catch (e) {
+      // the page is gone or navigating: nothing to wait for
+    }
+  }
   state() { return this.page.evaluate(() => Module.zundo.probe.state()); }
+  drawing() { return this.page.evaluate(() => Module.zundo.probe.drawing()); }
   ui(name) { return this.page.evaluate((n) => Module.zundo.probe.ui(n), name); }
   tagged(tag) { return this.page.evaluate((t) => Module.zundo.probe.tagged(t), tag); }
   started() {
@@ -142,21 +172,23 @@ class Phone {
     this.touchId++;
   }
   // A finger drawn `dx` page pixels sideways from (x, y) over about a tenth of a second.
-  async swipe(x, y, dx) {
-    await this.touch('touchStart', x, y);
-    for (let i = 1; i <= 5; i++) {
-      await sleep(20);
-      await this.touch('touchMove', x + (dx * i) / 5, y);
-    }
-    await sleep(20);
-    await this.touch('touchEnd', x + dx, y);
-    this.touchId++;
-  }
+  swipe(x, y, dx) { return this.drag(x, y, dx, 0); }
   async pressElement(name) {
     const at = await this.element(name);
     await this.tap(at.x, at.y);
   }
-  centre() { return { x: PHONE.viewport.width / 2, y: PHONE.viewport.height / 2 }; }
+  centre() { return { x: this.viewport.width / 2, y: this.viewport.height / 2 }; }
+  // A finger drawn from (x, y) to (x + dx, y + dy) over about a tenth of a second.
+  async drag(x, y, dx, dy = 0) {
+    await this.touch('touchStart', x, y);
+    for (let i = 1; i <= 5; i++) {
+      await sleep(20);
+      await this.touch('touchMove', x + (dx * i) / 5, y + (dy * i) / 5);
+    }
+    await sleep(20);
+    await this.touch('touchEnd', x + dx, y + dy);
+    this.touchId++;
+  }
 
   async screenshot(dir, name) {
     fs.mkdirSync(dir, { recursive: true });

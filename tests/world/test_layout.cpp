@@ -159,77 +159,152 @@ TEST(PoolSizes, NormalPlayNeverTakesARockThatIsStillOnScreen) {
 
 namespace {
 
-// The hero's leap, from its own animation (root motion of the leap state, relative to the start).
-struct Leap {
-    const Curve* x = nullptr;
-    const Curve* y = nullptr;
-    float length = 0.42f;
-    Vec2 at(float t, float dir) const {  // dir +1 leaps right, -1 left
-        float dx = x ? std::fabs(x->sample(t)) : 2.6f * std::min(1.f, t / length);
-        float dy = y ? y->sample(t) : 0;
-        return {dir * dx, dy};
+// The hero as the patterns meet it, from its own scene and clips: the body box that rocks hit,
+// the leap's root motion, and the small jump's two push colliders as its clip poses them, with
+// the push window its events open and close.
+struct HeroModel {
+    Vec2 half{0.35f, 0.35f};  // the body box's half extents
+    float y = -2.5f;          // the body box's centre
+    float scale = 1.15f;      // the hero's scale (the push colliders' poses are in its space)
+    Vec2 pushHalf{0.16f, 0.17f};
+    const Curve* leapX = nullptr;
+    const Curve* leapY = nullptr;
+    float leapLength = 0.42f;
+    struct Hop {
+        const Curve* x[2] = {};
+        const Curve* y[2] = {};
+        float length = 0.45f, open = 0, close = 0.4f;
+    } hop[2];  // [0] on the left wall, [1] on the right
+    // Where the body is `t` into a leap from the wall at `side` (+1 right, -1 left).
+    Vec2 leapAt(float t, float side) const {
+        const float dx = leapX ? std::fabs(leapX->sample(t)) : 2.6f * std::min(1.f, t / leapLength);
+        return {side * 1.3f - side * dx, y + (leapY ? leapY->sample(t) : 0)};
     }
+    // The centre of push collider i `t` into a small jump on the wall at `side`.
+    Vec2 pushAt(int i, float t, float side) const {
+        const Hop& h = hop[side > 0];
+        return {side * 1.3f + side * scale * h.x[i]->sample(t), y - bodyOffset + scale * h.y[i]->sample(t)};
+    }
+    float bodyOffset = 0;  // the body box's centre above the hero's position
 };
 
-struct Rock { float x, y0, v, r; bool big; };
+struct Rock {
+    float x, y0, v, r, spriteHalf;
+    bool big;
+    float yAt(float t) const { return y0 - v * t; }
+};
 
-// Searches plans of at most two leaps for one that no big rock touches and in which every small
-// rock meets the hero only while it clings to a wall (where a tap pushes it); each leap may come
-// `jitter` seconds early or late and the plan must still hold.
-// The hero's body is a box of half extents `half` around its position.
-bool wayThrough(const std::vector<Rock>& rocks, const Leap& leap, Vec2 half, float heroY, float jitter,
-                std::string& plan) {
-    const float dt = 0.005f, horizon = 4.0f;
-    auto touch = [&](const Rock& k, Vec2 h, float t) {
-        float dx = std::max(std::fabs(h.x - k.x) - half.x, 0.f);
-        float dy = std::max(std::fabs(h.y - (k.y0 - k.v * t)) - half.y, 0.f);
-        return dx * dx + dy * dy < k.r * k.r;
-    };
-    auto ok = [&](float side, const std::vector<float>& leaps) {
-        float x = side * 1.3f;
-        size_t next = 0;
-        for (float t = 0; t < horizon; t += dt) {
-            Vec2 h{x, heroY};
-            bool leaping = false;
-            if (next < leaps.size() && t >= leaps[next]) {
-                float tau = t - leaps[next];
-                if (tau < leap.length) {
-                    Vec2 d = leap.at(tau, -std::copysign(1.f, x));
-                    h = {x + d.x, heroY + d.y};
-                    leaping = true;
-                } else {
-                    x = -x;
-                    ++next;
-                    h = {x, heroY};
+bool touches(const Rock& k, float t, Vec2 at, Vec2 half, float r) {
+    const float dx = std::max(std::fabs(at.x - k.x) - half.x, 0.f);
+    const float dy = std::max(std::fabs(at.y - k.yAt(t)) - half.y, 0.f);
+    return dx * dx + dy * dy < r * r;
+}
+
+// Searches for a way through a pattern's rocks for a hero that starts on the right wall (where
+// every run starts) and clings there until it moves. A move is a small jump or a leap, one after
+// the other; the first comes no sooner than a reaction time after the first rock shows, and
+// each may come `jitter` early or late: a plan counts only if it holds for every such shift.
+// A big rock may not touch the body. A small rock may touch it only after a small jump has
+// pushed it: it must meet one of the push colliders, as the hop's clip poses them, while the
+// window is open (a rock brushing the hands at any other time still counts as a hit). A leap
+// pushes nothing. Every rock's radius is `margin` larger for a hit and `margin` smaller for a
+// push: the player's timing is not exact.
+class WayThrough {
+public:
+    WayThrough(const HeroModel& h, const std::vector<Rock>& rocks, float reaction, float jitter, float margin)
+        : h_(h), rocks_(rocks), jitter_(jitter), margin_(margin) {
+        float shows = 1e9f;
+        for (const Rock& k : rocks_) shows = std::min(shows, (k.y0 - k.spriteHalf - 5.0f) / k.v);
+        firstMove_ = std::max(shows, 0.f) + reaction;
+    }
+    bool found(std::string& plan) {
+        plan.clear();
+        return solve(0, 1, (1u << rocks_.size()) - 1, plan);
+    }
+
+private:
+    static constexpr float kDt = 0.005f, kDecision = 0.02f, kHorizon = 4.5f;
+    enum Move { Hop, Leap };
+
+    // Does a live rock hit the hero clinging on `side` during [from, to)?
+    bool clingHit(float from, float to, float side, unsigned live) const {
+        const Vec2 at{side * 1.3f, h_.y};
+        for (float t = from; t < to; t += kDt)
+            for (size_t i = 0; i < rocks_.size(); ++i)
+                if ((live >> i & 1) && touches(rocks_[i], t, at, h_.half, rocks_[i].r + margin_)) return true;
+        return false;
+    }
+    // The first time a live rock would hit the hero clinging on `side` from `from` on.
+    float firstThreat(float from, float side, unsigned live) const {
+        const Vec2 at{side * 1.3f, h_.y};
+        for (float t = from; t < kHorizon; t += kDt)
+            for (size_t i = 0; i < rocks_.size(); ++i)
+                if ((live >> i & 1) && touches(rocks_[i], t, at, h_.half, rocks_[i].r + margin_)) return t;
+        return kHorizon;
+    }
+    // The move `m` starting at `start` on `side`: false on a hit; else the rocks it pushed.
+    bool move(Move m, float start, float side, unsigned live, unsigned& pushed) const {
+        pushed = 0;
+        const HeroModel::Hop& hop = h_.hop[side > 0];
+        const float length = m == Hop ? hop.length : h_.leapLength;
+        for (float tau = 0; tau < length; tau += kDt) {
+            const float t = start + tau;
+            const Vec2 body = m == Leap ? h_.leapAt(tau, side) : Vec2{side * 1.3f, h_.y};
+            for (size_t i = 0; i < rocks_.size(); ++i) {
+                if (!(live >> i & 1) || (pushed >> i & 1)) continue;
+                const Rock& k = rocks_[i];
+                if (touches(k, t, body, h_.half, k.r + margin_)) return false;
+                if (m == Hop && !k.big && tau >= hop.open && tau < hop.close)
+                    for (int c = 0; c < 2; ++c)
+                        if (touches(k, t, h_.pushAt(c, tau, side), h_.pushHalf, k.r - margin_)) pushed |= 1u << i;
+            }
+        }
+        return true;
+    }
+    // The hero clings on `side` from `free` on (no move under way in any shift), `live` the
+    // rocks not yet pushed.
+    bool solve(float free, float side, unsigned live, std::string& plan) {
+        const long key = (std::lround(free / kDecision) * 2 + (side > 0)) * 4096 + live;
+        if (auto it = memo_.find(key); it != memo_.end()) return it->second;
+        memo_[key] = false;
+        const float threat = firstThreat(free, side, live);
+        if (threat >= kHorizon) return memo_[key] = true;
+        // A move must begin before the threat; one made earlier than the reaction allows, or
+        // while the last one may still be under way, is no move the player can make.
+        const float earliest = std::max(free + jitter_, firstMove_);
+        for (float s = earliest; s < threat + jitter_; s += kDecision) {
+            for (Move m : {Hop, Leap}) {
+                const float length = m == Hop ? h_.hop[side > 0].length : h_.leapLength;
+                const float after = s + jitter_ + length;  // every shift of the move is over
+                const float landed = m == Leap ? -side : side;
+                unsigned pushedAlways = ~0u;
+                bool ok = true;
+                for (float shift : {-jitter_, 0.f, jitter_}) {
+                    const float start = s + shift;
+                    unsigned pushed = 0;
+                    if (clingHit(free, start, side, live) || !move(m, start, side, live, pushed) ||
+                        clingHit(start + length, after, landed, live & ~pushed)) {
+                        ok = false;
+                        break;
+                    }
+                    pushedAlways &= pushed;
+                }
+                if (!ok || (m == Hop && (pushedAlways & live) == 0)) continue;  // a hop that pushes nothing is clinging
+                std::string rest;
+                if (solve(after, landed, live & ~pushedAlways, rest)) {
+                    plan = std::string(m == Hop ? "hop" : "leap") + " at " + std::to_string(s) + (rest.empty() ? "" : ", ") + rest;
+                    return memo_[key] = true;
                 }
             }
-            for (const Rock& k : rocks)
-                if (touch(k, h, t) && (k.big || leaping)) return false;
         }
-        return true;
-    };
-    // A plan counts only if it still works with every leap a little early or late.
-    auto robust = [&](float side, std::vector<float> leaps) {
-        int combos = 1;
-        for (size_t i = 0; i < leaps.size(); ++i) combos *= 3;
-        for (int c = 0; c < combos; ++c) {
-            std::vector<float> shifted = leaps;
-            for (size_t i = 0, k = c; i < leaps.size(); ++i, k /= 3) shifted[i] += (static_cast<int>(k % 3) - 1) * jitter;
-            if (!shifted.empty() && shifted[0] < 0) return false;
-            if (!ok(side, shifted)) return false;
-        }
-        return true;
-    };
-    for (float side : {1.f, -1.f}) {
-        if (robust(side, {})) { plan = "stay"; return true; }
-        for (float t1 = jitter; t1 < 3.5f; t1 += 0.01f)
-            if (robust(side, {t1})) { plan = "leap at " + std::to_string(t1); return true; }
-        for (float t1 = jitter; t1 < 3.0f; t1 += 0.02f)
-            for (float t2 = t1 + leap.length + 2 * jitter + 0.05f; t2 < 3.5f; t2 += 0.02f)
-                if (robust(side, {t1, t2})) { plan = "leaps at " + std::to_string(t1) + ", " + std::to_string(t2); return true; }
+        return false;
     }
-    return false;
-}
+
+    const HeroModel& h_;
+    const std::vector<Rock>& rocks_;
+    float jitter_, margin_, firstMove_ = 0;
+    std::map<long, bool> memo_;
+};
 
 }  // namespace
 
@@ -250,32 +325,87 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
             EXPECT_FLOAT_EQ(std::fabs(a.x), 1.3f);
             EXPECT_GT(std::min(a.y, b.y), 5.5f) << "spawned above the view";
         }
-    auto radius = [](const char* tag) {
-        GameObject* o = ObjectPoolerState::Istance->poolDictionary.at(tag).items[0].get();
-        return o->collider(Collider::Circle)->radius * std::fabs(o->lossyScale().x);
+    // The rocks' colliders are the rocks the player sees: each circle sits just inside the
+    // boulder drawn on its sprite (the art fills 90-95 % of it), so a rock that looks like a miss
+    // is one, and one that looks like a touch hits. The patterns below, the push range of the
+    // small jump and the built-in player are all laid out for these sizes.
+    struct Size {
+        float r, spriteHalf;
     };
-    const float rs = radius(tags::SmallObstacle), rb = radius(tags::BigObstacle);
-    // The hero: its body box if the scene has one (else 0.7 square), the leap from its clip.
-    Vec2 half{0.35f, 0.35f};
-    float heroY = -2.5f;
-    if (GameObject* hero = World::find("/Hero"))
-        if (Collider* c = hero->collider(Collider::Box)) {
-            Vec3 sc = hero->lossyScale();
-            half = {c->size.x * std::fabs(sc.x) * 0.5f, c->size.y * std::fabs(sc.y) * 0.5f};
-            heroY = hero->worldPosition().y + c->offset.y * std::fabs(sc.y);
-        }
-    Leap leap;
-    if (auto ctrl = g.e->findController("hero")) {
-        int s = ctrl->findState("LeapLeft");
-        if (s >= 0 && ctrl->states[s].clip) {
-            const Clip& c = *ctrl->states[s].clip;
-            leap.length = c.length;
-            for (const Curve& cv : c.curves)
-                if (cv.path.empty() && cv.property == AnimProperty::PositionX) leap.x = &cv;
-                else if (cv.path.empty() && cv.property == AnimProperty::PositionY) leap.y = &cv;
-        }
+    auto size = [](const char* tag) {
+        GameObject* o = ObjectPoolerState::Istance->poolDictionary.at(tag).items[0].get();
+        const float sx = std::fabs(o->lossyScale().x);
+        return Size{o->collider(Collider::Circle)->radius * sx, o->renderer()->size.x * sx / 2};
+    };
+    const Size small = size(tags::SmallObstacle), big = size(tags::BigObstacle);
+    EXPECT_NEAR(small.r, 0.23f, 1e-5f);
+    EXPECT_NEAR(big.r, 0.45f, 1e-5f);
+    for (const Size& k : {small, big}) {
+        EXPECT_GE(k.r / k.spriteHalf, 0.85f) << "a collider well inside its rock: it grazes through what it meets";
+        EXPECT_LE(k.r / k.spriteHalf, 0.95f) << "a collider as big as its sprite: it hits what it looks to miss";
     }
-    const float margin = 0.05f;  // a little room for the player's timing
+
+    // The hero, from its scene and its clips.
+    HeroModel hero;
+    GameObject* heroObj = World::find("/Hero");
+    ASSERT_NE(heroObj, nullptr);
+    {
+        const Collider* c = heroObj->collider(Collider::Box);
+        ASSERT_NE(c, nullptr);
+        const Vec3 sc = heroObj->lossyScale();
+        hero.scale = std::fabs(sc.y);
+        hero.half = {c->size.x * std::fabs(sc.x) * 0.5f, c->size.y * hero.scale * 0.5f};
+        hero.bodyOffset = c->offset.y * hero.scale;
+        hero.y = heroObj->worldPosition().y + hero.bodyOffset;
+        // The body box is the hero as drawn: the round suit under the helmet, a little more
+        // than half its 1-unit sprite each way (0.64 x 0.76 at its scale of 1.15). Wider, rocks
+        // falling past in the other column would graze it; the ways through below assume it.
+        const GameObject* body = World::find("/Hero/Body");
+        ASSERT_TRUE(body && body->renderer());
+        const Vec2 drawn{body->renderer()->size.x * std::fabs(sc.x), body->renderer()->size.y * hero.scale};
+        EXPECT_NEAR(2 * hero.half.x / drawn.x, 0.56f, 0.01f);
+        EXPECT_NEAR(2 * hero.half.y / drawn.y, 0.66f, 0.01f);
+        const GameObject* push = World::find("/Hero/ObstacleCollider1");
+        ASSERT_TRUE(push && push->collider(Collider::Box));
+        hero.pushHalf = {push->collider(Collider::Box)->size.x * hero.scale * 0.5f,
+                         push->collider(Collider::Box)->size.y * hero.scale * 0.5f};
+    }
+    std::shared_ptr<const Controller> ctrl = g.e->findController("hero");
+    ASSERT_TRUE(ctrl);
+    auto clipOf = [&](const char* state) {
+        const int i = ctrl->findState(state);
+        return i >= 0 ? ctrl->states[i].clip.get() : nullptr;
+    };
+    {
+        const Clip* leap = clipOf("LeapLeft");
+        ASSERT_NE(leap, nullptr);
+        hero.leapLength = leap->length;
+        for (const Curve& cv : leap->curves)
+            if (cv.path.empty() && cv.property == AnimProperty::PositionX) hero.leapX = &cv;
+            else if (cv.path.empty() && cv.property == AnimProperty::PositionY) hero.leapY = &cv;
+        ASSERT_NE(hero.leapX, nullptr);
+    }
+    for (int wall = 0; wall < 2; ++wall) {
+        const Clip* hop = clipOf(wall ? "SmallJumpRight" : "SmallJumpLeft");
+        ASSERT_NE(hop, nullptr);
+        HeroModel::Hop& h = hero.hop[wall];
+        h.length = hop->length;
+        for (const Curve& cv : hop->curves)
+            for (int i = 0; i < 2; ++i)
+                if (cv.path == "ObstacleCollider" + std::to_string(i + 1)) {
+                    if (cv.property == AnimProperty::PositionX) h.x[i] = &cv;
+                    if (cv.property == AnimProperty::PositionY) h.y[i] = &cv;
+                }
+        for (const AnimEvent& ev : hop->events) {
+            if (ev.method == "SmallJumpSoundPlay" || ev.method == "SmallJumpingTrue") h.open = ev.time;
+            if (ev.method == "SmallJumpingFalse") h.close = ev.time;
+        }
+        ASSERT_TRUE(h.x[0] && h.x[1] && h.y[0] && h.y[1]) << "the small jump moves no push collider";
+    }
+
+    // A reaction of 0.25 to 0.37 s to the first rock shown (0.31 s, give or take the jitter), a
+    // move 0.06 s early or late, and 0.05 of room around every rock.
+    constexpr float kReaction = 0.31f, kJitter = 0.06f, kMargin = 0.05f;
     int checked = 0;
     for (int n = 1; n <= patterns::kCount; ++n) {
         const patterns::Pattern* p = patterns::find(n);
@@ -297,10 +427,12 @@ TEST(SpawnLayout, EveryPatternLeavesTheHeroAWayThrough) {
                             bool high = (combo >> ri++) & 1;
                             v0 = s.big ? (high ? 6.7f : 5.6f) : (high ? 7.2f : 6.45f);
                         }
-                        rocks.push_back({at.x, at.y, v0, (s.big ? rb : rs) + margin, s.big});
+                        const Size& k = s.big ? big : small;
+                        rocks.push_back({at.x, at.y, v0, k.r, k.spriteHalf, s.big});
                     }
                     std::string plan;
-                    EXPECT_TRUE(wayThrough(rocks, leap, half, heroY, 0.06f, plan))
+                    WayThrough way(hero, rocks, kReaction, kJitter, kMargin);
+                    EXPECT_TRUE(way.found(plan))
                         << "pattern " << n << " coin " << coin << " second coin " << tail << " speeds " << combo;
                     ++checked;
                 }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "WorldFixture.h"
+#include "core/Tags.h"
 #include "platform/engine/Time.h"
 #include "world/MountainsMover.h"
 #include "world/ObjectPooler.h"
@@ -170,8 +171,21 @@ TEST(SingleInstance, AReloadedSceneRegistersItsOwnScrollerAndPoolAndResetsTheSpe
     MountainsMoverState::moveSpeed = 0;
     MountainsMoverState::obstacleRandomSpeed = true;
     ZundoState::spawnAfterPowerJump = true;  // a run that ended inside a power jump
+    // The random-speed bands as a long run ramps them up to their caps.
+    SmallObstacleScriptState::obstacleRandomSpeedMin = 6.7f;
+    SmallObstacleScriptState::obstacleRandomSpeedMax = 7.2f;
+    BigObstacleScriptState::obstacleRandomSpeedMin = 6.1f;
+    BigObstacleScriptState::obstacleRandomSpeedMax = 6.7f;
     e->loadScene("GamePlay");
     e->runFrame(1 / 60.f);
+    // The new run's rocks start the bands over, at their first start-up.
+    for (const char* tag : {tags::SmallObstacle, tags::BigObstacle})
+        ObjectPoolerState::Istance->SpawnFromPool(tag, {0, 30, 0}, 0);
+    e->runFrame(1 / 60.f);
+    EXPECT_EQ(SmallObstacleScriptState::obstacleRandomSpeedMin, 6.45f);
+    EXPECT_EQ(SmallObstacleScriptState::obstacleRandomSpeedMax, 6.65f);
+    EXPECT_EQ(BigObstacleScriptState::obstacleRandomSpeedMin, 5.6f);
+    EXPECT_EQ(BigObstacleScriptState::obstacleRandomSpeedMax, 6.0f);
     ASSERT_FALSE(MountainsMoverState::istance.empty());
     EXPECT_FALSE(firstScroller) << "the old scene's objects are gone";
     EXPECT_FALSE(firstPool);

@@ -86,6 +86,8 @@ private:
 
 }  // namespace
 
+bool artHostBusy() { return false; }
+
 std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error) {
     std::unique_ptr<SvgArt> svg = SvgArt::load(file, error);
     if (!svg) return nullptr;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cmath>
 #include <cstdint>
@@ -38,6 +39,22 @@ constexpr int kOneShotChannels = 16;  // shared by every one-shot
 // the main thread: the workers start, take it before any other, and it starts playing at the
 // first update() once it is done (a few frames later), exactly as it would have. Meanwhile its
 // player holds its channel and counts as playing; stopping it cancels the start.
+// The browser has one thread: there warm() opens the device, and the page calls renderSome()
+// between its frames, a few milliseconds of work at a go (no frame waits on it, nothing blocks
+// the page for long), clips asked for first, then the longest; the page calls update() after
+// each frame, as the window does, to start what has become ready.
+// Opens the device: no format changes allowed, SDL converts to the device, so our chunks are
+// always S16 mono (every recipe is mono: half the memory of the same samples twice over).
+bool openDevice(std::string* why) {
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) {
+        if (why) *why = Mix_GetError();
+        return false;
+    }
+    Mix_AllocateChannels(kPlayerChannels + kOneShotChannels);
+    Mix_ReserveChannels(kPlayerChannels);
+    return true;
+}
+
 class MixerAudio final : public AudioBackend {
 public:
     MixerAudio() : owner_(kPlayerChannels, nullptr) {}
@@ -52,9 +69,10 @@ public:
         Mix_HaltChannel(-1);
         for (auto& c : clips_)
             if (c->chunk) Mix_FreeChunk(c->chunk);
-        Mix_CloseAudio();
+        if (open_) Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    void opened() { open_ = true; }  // the device is open
 
     int addClip(const SoundRecipe& r) override {
         auto c = std::make_unique<Clip>();
@@ -69,18 +87,23 @@ public:
             id = static_cast<int>(clips_.size()) - 1;
         }
         byName_[r.name] = id;
-#if defined(__EMSCRIPTEN__)
-        // The browser build runs on one thread: every clip is rendered as it is loaded.
-        render(*clips_.back());
-        clips_.back()->state = kDone;
-#else
         changed_.notify_all();
-#endif
         return id;
     }
     void warm() override {
 #if defined(__EMSCRIPTEN__)
-        return;  // rendered as they were loaded
+        if (warming_) return;
+        warming_ = true;
+        std::string why;
+        open_ = openDevice(&why);
+        if (open_) {
+            Mix_MasterVolume(muted_ ? 0 : MIX_MAX_VOLUME);
+        } else {
+            failed_ = true;
+            std::fprintf(stderr, "zundo: no sound in this browser (%s); playing without sound\n",
+                         why.empty() ? "unknown reason" : why.c_str());
+        }
+        return;
 #endif
         std::lock_guard<std::mutex> l(lock_);
         if (warming_ || stop_) return;
@@ -94,7 +117,7 @@ public:
         return it == byName_.end() ? -1 : it->second;
     }
     void play(AudioPlayer& p) override {
-        if (!p.enabled) return;
+        if (!p.enabled || !open_) return;
         const int id = idOf(p.clip);
         if (id < 0) return;
         dropPending(&p);
@@ -114,10 +137,10 @@ public:
     }
     void stop(AudioPlayer& p) override {
         dropPending(&p);
-        if (owns(p)) Mix_HaltChannel(p.channel);
+        if (open_ && owns(p)) Mix_HaltChannel(p.channel);
     }
     void oneShot(AudioPlayer& p, const SoundClip& clip, float volume) override {
-        if (!p.enabled) return;
+        if (!p.enabled || !open_) return;
         const int id = idOf(clip);
         if (id < 0) return;
         if (!rendered(id)) {
@@ -130,10 +153,10 @@ public:
         if (ch >= 0) Mix_Volume(ch, toMix(volume * p.volume));
     }
     void setVolume(AudioPlayer& p, float v) override {
-        if (owns(p)) Mix_Volume(p.channel, toMix(v));
+        if (open_ && owns(p)) Mix_Volume(p.channel, toMix(v));
     }
     bool isPlaying(const AudioPlayer& p) const override {
-        if (!owns(p)) return false;
+        if (!open_ || !owns(p)) return false;
         if (Mix_Playing(p.channel) != 0) return true;
         for (const Pending& w : pending_)
             if (w.player == &p) return true;
@@ -161,9 +184,39 @@ public:
     }
     void setMuted(bool m) override {
         muted_ = m;
-        Mix_MasterVolume(m ? 0 : MIX_MAX_VOLUME);
+        if (open_) Mix_MasterVolume(m ? 0 : MIX_MAX_VOLUME);
     }
     bool muted() const override { return muted_; }
+    bool hasDevice() const override { return !failed_; }
+
+    // About `ms` of rendering: a clip asked for first, else the one begun, else the longest not
+    // yet done; true while some are left (the browser's one thread, between frames).
+    bool renderSome(double ms) override {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+        for (;;) {
+            Clip* next = nullptr;
+            {
+                std::lock_guard<std::mutex> l(lock_);
+                for (auto& c : clips_) {
+                    if (c->state != kWaiting) continue;
+                    if (!next || (c->wanted && !next->wanted) ||
+                        (c->wanted == next->wanted && (c->partly ? !next->partly : !next->partly && c->length > next->length)))
+                        next = c.get();
+                }
+            }
+            if (!next) return false;
+            if (!next->partly) next->partly = std::make_unique<SoundSynthesis>(next->recipe, kRate);
+            while (!next->partly->run(2048) && std::chrono::steady_clock::now() < until) {}
+            if (next->partly->done()) {
+                std::lock_guard<std::mutex> l(lock_);
+                next->samples = next->partly->take();
+                next->partly.reset();
+                next->recipe = SoundRecipe{};
+                next->state = kDone;
+            }
+            if (std::chrono::steady_clock::now() >= until) return true;
+        }
+    }
 
 private:
     enum State { kWaiting, kRendering, kDone };
@@ -176,6 +229,7 @@ private:
         Mix_Chunk* chunk = nullptr;    // made on the main thread when first played
         State state = kWaiting;        // under lock_
         bool wanted = false;           // asked for before it was rendered (under lock_)
+        std::unique_ptr<SoundSynthesis> partly;  // the browser's render in progress, if any
     };
     // A play asked for before its clip was rendered: started by update() once it is.
     struct Pending {
@@ -188,7 +242,13 @@ private:
     std::vector<Pending> pending_;     // main thread only
 
     void render(Clip& c) {
-        c.samples = synthesize(c.recipe, kRate, &quitting_);
+        if (c.partly) {  // the browser had begun it
+            while (!c.partly->run(1L << 20)) {}
+            c.samples = c.partly->take();
+            c.partly.reset();
+        } else {
+            c.samples = synthesize(c.recipe, kRate, &quitting_);
+        }
         c.recipe = SoundRecipe{};
     }
 
@@ -305,6 +365,8 @@ private:
     std::vector<const AudioPlayer*> owner_;  // who holds each reserved channel (compared, never followed)
     int next_ = 0;
     bool muted_ = false;
+    bool open_ = false;    // the device is open (the browser opens it with the first frame up)
+    bool failed_ = false;  // it could not be opened: nothing can be heard
 };
 
 }  // namespace
@@ -341,16 +403,19 @@ std::unique_ptr<AudioBackend> makeMixerAudio(std::string* why) {
         if (why) *why = SDL_GetError();
         return nullptr;
     }
-    // No format changes allowed: SDL converts to the device, so our chunks are always S16 mono
-    // (every recipe is mono: half the memory of the same samples twice over).
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) {
-        if (why) *why = Mix_GetError();
+#if defined(__EMSCRIPTEN__)
+    // The browser's audio context takes a while to make on a slow phone: it is opened with the
+    // first frame up (warm), and a browser that has none says so then.
+    return std::make_unique<MixerAudio>();
+#else
+    if (!openDevice(why)) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    Mix_AllocateChannels(kPlayerChannels + kOneShotChannels);
-    Mix_ReserveChannels(kPlayerChannels);
-    return std::make_unique<MixerAudio>();
+    auto mixer = std::make_unique<MixerAudio>();
+    mixer->opened();
+    return mixer;
+#endif
 }
 
 }  // namespace eng

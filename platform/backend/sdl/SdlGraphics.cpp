@@ -25,14 +25,25 @@ namespace {
 // A raster is reused while the wanted size stays within this fraction of it (the renderer
 // scales the small difference); past it the art is rasterized again at the new size.
 constexpr float kRasterSlack = 0.04f;
+// A raster up to this much larger each way also serves (drawn smaller it loses nothing worth a
+// new rasterization): an animated scale (a pulse, a squash and stretch) settles on a few rasters
+// instead of rasterizing again at every turn of the cycle.
+constexpr float kRasterShrink = 1.5f;
 constexpr size_t kRastersPerArt = 8;   // sizes kept per art (animated scales), least recent dropped
-// Art is rasterized at most twice the game screen's size each way (keeping its shape): a bigger
-// sprite shows only part of itself, drawn from that raster (in this game such sprites are flat
-// colour: faders and flashes, which would otherwise take 64 MB at 4096 x 4096).
+// Art is rasterized at most twice the game screen's size each way, and at most one and a half
+// screens of pixels (keeping its shape): a bigger sprite shows only part of itself, drawn from
+// that raster, a little softer (in this game such sprites are flat colour: faders and flashes,
+// which would otherwise take 64 MB at 4096 x 4096, and 33 MB each at twice a 1082 x 2402 screen).
 constexpr int kScreensPerRaster = 2;
-// Rasters kept: past this many bytes the least recently drawn go (not those of this frame), so
-// memory holds what is drawn and a scene or panel seen again seldom has to rasterize again.
-constexpr size_t kRasterBudget = size_t(32) << 20;
+constexpr float kScreenAreasPerRaster = 1.5f;
+// Rasters kept: past the budget the least recently drawn go at the end of a frame (never what
+// that frame drew: a frame that needs more keeps it all), so memory holds what is drawn and a
+// scene or panel seen again seldom has to rasterize again. The budget follows the game screen:
+// a scene's layers are screen-sized (sky, mountains, walls, panels), kScreensOfArt of them at
+// any pixel ratio, and never less than kMinRasterBudget.
+constexpr size_t kMinRasterBudget = size_t(32) << 20;
+constexpr size_t kScreensOfArt = 14;
+constexpr size_t kSizesRemembered = 16;  // sizes per art remembered to count rasterizing again
 constexpr int kMaxRaster = 4096;
 constexpr long kEvictEvery = 300;      // frames between sweeps of unused label textures
 
@@ -88,6 +99,7 @@ SdlGraphics::SdlGraphics(const std::string& contentDir, SDL_Renderer* renderer, 
 
 SdlGraphics::~SdlGraphics() {
     dropTextures();
+    if (white_) SDL_DestroyTexture(white_);
     arts_.clear();
     for (auto* m : {&fonts_, &boldFonts_})
         for (auto& [px, f] : *m) TTF_CloseFont(f);
@@ -122,11 +134,17 @@ void SdlGraphics::resize(int pixelWidth, int pixelHeight) {
             return;
         }
         dropTextures();
+        if (white_) SDL_DestroyTexture(white_);
+        white_ = nullptr;
         SDL_DestroyRenderer(renderer_);
         SDL_FreeSurface(surface_);
         surface_ = s;
         renderer_ = r;
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        if (const uint32_t format = textureFormat_) {
+            textureFormat_ = 0;
+            setTextureFormat(format);
+        }
     }
     // Art rasters that no longer fit are replaced as they are drawn, a few a frame (artTexture).
     w_ = pixelWidth;
@@ -165,6 +183,7 @@ int SdlGraphics::artIndex(std::string_view name) {
     std::string file = contentDir_ + "/art/" + a.name;
     if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0) file += ".svg";
     std::string error;
+    a.file = file;
     a.svg = openArtImage(file, error);
     if (!a.svg) {
         std::fprintf(stderr, "zundo: %s: cannot load art (%s)\n", printable(file).c_str(), error.c_str());
@@ -178,6 +197,15 @@ int SdlGraphics::artIndex(std::string_view name) {
 
 // The art is stretched to fill the whole w x h raster: a sprite's size decides its shape.
 SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
+    if (upload_) {
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (tex && upload_(a.file, tex, w, h)) {
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            ++stats_.artRasterized;
+            return tex;
+        }
+        if (tex) SDL_DestroyTexture(tex);
+    }
     std::string error;
     if (!a.svg->render(w, h, pixels_, error)) {
         std::fprintf(stderr, "zundo: %s/art/%s: cannot draw art (%s)\n", printable(contentDir_).c_str(),
@@ -198,8 +226,15 @@ SDL_Texture* SdlGraphics::rasterize(Art& a, int w, int h) {
 SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
     Art& a = arts_[size_t(id)];
     if (a.failed) return nullptr;
-    const float fit = std::min({1.0f, float(std::max(64, kScreensPerRaster * w_)) / float(std::max(1, w)),
-                                float(std::max(64, kScreensPerRaster * h_)) / float(std::max(1, h))});
+    if (a.rasters.empty() && !a.svg->ready()) {
+        ++artWaiting_;
+        return nullptr;
+    }
+    float fit = std::min({1.0f, float(std::max(64, kScreensPerRaster * w_)) / float(std::max(1, w)),
+                          float(std::max(64, kScreensPerRaster * h_)) / float(std::max(1, h))});
+    const float area = float(std::max(1, w)) * float(std::max(1, h)) * fit * fit;
+    const float maxArea = std::max(4096.0f, kScreenAreasPerRaster * float(w_) * float(h_));
+    if (area > maxArea) fit *= std::sqrt(maxArea / area);
     if (fit < 1) {
         w = int(std::lround(float(w) * fit));
         h = int(std::lround(float(h) * fit));
@@ -212,7 +247,8 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
         float ew = std::fabs(float(r.w - w)) / float(w), eh = std::fabs(float(r.h - h)) / float(h);
         float e = std::max(ew, eh);
         bool close = (ew <= kRasterSlack || std::abs(r.w - w) <= 1) && (eh <= kRasterSlack || std::abs(r.h - h) <= 1);
-        if (close && (!best || e < bestErr)) {
+        const bool larger = r.w >= w && r.h >= h && float(r.w) <= float(w) * kRasterShrink && float(r.h) <= float(h) * kRasterShrink;
+        if ((close || larger) && (!best || e < bestErr)) {
             best = &r;
             bestErr = e;
         }
@@ -235,11 +271,32 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
         }
         stoodIn_ = true;
     }
+    if (!best && rasterMsPerFrame_ > 0 && rasterMsThisFrame_ >= rasterMsPerFrame_) {
+        // This frame has rasterized its share: the art is drawn from the largest raster it has
+        // (scaled), or comes in a later frame.
+        if (a.rasters.empty()) {
+            ++artWaiting_;
+            return nullptr;
+        }
+        Raster& r = *std::max_element(a.rasters.begin(), a.rasters.end(),
+                                      [](const Raster& x, const Raster& y) { return x.w * x.h < y.w * y.h; });
+        r.lastUse = stats_.frames;
+        return r.tex;
+    }
     if (!best) {
+        const Uint64 began = SDL_GetPerformanceCounter();
         SDL_Texture* t = rasterize(a, w, h);
         framePixels_ += long(w) * long(h);
+        rasterMsThisFrame_ += double(SDL_GetPerformanceCounter() - began) * 1000.0 / double(SDL_GetPerformanceFrequency());
         if (!t) return nullptr;
         rasterBytes_ += size_t(w) * size_t(h) * 4;
+        // The same art at a size it was rasterized at before (that raster went): work redone.
+        bool again = false;
+        for (const auto& [ow, oh] : a.sizesMade)
+            again = again || ((std::abs(ow - w) <= 1 || std::fabs(float(ow - w)) / float(w) <= kRasterSlack) &&
+                              (std::abs(oh - h) <= 1 || std::fabs(float(oh - h)) / float(h) <= kRasterSlack));
+        if (again) ++stats_.artRerasterized;
+        else if (a.sizesMade.size() < kSizesRemembered) a.sizesMade.emplace_back(w, h);
         if (a.rasters.size() >= kRastersPerArt) {
             auto old = std::min_element(a.rasters.begin(), a.rasters.end(),
                                         [](const Raster& x, const Raster& y) { return x.lastUse < y.lastUse; });
@@ -252,19 +309,19 @@ SDL_Texture* SdlGraphics::artTexture(int id, int w, int h) {
             best = &a.rasters.back();
         }
         best->lastUse = stats_.frames;
-        // Catching up, the rasters standing in for art not yet drawn this frame must stay: the
-        // frame trims once it is drawn (drawFrame).
-        if (rasterBytes_ > kRasterBudget && !catchingUp_) trimRasters();
     }
     best->lastUse = stats_.frames;
     return best->tex;
 }
 
-size_t SdlGraphics::rasterBudget() { return kRasterBudget; }
+size_t SdlGraphics::rasterBudget() const {
+    return std::max(kMinRasterBudget, kScreensOfArt * size_t(std::max(0, w_)) * size_t(std::max(0, h_)) * 4);
+}
 
 // Drops the least recently drawn rasters (none drawn this frame) until they fit the budget.
 void SdlGraphics::trimRasters() {
-    while (rasterBytes_ > kRasterBudget) {
+    const size_t budget = rasterBudget();
+    while (rasterBytes_ > budget) {
         Art* oldestArt = nullptr;
         size_t oldest = 0;
         for (Art& a : arts_)
@@ -286,9 +343,13 @@ void SdlGraphics::trimRasters() {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-TTF_Font* SdlGraphics::font(int px, bool bold) {
+// One font object per size and outline: SDL_ttf drops its glyph cache whenever a font's outline
+// changes, so a label drawn with its rim (the score, every frame) would have every glyph
+// rasterized and stroked again each time.
+TTF_Font* SdlGraphics::font(int px, bool bold, int outline) {
     auto& cache = bold ? boldFonts_ : fonts_;
-    auto it = cache.find(px);
+    const int key = px * 1024 + outline;
+    auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     if (!ttfReady_) return nullptr;
     const std::string& path = bold ? boldFontPath_ : fontPath_;
@@ -297,7 +358,8 @@ TTF_Font* SdlGraphics::font(int px, bool bold) {
         std::fprintf(stderr, "zundo: %s: cannot open font (%s)\n", path.c_str(), TTF_GetError());
         fontReported_ = true;
     }
-    if (f) cache.emplace(px, f);
+    if (f && outline > 0) TTF_SetFontOutline(f, outline);
+    if (f) cache.emplace(key, f);
     return f;
 }
 
@@ -311,46 +373,89 @@ const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, fl
     if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text &&
         e.wrapWidth == wrapWidth)
         return &e;
-    if (e.tex) SDL_DestroyTexture(e.tex);
+    // The old texture is filled again when the new text comes out the same size (a score: every
+    // frame, the same number of digits), else replaced.
+    SDL_Texture* old = e.tex;
     e.tex = nullptr;
+    auto texture = [&](uint32_t format, int w, int h) {
+        Uint32 f = 0;
+        int ow = 0, oh = 0;
+        if (old && SDL_QueryTexture(old, &f, nullptr, &ow, &oh) == 0 && f == format && ow == w && oh == h) {
+            SDL_Texture* reused = old;
+            old = nullptr;
+            return reused;
+        }
+        return SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, w, h);
+    };
+    struct DropOld {
+        SDL_Texture*& t;
+        ~DropOld() { if (t) SDL_DestroyTexture(t); }
+    } dropOld{old};
     e.text = t.text;
     e.wrapWidth = wrapWidth;
     e.px = px;
     e.align = t.align;
     e.bold = t.bold;
     e.outline = t.outline;
-    TTF_Font* f = font(px, t.bold);
+    TTF_Font* f = font(px, t.bold, 0);
     if (!f) return nullptr;
     const std::string shown = wrapWidth > 0 ? wrapText(t.text, t.fontSize, t.bold, t.outline, wrapWidth) : t.text;
     bool multiline = shown.find('\n') != std::string::npos;
-    TTF_SetFontWrappedAlign(f, t.align < 0 ? TTF_WRAPPED_ALIGN_LEFT
-                               : t.align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
-                                             : TTF_WRAPPED_ALIGN_CENTER);
-    auto render = [&](SDL_Color c) {
-        return multiline ? TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), c, 0)
-                         : TTF_RenderUTF8_Blended(f, shown.c_str(), c);
+    const int align = t.align < 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                   : t.align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                 : TTF_WRAPPED_ALIGN_CENTER;
+    auto render = [&](TTF_Font* face, SDL_Color c) {
+        TTF_SetFontWrappedAlign(face, align);
+        return multiline ? TTF_RenderUTF8_Blended_Wrapped(face, shown.c_str(), c, 0)
+                         : TTF_RenderUTF8_Blended(face, shown.c_str(), c);
     };
-    SDL_Surface* fill = render(SDL_Color{255, 255, 255, 255});
+    SDL_Surface* fill = render(f, SDL_Color{255, 255, 255, 255});
     if (!fill) return nullptr;
     SDL_Surface* out = fill;
     if (t.outline) {
-        int width = std::max(1, px / 14);
-        TTF_SetFontOutline(f, width);
-        SDL_Surface* rim = render(SDL_Color{20, 20, 30, 255});
-        TTF_SetFontOutline(f, 0);
-        if (rim) {
+        const int width = std::max(1, px / 14);
+        TTF_Font* rimFace = font(px, t.bold, width);
+        SDL_Surface* rim = rimFace ? render(rimFace, SDL_Color{20, 20, 30, 255}) : nullptr;
+        if (rim && rim->format->format != SDL_PIXELFORMAT_ARGB8888) {
             SDL_Surface* conv = SDL_ConvertSurfaceFormat(rim, SDL_PIXELFORMAT_ARGB8888, 0);
             SDL_FreeSurface(rim);
-            if (conv) {
-                SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
-                SDL_Rect at{width, width, fill->w, fill->h};
-                SDL_BlitSurface(fill, nullptr, conv, &at);
-                SDL_FreeSurface(fill);
+            rim = conv;
+        }
+        if (rim) {
+            SDL_SetSurfaceBlendMode(fill, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{width, width, fill->w, fill->h};
+            SDL_BlitSurface(fill, nullptr, rim, &at);
+            SDL_FreeSurface(fill);
+            out = rim;
+        }
+    }
+    if (textureFormat_ == SDL_PIXELFORMAT_ABGR8888 && out->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        // Red and blue swapped in place (SDL's own conversion goes pixel by pixel the long way).
+        SDL_LockSurface(out);
+        for (int y = 0; y < out->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(out->pixels) + size_t(y) * size_t(out->pitch));
+            for (int x = 0; x < out->w; ++x) {
+                const uint32_t p = row[x];
+                row[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+            }
+        }
+        e.tex = texture(SDL_PIXELFORMAT_ABGR8888, out->w, out->h);
+        if (e.tex) SDL_UpdateTexture(e.tex, nullptr, out->pixels, out->pitch);
+        SDL_UnlockSurface(out);
+    } else {
+        if (textureFormat_ && out->format->format != textureFormat_) {
+            if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(out, textureFormat_, 0)) {
+                SDL_FreeSurface(out);
                 out = conv;
             }
         }
+        e.tex = texture(out->format->format, out->w, out->h);
+        if (e.tex) {
+            SDL_LockSurface(out);
+            SDL_UpdateTexture(e.tex, nullptr, out->pixels, out->pitch);
+            SDL_UnlockSurface(out);
+        }
     }
-    e.tex = SDL_CreateTextureFromSurface(renderer_, out);
     e.w = out->w;
     e.h = out->h;
     SDL_FreeSurface(out);
@@ -389,15 +494,40 @@ void SdlGraphics::copy(SDL_Texture* t, float sx, float sy, float sw, float sh, f
     if (record_) copiesLog_.push_back({t, sx, sy, sw, sh, dx, dy, dw, dh, angle, flip, r, g, b, a, drawing_});
 }
 
-void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c) {
+void SdlGraphics::fillRect(float x0, float y0, float x1, float y1, Color c, bool opaque) {
     if (x1 <= x0 || y1 <= y0 || c.a <= 0) return;
-    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
     SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+    if (white_) {  // one white pixel stretched: the art's shader program
+        SDL_SetTextureColorMod(white_, byte(c.r), byte(c.g), byte(c.b));
+        SDL_SetTextureAlphaMod(white_, opaque ? 255 : byte(c.a));
+        SDL_SetTextureBlendMode(white_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(renderer_, white_, nullptr, &r);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), opaque ? 255 : byte(c.a));
     SDL_RenderFillRectF(renderer_, &r);
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
+
+void SdlGraphics::setTextureFormat(uint32_t sdlFormat) {
+    if (sdlFormat == textureFormat_) return;
+    dropTextures();
+    if (white_) SDL_DestroyTexture(white_);
+    white_ = nullptr;
+    textureFormat_ = sdlFormat;
+    if (sdlFormat == 0) return;
+    white_ = SDL_CreateTexture(renderer_, sdlFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const uint32_t pixel = 0xffffffffu;
+    if (white_) SDL_UpdateTexture(white_, nullptr, &pixel, 4);
+}
+
+bool SdlGraphics::busy() const { return artHostBusy(); }
 
 void SdlGraphics::drawFrame(Engine& engine) {
     ++stats_.frames;
+    artWaiting_ = 0;
+    rasterMsThisFrame_ = 0;
     if (stats_.frames % kEvictEvery == 0) evictStale();
     framePixels_ = changedFrame_ ? long(w_) * long(h_) : 0;  // no room in the frame of the change
     changedFrame_ = false;
@@ -405,9 +535,7 @@ void SdlGraphics::drawFrame(Engine& engine) {
     struct CaughtUp {  // a frame drawn without a stand-in: every raster fits the screen again
         SdlGraphics& g;
         ~CaughtUp() {
-            if (!g.catchingUp_) return;
-            if (!g.stoodIn_) g.catchingUp_ = false;
-            if (g.rasterBytes_ > kRasterBudget) g.trimRasters();  // what no longer stands in
+            if (g.catchingUp_ && !g.stoodIn_) g.catchingUp_ = false;
         }
     } caughtUp{*this};
 
@@ -430,9 +558,7 @@ void SdlGraphics::drawFrame(Engine& engine) {
     SDL_RenderSetViewport(renderer_, &vp);
     Color bg = cam ? cam->background : Color{0.55f, 0.78f, 0.95f, 1};
     bg.a = 1;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    fillRect(0, 0, float(w_), float(h_), bg);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    fillRect(0, 0, float(w_), float(h_), bg, true);
 
     drawSprites(engine, v);
 
@@ -447,6 +573,12 @@ void SdlGraphics::drawFrame(Engine& engine) {
         depth_ = 0;
         drawUiTree(*c, v, Color{1, 1, 1, 1});
     }
+    if (rasterBytes_ > rasterBudget()) trimRasters();
+    // SDL's renderer rewrites the finger events queued from now on as fractions of its
+    // viewport, clamped to 0..1: left on the game screen, a letterboxed window would see touches
+    // in the wrong place and a drag in a bar stand still. With the whole drawable as the
+    // viewport they come as fractions of it, as SdlPointers reads them.
+    SDL_RenderSetViewport(renderer_, nullptr);
 }
 
 void SdlGraphics::drawSprites(Engine& e, const View& v) {
@@ -607,7 +739,8 @@ bool SdlGraphics::saveScreenshot(const std::string& pngPath) {
     } else {
         // The window's back buffer still holds the frame until it is presented.
         pixels_.resize(size_t(sw) * size_t(sh));
-        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), int(pitch)) == 0;
+        const SDL_Rect game{vx_, vy_, w_, h_};
+        ok = SDL_RenderReadPixels(renderer_, &game, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), int(pitch)) == 0;
         data = pixels_.data();
     }
     if (ok) ok = writePng(pngPath, sw, sh, data, pitch);

@@ -37,6 +37,7 @@ public:
         long artRasterized = 0;       // SVG rasterizations
         long artPixels = 0;           // pixels of those rasterizations
         long artEvicted = 0;          // rasters dropped to stay within the budget
+        long artRerasterized = 0;     // rasterizations of an art at a size it had been rasterized at before
         long textRasterized = 0;      // label rasterizations
         long copies = 0;              // textures copied to the target
     };
@@ -50,14 +51,29 @@ public:
     void drawFrame(Engine& engine) override;                     // background, sprites, then canvases
     bool saveScreenshot(const std::string& pngPath) override;    // window: call before presenting
     void resize(int pixelWidth, int pixelHeight) override;       // new game-screen size in pixels
+    bool busy() const override;                                  // the art host is preparing files
     void setViewportOrigin(int x, int y);                        // window: where the game screen starts
+    // Draws an art file straight into a new w x h texture (SDL_PIXELFORMAT_ABGR8888) where the
+    // host can (the browser draws into WebGL, sparing the pixels a trip through memory); false:
+    // the art is rendered into pixels and copied in the usual way.
+    using ArtUpload = bool (*)(const std::string& file, SDL_Texture* texture, int w, int h);
+    void setArtUpload(ArtUpload upload) { upload_ = upload; }  // see above
+    // The pixel format of label textures and fills too (0: SDL's choice, fills by SDL): with the
+    // uploaded art's ABGR8888, WebGL draws everything with one shader program (each costs a
+    // link as the first frame is drawn). Drops the textures made so far.
+    void setTextureFormat(uint32_t sdlFormat);
+    // At most about `ms` of rasterizing art a frame (0, the default: no limit): past it, art is
+    // drawn from another raster of it, or left out until a later frame (artWaiting counts it).
+    // The browser spreads a panel's art over frames so that no frame stalls a slow phone.
+    void setRasterTimePerFrame(double ms) { rasterMsPerFrame_ = ms; }
     // Offscreen: the game screen is the rectangle (x, y, w, h) of the target, which keeps its
     // size; the rest is drawn as bars and screenshots show the whole target.
     void setGameScreen(int x, int y, int w, int h);
 
     const Stats& stats() const { return stats_; }                // what drawing has cost so far
+    int artWaiting() const { return artWaiting_; }               // art the last frame left out: the host was still preparing it
     size_t rasterBytes() const { return rasterBytes_; }          // pixels held by art rasters now (4 bytes each)
-    static size_t rasterBudget();                                // rasterBytes() kept at most, past this frame's
+    size_t rasterBudget() const;                                 // rasterBytes() kept at most, past this frame's
     int width() const { return w_; }                             // target width in pixels
     int height() const { return h_; }                            // target height in pixels
     // One texture copy: source and target rectangles (pixels), turn, flip and colour, and the
@@ -79,9 +95,11 @@ private:
     struct Raster { int w = 0, h = 0; SDL_Texture* tex = nullptr; long lastUse = 0; };
     struct Art {
         std::string name;
+        std::string file;                  // its path
         std::unique_ptr<ArtImage> svg;     // the parsed file (null when it failed to load)
         bool failed = false;             // reported once; draws nothing
         std::vector<Raster> rasters;     // one per pixel size in use
+        std::vector<std::pair<int, int>> sizesMade;  // sizes rasterized so far (the first few)
     };
     struct TextEntry {
         std::string text;                // the label's text the texture was made from
@@ -99,13 +117,13 @@ private:
     int artIndex(std::string_view name);
     SDL_Texture* artTexture(int art, int w, int h);
     SDL_Texture* rasterize(Art& a, int w, int h);
-    _TTF_Font* font(int px, bool bold);
+    _TTF_Font* font(int px, bool bold, int outline);
     const TextEntry* textTexture(const Text& t, int px, float wrapWidth);
     void drawSprites(Engine& e, const View& v);
     void drawUiTree(GameObject& o, const View& v, Color mod);
     void drawUiElement(GameObject& o, const View& v, Color mod);
     bool pixelRect(GameObject& o, const View& v, float& x0, float& y0, float& x1, float& y1) const;
-    void fillRect(float x0, float y0, float x1, float y1, Color c);
+    void fillRect(float x0, float y0, float x1, float y1, Color c, bool opaque = false);
     void copy(SDL_Texture* t, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,
               double angle, int flip, Color c);
     void dropTextures();
@@ -121,7 +139,7 @@ private:
     size_t rasterBytes_ = 0;             // pixels held by every art raster, 4 bytes each
     std::map<std::string, int, std::less<>> artByName_;
     std::unordered_map<const Text*, TextEntry> texts_;
-    std::map<int, _TTF_Font*> fonts_, boldFonts_;
+    std::map<int, _TTF_Font*> fonts_, boldFonts_;  // by size and outline width
     std::string fontPath_, boldFontPath_;
     bool fontReported_ = false;
     bool ttfReady_ = false;
@@ -141,6 +159,12 @@ private:
     bool changedFrame_ = false;        // the next frame is the first at the new size
     void screenChanged();              // the game screen changed size: catching up begins
     long framePixels_ = 0;             // art pixels rasterized this frame
+    int artWaiting_ = 0;
+    ArtUpload upload_ = nullptr;
+    double rasterMsPerFrame_ = 0;      // 0: no limit
+    double rasterMsThisFrame_ = 0;
+    uint32_t textureFormat_ = 0;
+    SDL_Texture* white_ = nullptr;     // one white pixel of textureFormat_, stretched for fills
 };
 
 }  // namespace eng

@@ -15,7 +15,8 @@ enum class Key;
 struct PointerSpace {
     int originX = 0, originY = 0;        // the game screen's top-left in drawable pixels
     float scaleX = 1, scaleY = 1;        // drawable pixels per window point (HiDPI)
-    int drawW = 1, drawH = 1;            // the drawable (finger positions come as fractions of it)
+    int drawW = 1, drawH = 1;            // the drawable (finger positions come as fractions of it:
+                                         // SdlGraphics leaves the renderer's viewport on all of it)
 };
 
 class SdlPointers {

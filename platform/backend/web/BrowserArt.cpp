@@ -1,7 +1,11 @@
-// The browser's art host: SVG art drawn by the browser's own SVG engine (every file was decoded
-// into an Image before main(), see pre.js), the UI fonts packaged with the page under /fonts
-// (ui/TextMetrics.h's fontFile), and no
-// PNG screenshots (the page is its own screenshot).
+// The browser's art host: SVG art drawn by the browser's own SVG engine (pre.js decodes each
+// file into an Image: those the first screen draws before it is shown, the rest in the
+// background after it; a file is ready() once decoded), the UI fonts packaged with the page
+// under /fonts (ui/TextMetrics.h's fontFile), and no PNG screenshots (the page is its own
+// screenshot).
+#include "platform/backend/web/BrowserArt.h"
+
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdio>
@@ -14,15 +18,20 @@ namespace eng {
 
 namespace {
 
-// 1: decoded, with its intrinsic size; 0: unknown file; -1: the browser could not decode it.
+// 1: in the package, with its intrinsic size; 0: unknown file.
 EM_JS(int, zundo_svg_find, (const char* path, double* w, double* h), {
     var a = Module.zundoArt[UTF8ToString(path)];
     if (!a) return 0;
-    if (!a.image) return -1;
     HEAPF64[w >> 3] = a.width;
     HEAPF64[h >> 3] = a.height;
     return 1;
 });
+
+// 1: decoded (or known not to decode); 0: still to come, and now first in line.
+EM_JS(int, zundo_svg_ready, (const char* path), { return Module.zundo.art.ready(UTF8ToString(path)); });
+
+// 1 while files are still to be decoded.
+EM_JS(int, zundo_art_pending, (), { return Module.zundo.art.pending() > 0 ? 1 : 0; });
 
 // Draws the art over w x h pixels of a scratch canvas and copies them out as 0xAARRGGBB words
 // (the canvas gives straight-alpha RGBA bytes).
@@ -49,21 +58,50 @@ EM_JS(int, zundo_svg_draw, (const char* path, int w, int h, uint32_t* out), {
     return 1;
 });
 
+// Draws the art over a w x h scratch canvas (one that may stay on the GPU: nothing reads it back)
+// and copies that into the texture bound in WebGL. The canvas's straight-alpha RGBA is what an
+// ABGR8888 texture of SDL's holds.
+EM_JS(int, zundo_svg_upload, (const char* path, int w, int h), {
+    var a = Module.zundoArt[UTF8ToString(path)];
+    if (!a || !a.image || typeof GLctx === 'undefined' || !GLctx) return 0;
+    var c = Module.zundoUpload || (Module.zundoUpload = document.createElement('canvas'));
+    c.width = w;
+    c.height = h;
+    var g = c.getContext('2d');
+    if (!g) return 0;
+    g.clearRect(0, 0, w, h);
+    g.drawImage(a.image, 0, 0, w, h);
+    GLctx.texSubImage2D(GLctx.TEXTURE_2D, 0, 0, 0, GLctx.RGBA, GLctx.UNSIGNED_BYTE, c);
+    // A canvas of the last size would hold its memory until the next art.
+    c.width = 1;
+    c.height = 1;
+    return 1;
+});
+
 class BrowserImage : public ArtImage {
 public:
     explicit BrowserImage(std::string file) : file_(std::move(file)) {}
     bool render(int w, int h, std::vector<uint32_t>& argb, std::string& error) override {
         argb.resize(size_t(w) * size_t(h));
         if (zundo_svg_draw(file_.c_str(), w, h, argb.data())) return true;
-        error = "the browser cannot draw it";
+        error = "the browser could not decode or draw it";
         return false;
     }
+    bool ready() override { return decoded_ || (decoded_ = zundo_svg_ready(file_.c_str()) != 0); }
 
 private:
     std::string file_;
+    bool decoded_ = false;
 };
 
 }  // namespace
+
+bool uploadBrowserArt(const std::string& file, SDL_Texture* texture, int w, int h) {
+    if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) return false;  // SDL's software renderer
+    const bool done = zundo_svg_upload(file.c_str(), w, h) != 0;
+    SDL_GL_UnbindTexture(texture);
+    return done;
+}
 
 std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& error) {
     double w = 0, h = 0;
@@ -72,24 +110,21 @@ std::unique_ptr<ArtImage> openArtImage(const std::string& file, std::string& err
         error = "no such file in the page's package";
         return nullptr;
     }
-    if (found < 0) {
-        error = "the browser could not decode it";
-        return nullptr;
-    }
     auto art = std::make_unique<BrowserImage>(file);
     art->width = w > 0 ? w : 100;
     art->height = h > 0 ? h : 100;
     return art;
 }
 
+bool artHostBusy() { return zundo_art_pending() != 0; }
+
 // The content loader's check of an art file (art/SvgArt.h). The web build has neither librsvg
-// nor libxml2: the browser has decoded the file before main() (the same content passes the full
-// check on the desktop and in CI), so the check is that decoding.
+// nor libxml2, and the browser decodes most files only after the first frame: the check is that
+// the file came in the package (the same content passes the full check on the desktop and in
+// CI; a file the browser cannot decode is reported when it is first drawn).
 std::string SvgArt::check(const std::string& file) {
     double w = 0, h = 0;
-    const int found = zundo_svg_find(file.c_str(), &w, &h);
-    if (found == 0) return "no such file in the page's package";
-    if (found < 0) return "the browser could not decode it";
+    if (zundo_svg_find(file.c_str(), &w, &h) == 0) return "no such file in the page's package";
     return "";
 }
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,18 +15,22 @@
 #include "platform/store/PersistentStore.h"
 #include "platform/backend/sdl/SdlGraphics.h"
 #include "platform/backend/sdl/SdlPointers.h"
+#include "platform/backend/web/BrowserArt.h"
 
 namespace eng {
 
 namespace {
 
 constexpr double kMaxFrameMs = 333.0;   // a stall (a busy phone, a debugger) is not a leap in time
+// Rasterizing art (a panel, its buttons, a fader) spread over frames past this much a frame: at
+// most one big raster stalls a frame (a few tens of ms on a slow phone, no long task).
+constexpr double kRasterMsPerFrame = 6.0;
 
 BrowserLoop* g_running = nullptr;
 
 // The page's figures: frames drawn, the game's work per frame (ms) and when each frame ended
 // (ms since navigation), rings of the last 4096; when the first frame was done. The page hides
-// its loading screen on the first frame.
+// its loading screen on the first frame, and the art left decodes from then on.
 EM_JS(void, zundo_frame_done, (double workMs, int first), {
     var z = Module.zundo;
     if (!z.work) { z.work = new Float32Array(4096); z.ends = new Float64Array(4096); z.frames = 0; }
@@ -34,6 +40,7 @@ EM_JS(void, zundo_frame_done, (double workMs, int first), {
     z.frames++;
     if (first) {
         z.firstFrameAt = now;
+        z.afterFirstFrame();
         if (z.onFirstFrame) z.onFirstFrame();
     }
 });
@@ -100,17 +107,28 @@ bool BrowserLoop::open(Engine& engine) {
     }
     // The page sizes the canvas; SDL follows it at the device's pixel ratio.
     sdl_->win = SDL_CreateWindow("Zundo", 0, 0, 450, 800, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (sdl_->win) {
-        sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_ACCELERATED);
-        if (!sdl_->ren) sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_SOFTWARE);
+    if (sdl_->win) sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_ACCELERATED);
+    if (sdl_->win && !sdl_->ren) {
+        // No WebGL: SDL's software renderer draws a surface of the window's CSS size into the
+        // canvas's top-left corner, so the canvas is kept at CSS pixels (the page stretches it
+        // over the screen) rather than at the pixel ratio. Drawing on the processor also costs a
+        // ninth of the work at a ratio of 3.
+        SDL_DestroyWindow(sdl_->win);
+        sdl_->win = SDL_CreateWindow("Zundo", 0, 0, 450, 800, SDL_WINDOW_RESIZABLE);
+        if (sdl_->win) sdl_->ren = SDL_CreateRenderer(sdl_->win, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl_->win || !sdl_->ren) {
         std::fprintf(stderr, "zundo: cannot draw on the page's canvas (%s)\n", SDL_GetError());
         return false;
     }
     sdl_->measure();
+    pixelRatio_ = emscripten_get_device_pixel_ratio();
     graphics_ = std::make_unique<SdlGraphics>(engine.config().contentDir, sdl_->ren, sdl_->screen.w, sdl_->screen.h);
     graphics_->setViewportOrigin(sdl_->screen.x, sdl_->screen.y);
+    graphics_->setArtUpload(&uploadBrowserArt);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl_->ren, &info) == 0 && !(info.flags & SDL_RENDERER_SOFTWARE))
+        graphics_->setTextureFormat(SDL_PIXELFORMAT_ABGR8888);
     engine.setScreenSize(sdl_->screen.w, sdl_->screen.h);
     engine.setGraphics(graphics_.get());
     storeWrites_ = engine.store().writes();
@@ -130,6 +148,14 @@ void BrowserLoop::start() {
 }
 
 void BrowserLoop::tick(void* self) { static_cast<BrowserLoop*>(self)->frame(); }
+
+// A few milliseconds of the sound clips' rendering, then the page's other work, then again.
+void BrowserLoop::renderSound(void* self) {
+    constexpr double kSliceMs = 4;
+    auto* loop = static_cast<BrowserLoop*>(self);
+    if (g_running == loop && loop->engine_->audio().renderSome(kSliceMs))
+        emscripten_set_timeout(&BrowserLoop::renderSound, 0, self);
+}
 
 void BrowserLoop::cancelFingers() { sdl_->pointers.cancelAll(engine_->input()); }
 
@@ -170,23 +196,48 @@ void BrowserLoop::frame() {
         }
     }
 
+    // SDL sizes the canvas at the pixel ratio on a resize of the page; a new ratio alone (a zoom,
+    // the window moved to another screen) sends none, and the page's media-query events for it
+    // do not come everywhere: the ratio is looked at every frame.
+    if (const double ratio = emscripten_get_device_pixel_ratio(); ratio != pixelRatio_) {
+        pixelRatio_ = ratio;
+        EM_ASM(window.dispatchEvent(new Event('resize')));
+    }
     if (s.measure()) {
         graphics_->resize(s.screen.w, s.screen.h);
         graphics_->setViewportOrigin(s.screen.x, s.screen.y);
         engine.setScreenSize(s.screen.w, s.screen.h);
     }
 
-    const double dtMs = fixedStepMs_ > 0 ? fixedStepMs_
-                        : last_ == 0   ? 1000.0 / 60.0
-                                       : std::clamp(start - last_, 0.0, kMaxFrameMs);
-    last_ = start;
-    engine.runFrame(float(dtMs / 1000.0));
+    if (frames_ == 0 && ranFirst_) {
+        // The first frame left out art the browser was still decoding: it is drawn again, the
+        // game waiting, until nothing is missing, and only then shown (the page's loading screen
+        // covers the canvas until then).
+        graphics_->drawFrame(engine);
+    } else {
+        const double dtMs = fixedStepMs_ > 0 ? fixedStepMs_
+                            : last_ == 0   ? 1000.0 / 60.0
+                                           : std::clamp(start - last_, 0.0, kMaxFrameMs);
+        last_ = start;
+        engine.runFrame(float(dtMs / 1000.0));
+        engine.audio().update();  // sounds asked for before they were rendered start once they are
+        if (!ranFirst_) EM_ASM(Module.zundo.marks.firstFrameRun = performance.now());
+        ranFirst_ = true;
+    }
     SDL_RenderPresent(s.ren);
+    if (frames_ == 0 && graphics_->artWaiting() > 0) return;
     if (backAfterFrame_) {
         backAfterFrame_ = false;
         engine.setFocused(true);
     }
     ++frames_;
+    if (frames_ == 1) {
+        last_ = 0;  // the wait for the art is no game time
+        graphics_->setRasterTimePerFrame(kRasterMsPerFrame);  // the first frame took all it needed
+        // The first frame is up: the sound clips are rendered between frames from now on.
+        engine.audio().warm();
+        emscripten_set_timeout(&BrowserLoop::renderSound, 0, this);
+    }
 
     if (engine.store().writes() != storeWrites_) {
         storeWrites_ = engine.store().writes();

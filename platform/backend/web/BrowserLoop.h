@@ -27,9 +27,11 @@ public:
     // Game-screen pixels (origin top-left) to the page's CSS pixels over the canvas.
     void gameToPage(float x, float y, float& pageX, float& pageY) const;
     Engine* engine() const { return engine_; }  // the engine it runs
+    SdlGraphics* graphics() const { return graphics_.get(); }  // what draws the canvas (null before open)
 
 private:
     static void tick(void* self);
+    static void renderSound(void* self);
     void frame();
     void cancelFingers();
 
@@ -39,7 +41,9 @@ private:
     std::unique_ptr<SdlGraphics> graphics_;
     double last_ = 0;           // ms of the last frame (0: none yet, or the page was hidden)
     double fixedStepMs_ = 0;    // above 0: each frame's step, in place of the real time
-    long frames_ = 0;
+    long frames_ = 0;           // frames shown
+    bool ranFirst_ = false;     // the engine's first frame ran (it may not be shown yet)
+    double pixelRatio_ = 0;     // the device's pixel ratio the canvas was last sized for
     long storeWrites_ = 0;      // the store's write count already copied to IndexedDB
     bool backAfterFrame_ = false;  // the page is shown again: in front once the next frame ran
 };

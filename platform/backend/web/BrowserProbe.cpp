@@ -14,6 +14,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/ui/UI.h"
 #include "platform/engine/World.h"
+#include "platform/backend/sdl/SdlGraphics.h"
 #include "platform/backend/web/BrowserLoop.h"
 
 namespace {
@@ -82,5 +83,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zundo_tagged(const char* tag) {
         }
     }
     g_out += "]";
+    return g_out.c_str();
+}
+
+// What drawing has cost so far: {"frames", "artRasterized", "artRerasterized" (an art at a size
+// it had been rasterized at before), "artEvicted", "rasterBytes", "rasterBudget"}, or "null".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zundo_drawing() {
+    eng::BrowserLoop* loop = eng::BrowserLoop::running();
+    const eng::SdlGraphics* g = loop ? loop->graphics() : nullptr;
+    if (!g) return "null";
+    const eng::SdlGraphics::Stats& s = g->stats();
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "{\"frames\":%ld,\"artRasterized\":%ld,\"artRerasterized\":%ld,\"artEvicted\":%ld,"
+                  "\"rasterBytes\":%zu,\"rasterBudget\":%zu}",
+                  s.frames, s.artRasterized, s.artRerasterized, s.artEvicted, g->rasterBytes(), g->rasterBudget());
+    g_out = buf;
+    return g_out.c_str();
+}
+
+// {"x","y","w","h"}: the game screen on the page, in CSS pixels (the bars lie around it).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zundo_screen() {
+    eng::BrowserLoop* loop = eng::BrowserLoop::running();
+    if (!loop || !loop->engine()) return "null";
+    const eng::EngineConfig& c = loop->engine()->config();
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    loop->gameToPage(0, 0, x0, y0);
+    loop->gameToPage(float(c.screenWidth), float(c.screenHeight), x1, y1);
+    g_out = "{\"x\":";
+    appendNumber(g_out, x0);
+    g_out += ",\"y\":";
+    appendNumber(g_out, y0);
+    g_out += ",\"w\":";
+    appendNumber(g_out, x1 - x0);
+    g_out += ",\"h\":";
+    appendNumber(g_out, y1 - y0);
+    g_out += "}";
     return g_out.c_str();
 }
