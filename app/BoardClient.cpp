@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/HttpClient.h"
 #include "board/DailySeed.h"
 #include "board/Submission.h"
 #include "platform/engine/Engine.h"
@@ -18,16 +18,6 @@ namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-// "http://host:port/path/" -> scheme+host+port and the path prefix (no trailing slash).
-bool splitUrl(const std::string& url, std::string& origin, std::string& prefix) {
-    if (url.rfind("http://", 0) != 0) return false;
-    const size_t slash = url.find('/', 7);
-    origin = url.substr(0, slash);
-    prefix = slash == std::string::npos ? "" : url.substr(slash);
-    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-    return origin.size() > 7;
-}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -49,8 +39,9 @@ BoardClient::~BoardClient() {
 }
 
 bool BoardClient::validUrl(const std::string& url, std::string& why) {
-    std::string origin, prefix;
-    if (!splitUrl(url, origin, prefix)) {
+    std::string host, prefix;
+    int port = 0;
+    if (!http::splitUrl(url, host, port, prefix)) {
         why = "'" + url + "' is not http://HOST[:PORT]/";
         return false;
     }
@@ -235,15 +226,13 @@ void BoardClient::work() {
 }
 
 bool BoardClient::send(Item& item, std::string& word) {
-    std::string origin, prefix;
-    splitUrl(url_, origin, prefix);
-    httplib::Client cli(origin);
-    cli.set_connection_timeout(5, 0);
-    cli.set_read_timeout(10, 0);
-    cli.set_write_timeout(10, 0);
-    cli.set_compress(true);  // the body goes gzip
+    std::string host, prefix;
+    int port = 0;
+    http::splitUrl(url_, host, port, prefix);
+    const http::Timeouts t;
     const std::string body = json{{"name", item.name}, {"height", item.height}, {"recording", item.recording}}.dump();
-    auto r = cli.Post((prefix + "/api/runs").c_str(), body, "application/json");
+    http::Reply reply;
+    const http::Reply* r = http::request(host, port, "POST", prefix + "/api/runs", body, true, t, reply) ? &reply : nullptr;
     if (!r) {
         word = "OFFLINE: WILL SEND LATER";
         return false;
@@ -271,10 +260,10 @@ bool BoardClient::send(Item& item, std::string& word) {
             std::lock_guard<std::mutex> g(m_);
             if (stop_) break;
         }
-        auto q = cli.Get((prefix + "/api/runs/" + id).c_str());
-        if (q && q->status == 200) {
+        http::Reply q;
+        if (http::request(host, port, "GET", prefix + "/api/runs/" + id, "", false, t, q) && q.status == 200) {
             try {
-                const json j = json::parse(q->body);
+                const json j = json::parse(q.body);
                 const std::string status = j.at("status");
                 if (status == "verified") {
                     const bool today = j["day"].is_string();
@@ -295,21 +284,20 @@ bool BoardClient::send(Item& item, std::string& word) {
 }
 
 void BoardClient::fetchBoard() {
-    std::string origin, prefix, name;
-    splitUrl(url_, origin, prefix);
+    std::string host, prefix, name;
+    int port = 0;
+    http::splitUrl(url_, host, port, prefix);
     {
         std::lock_guard<std::mutex> g(m_);
         name = sharedName_;
     }
-    httplib::Client cli(origin);
-    cli.set_connection_timeout(5, 0);
-    cli.set_read_timeout(10, 0);
     eng::BoardView v;
     auto list = [&](const std::string& query, std::vector<eng::BoardLine>& out, int& own) -> bool {
-        auto r = cli.Get((prefix + "/api/board?" + query).c_str());
-        if (!r || r->status != 200) return false;
+        http::Reply r;
+        if (!http::request(host, port, "GET", prefix + "/api/board?" + query, "", false, http::Timeouts{}, r) || r.status != 200)
+            return false;
         try {
-            for (const json& e : json::parse(r->body)) {
+            for (const json& e : json::parse(r.body)) {
                 eng::BoardLine l{e.at("rank").get<int>(), e.at("name").get<std::string>(), e.at("height").get<int>()};
                 if (!name.empty() && l.name == name && own == 0) own = l.rank;
                 if (out.size() < 10) out.push_back(std::move(l));
