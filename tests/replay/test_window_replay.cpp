@@ -189,25 +189,34 @@ TEST_F(WindowReplay, AWindowSessionReplaysHeadlessToTheSameDump) {
     EXPECT_EQ(readFile(path("replay.json")), live);
 }
 
-// --screen WxH opens the window at that size (the display here holds it): its screenshot is
-// the game screen letterboxed inside a 600 x 1000 window, 563 x 1000 (not the 450 x 800 of a
-// window 800 points high).
-TEST_F(WindowReplay, ScreenOpensTheWindowAtThatSize) {
+// The window's size: without --screen it has the game screen's portrait shape, 800 points
+// high (450 x 800); --screen WxH opens it at that size (the display here holds it), and the
+// screenshot is the game screen letterboxed inside the 600 x 1000 window, 563 x 1000.
+TEST_F(WindowReplay, TheWindowOpensPortraitOrAtTheScreenGiven) {
     if (!testsupport::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     testsupport::VirtualDisplay x("1280x1100x24");
     ASSERT_TRUE(x.ready) << "Xvfb did not start";
-    auto r = run({"--scene", "GamePlay", "--screen", "600x1000", "--frames", "2", "--screenshot", path("shot.png"),
-                  "--save", path("save.json")},
-                 "DISPLAY=" + x.display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy");
-    ASSERT_EQ(r.code, 0) << r.err;
-    const std::string png = readFile(path("shot.png"));
-    ASSERT_GE(png.size(), 24u);
-    auto be32 = [&](size_t at) {
-        return (unsigned(static_cast<unsigned char>(png[at])) << 24) | (unsigned(static_cast<unsigned char>(png[at + 1])) << 16) |
-               (unsigned(static_cast<unsigned char>(png[at + 2])) << 8) | unsigned(static_cast<unsigned char>(png[at + 3]));
-    };
-    EXPECT_EQ(be32(16), 563u) << "width";  // the PNG header's size
-    EXPECT_EQ(be32(20), 1000u) << "height";
+    struct Case {
+        std::vector<std::string> screen;
+        unsigned width, height;
+    } cases[] = {{{}, 450, 800}, {{"--screen", "600x1000"}, 563, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.empty() ? "no --screen" : c.screen[1]);
+        std::vector<std::string> args{"--scene", "GamePlay", "--frames", "2", "--screenshot", path("shot.png"), "--save",
+                                      path("save.json")};
+        args.insert(args.end(), c.screen.begin(), c.screen.end());
+        std::filesystem::remove(path("shot.png"));
+        auto r = run(args, "DISPLAY=" + x.display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string png = readFile(path("shot.png"));
+        ASSERT_GE(png.size(), 24u);
+        auto be32 = [&](size_t at) {
+            return (unsigned(static_cast<unsigned char>(png[at])) << 24) | (unsigned(static_cast<unsigned char>(png[at + 1])) << 16) |
+                   (unsigned(static_cast<unsigned char>(png[at + 2])) << 8) | unsigned(static_cast<unsigned char>(png[at + 3]));
+        };
+        EXPECT_EQ(be32(16), c.width) << "width";  // the PNG header's size
+        EXPECT_EQ(be32(20), c.height) << "height";
+    }
 }
 
 }  // namespace
