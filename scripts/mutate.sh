@@ -57,7 +57,7 @@ done
 # The soaks are left out: they take minutes between them, and a fault should be caught by a test
 # that names the behaviour it breaks.
 SOAKS='(^|/)Soak\.'
-JOBS=8            # the machine is shared: at most eight jobs, for the build and for the tests
+JOBS=${JOBS:-8}    # the machine is shared: at most eight jobs (JOBS=N for fewer), for the build and for the tests
 TEST_TIMEOUT=120  # a fault that hangs a test is caught by the timeout (the slowest takes 15 s)
 
 # ---- reading the fault files ------------------------------------------------------------------
