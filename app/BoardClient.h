@@ -36,6 +36,7 @@ public:
     void edit(Edit e);                  // Backspace, Enter, Escape
 
     // eng::BoardService (climbEnded is the recorder's)
+    bool hasBoard() const override { return true; }
     std::string climbRank() const override { return rank_; }
     void refresh() override;
     std::string playerName() const override;

@@ -35,6 +35,7 @@ public:
 
     // BoardService: the end of a climb; the rest is the board client's.
     void climbEnded(int height) override;
+    bool hasBoard() const override { return false; }  // climbs recorded for --climbs only
     const eng::BoardView& view() const override { return view_; }
 
 protected:

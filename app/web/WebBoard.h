@@ -13,6 +13,7 @@ public:
     void heard(const char* json);        // board.js: the name, the word on the last climb, the lists
     bool setName(const char* raw);       // board.js: a name typed; false when it is not one
 
+    bool hasBoard() const override { return true; }
     std::string climbRank() const override { return rank_; }
     void refresh() override;
     std::string playerName() const override { return name_; }

@@ -29,6 +29,7 @@ class BoardService {
 public:
     virtual ~BoardService() = default;
     virtual void climbEnded(int height) = 0;              // the end panel shows this climb's height
+    virtual bool hasBoard() const { return true; }        // a board stands behind it (a climb recorder alone: false)
     virtual std::string climbRank() const { return ""; }  // the end panel's word on it ("#12 TODAY", "SENDING...")
     virtual const BoardView& view() const;                // the panel's lists (empty here)
     virtual void refresh() {}                             // asks the server again (in the background)
@@ -38,7 +39,7 @@ public:
 };
 
 namespace Board {
-bool available();                // a board is configured
+bool available();                // a board is configured (the BOARD button shows)
 void climbEnded(int height);     // see BoardService
 std::string climbRank();         // "" without a board
 const BoardView& view();         // empty without a board

@@ -163,7 +163,10 @@ BoardService* service() {
     return e ? e->board() : nullptr;
 }
 }  // namespace
-bool available() { return service() != nullptr; }
+bool available() {
+    BoardService* b = service();
+    return b && b->hasBoard();
+}
 void climbEnded(int height) {
     if (BoardService* b = service()) b->climbEnded(height);
 }

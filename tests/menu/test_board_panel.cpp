@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/ClimbRecorder.h"
 #include "board/DailySeed.h"
 #include "platform/engine/Board.h"
 #include "platform/input/InputRecorder.h"
@@ -53,12 +54,20 @@ protected:
     }
 };
 
+// Without --board the game still records every climb (for --climbs), but that is no board.
 TEST_F(BoardPanelTest, WithoutABoardThereIsNoButton) {
-    loadMenu();
-    frames(2);
-    ASSERT_TRUE(find("/Canvas/BoardButton"));
-    EXPECT_FALSE(find("/Canvas/BoardButton")->activeInHierarchy());
-    EXPECT_FALSE(find("/Canvas/Board/Panel")->activeInHierarchy());
+    ClimbRecorder climbs;  // outlives the engine's use of it
+    for (bool recorder : {false, true}) {
+        SCOPED_TRACE(recorder ? "climbs recorded" : "nothing attached");
+        if (recorder) climbs.attach(*e, [](Climb&&) {});
+        loadMenu();
+        frames(2);
+        ASSERT_TRUE(find("/Canvas/BoardButton"));
+        EXPECT_FALSE(find("/Canvas/BoardButton")->activeInHierarchy());
+        EXPECT_FALSE(find("/Canvas/Board/Panel")->activeInHierarchy());
+        e->setBoard(nullptr);
+    }
+    e->setFreshStartScene("");
 }
 
 TEST_F(BoardPanelTest, TheButtonOpensTheListsRanksAndName) {
