@@ -108,9 +108,13 @@ TEST_F(ControllerTest, LongHeightsStayClearOfTheLabelsBesideThemOnEveryScreen) {
             SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h) + " height " + std::to_string(n));
             makeEngine(sc.w, sc.h);
             e->store().setInt(storekeys::HighScore, n);
-            play();
-            const float width = 1920.0f * sc.w / sc.h, mid = width / 2;
+            // The sizes the scene draws the labels with, before the controller fits them.
+            e->loadScene("GamePlay");
+            ASSERT_TRUE(obj("/Canvas/ScorePanel/ScoreText") && obj("/Canvas/HighScore"));
             const float scoreBase = obj("/Canvas/ScorePanel/ScoreText")->text()->fontSize;
+            const float bestBase = obj("/Canvas/HighScore")->text()->fontSize;
+            frames(1);
+            const float width = 1920.0f * sc.w / sc.h, mid = width / 2;
             score() = n - 1;
             frames(2);
             ASSERT_EQ(text("/Canvas/ScorePanel/ScoreText"), std::to_string(score()));
@@ -127,7 +131,9 @@ TEST_F(ControllerTest, LongHeightsStayClearOfTheLabelsBesideThemOnEveryScreen) {
             const float bestHalf = (kBest + kDigit * bestDigits) * best.fontSize / 2;
             EXPECT_GT(mid - bestHalf, 148 + kCounter * 60) << "runs into the counter";
             EXPECT_LT(mid + bestHalf, width - 262) << "runs into the heart";
-            // Short numbers keep the size the HUD is drawn with.
+            // Labels only ever shrink to fit; short numbers keep the size the HUD is drawn with.
+            EXPECT_LE(sc1.fontSize, scoreBase);
+            EXPECT_LE(best.fontSize, bestBase);
             if (n < 1000) {
                 EXPECT_EQ(sc1.fontSize, scoreBase);
             }
