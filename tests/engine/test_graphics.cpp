@@ -278,6 +278,46 @@ TEST(Graphics, UnchangedLabelsAndSpritesCostNoRasterization) {
     }
 }
 
+// A label whose size moves every frame (a panel scaling in, a pulsing button) is drawn from the
+// texture it has while the size stays near it rather than rasterized at every size; once the
+// size holds for a frame it is rasterized at that size, and then looks exactly as a label drawn
+// at that size throughout.
+TEST(Graphics, ALabelWhoseSizeMovesIsRasterizedAtItsSizeOnceItHolds) {
+    auto title = [](DrawWorld& w) {
+        GameObject* o = w.ui("Title", {0, 0}, {1000, 500});
+        Text& t = o->addText();
+        t.text = "PLAY AGAIN";
+        t.fontSize = 300;
+        return o;
+    };
+    DrawWorld still, moving;
+    title(still)->setLocalScale({0.7f, 0.7f, 1});
+    const Png wanted = still.shot();
+    GameObject* label = title(moving);
+    moving.shot();
+    const SdlGraphics::Stats& s = moving.g->stats();
+    const auto ink = [](const Png& p) { return p.count(0, 0, p.w, p.h, [](Rgb c) { return !near(c, kBlue, 40); }); };
+    const int wantedInk = ink(wanted);
+    ASSERT_GT(wantedInk, 500) << "the label is drawn";
+
+    const long before = s.textRasterized;
+    int frames = 0;
+    for (float k = 0.97f; k > 0.72f; k -= 0.03f, ++frames) {  // a new size every frame
+        label->setLocalScale({k, k, 1});
+        moving.shot();
+    }
+    EXPECT_LE(s.textRasterized - before, 2) << "rasterized anew in " << frames << " frames of motion";
+    label->setLocalScale({0.7f, 0.7f, 1});
+    const Png standIn = moving.shot();
+    EXPECT_NEAR(ink(standIn), wantedInk, wantedInk / 5) << "while it moves it is drawn at about its size";
+    const long held = s.textRasterized;
+    const Png shown = moving.shot();
+    EXPECT_EQ(s.textRasterized - held, 1) << "the size that holds is rasterized once";
+    EXPECT_TRUE(shown.px == wanted.px) << "at rest it looks as drawn at that size throughout";
+    moving.shot();
+    EXPECT_EQ(s.textRasterized - held, 1) << "and then kept";
+}
+
 // A sprite far bigger than the screen (a fader, a flash) is rasterized no bigger than twice the
 // screen each way, keeping its shape, and still covers the screen.
 TEST(Graphics, ASpriteFarBiggerThanTheScreenIsRasterizedAtTwiceTheScreenAtMost) {
