@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <SDL2/SDL_pixels.h>
 #include <cairo/cairo.h>
 
 #include <cmath>
@@ -276,6 +277,24 @@ TEST(Graphics, UnchangedLabelsAndSpritesCostNoRasterization) {
         EXPECT_EQ(s.textRasterized - t0, st.text) << st.what;
         EXPECT_EQ(s.artRasterized - a0, st.art) << st.what;
     }
+}
+
+// Label textures in WebGL's pixel order (ABGR8888, which spares the renderer a second shader
+// program) draw the same picture as in SDL's own: red and blue stay where they were, in the
+// fill's colour and in the rim's dark blue.
+TEST(Graphics, LabelsLookTheSameInWebGlsPixelOrder) {
+    auto draw = [](uint32_t format) {
+        DrawWorld w;
+        w.g->setTextureFormat(format);
+        Text& t = w.ui("Score", {0, 0}, {600, 200})->addText();
+        t.text = "120";
+        t.fontSize = 200;
+        t.color = {1, 0.8f, 0.2f, 1};
+        return w.shot();
+    };
+    const Png own = draw(0), webgl = draw(SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_GT(own.count(0, 0, own.w, own.h, [](Rgb c) { return c.r > 200 && c.b < 100; }), 200) << "the label's fill";
+    EXPECT_TRUE(own.px == webgl.px);
 }
 
 // A label whose size moves every frame (a panel scaling in, a pulsing button) is drawn from the

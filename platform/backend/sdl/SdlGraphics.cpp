@@ -430,11 +430,17 @@ const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, fl
     };
     SDL_Surface* fill = render(f, SDL_Color{255, 255, 255, 255});
     if (!fill) return nullptr;
+    // Label textures in ABGR8888 (WebGL's) take SDL_ttf's ARGB8888 pixels as they are, red and
+    // blue read the other way round: the fill is white and the rim is drawn with its red and blue
+    // swapped, so the texture shows the same picture as the pixels swapped one by one (which
+    // cost a pass over every pixel of the label at each change of the score).
+    const bool readSwapped = textureFormat_ == SDL_PIXELFORMAT_ABGR8888 && fill->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const SDL_Color rimColour = readSwapped ? SDL_Color{30, 20, 20, 255} : SDL_Color{20, 20, 30, 255};
     SDL_Surface* out = fill;
     if (t.outline) {
         const int width = std::max(1, px / 14);
         TTF_Font* rimFace = font(px, t.bold, width);
-        SDL_Surface* rim = rimFace ? render(rimFace, SDL_Color{20, 20, 30, 255}) : nullptr;
+        SDL_Surface* rim = rimFace ? render(rimFace, rimColour) : nullptr;
         if (rim && rim->format->format != SDL_PIXELFORMAT_ARGB8888) {
             SDL_Surface* conv = SDL_ConvertSurfaceFormat(rim, SDL_PIXELFORMAT_ARGB8888, 0);
             SDL_FreeSurface(rim);
@@ -448,17 +454,14 @@ const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, fl
             out = rim;
         }
     }
-    if (textureFormat_ == SDL_PIXELFORMAT_ABGR8888 && out->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        // Red and blue swapped in place (SDL's own conversion goes pixel by pixel the long way).
+    if (readSwapped && out->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        // The texture is as wide as the surface's rows (SDL_ttf pads them, its padding clear):
+        // uploading rows of another length, SDL's GLES2 renderer first copies them into a new
+        // buffer of their own length, at every change of the score. Only the label's width is
+        // drawn from it.
+        const int rowPixels = out->pitch % 4 == 0 ? std::max(out->w, out->pitch / 4) : out->w;
         SDL_LockSurface(out);
-        for (int y = 0; y < out->h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(out->pixels) + size_t(y) * size_t(out->pitch));
-            for (int x = 0; x < out->w; ++x) {
-                const uint32_t p = row[x];
-                row[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
-            }
-        }
-        e.tex = texture(SDL_PIXELFORMAT_ABGR8888, out->w, out->h);
+        e.tex = texture(SDL_PIXELFORMAT_ABGR8888, rowPixels, out->h);
         if (e.tex) SDL_UpdateTexture(e.tex, nullptr, out->pixels, out->pitch);
         SDL_UnlockSurface(out);
     } else {
