@@ -105,7 +105,7 @@ private:
         std::string text;                // the label's text the texture was made from
         float wrapWidth = 0;             // the width it was broken to (0: not wrapped)
         int px = 0, align = 0;
-        int asked = 0;                   // the size it was last drawn at (px, or a stand-in's)
+        int asked = 0;                   // the size asked for when it was last drawn
         bool bold = true, outline = true;
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
