@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <SDL2/SDL_pixels.h>
 #include <cairo/cairo.h>
 
 #include <cmath>
@@ -276,6 +277,64 @@ TEST(Graphics, UnchangedLabelsAndSpritesCostNoRasterization) {
         EXPECT_EQ(s.textRasterized - t0, st.text) << st.what;
         EXPECT_EQ(s.artRasterized - a0, st.art) << st.what;
     }
+}
+
+// Label textures in WebGL's pixel order (ABGR8888, which spares the renderer a second shader
+// program) draw the same picture as in SDL's own: red and blue stay where they were, in the
+// fill's colour and in the rim's dark blue.
+TEST(Graphics, LabelsLookTheSameInWebGlsPixelOrder) {
+    auto draw = [](uint32_t format) {
+        DrawWorld w;
+        w.g->setTextureFormat(format);
+        Text& t = w.ui("Score", {0, 0}, {600, 200})->addText();
+        t.text = "120";
+        t.fontSize = 200;
+        t.color = {1, 0.8f, 0.2f, 1};
+        return w.shot();
+    };
+    const Png own = draw(0), webgl = draw(SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_GT(own.count(0, 0, own.w, own.h, [](Rgb c) { return c.r > 200 && c.b < 100; }), 200) << "the label's fill";
+    EXPECT_TRUE(own.px == webgl.px);
+}
+
+// A label whose size moves every frame (a panel scaling in, a pulsing button) is drawn from the
+// texture it has while the size stays near it rather than rasterized at every size; once the
+// size holds for a frame it is rasterized at that size, and then looks exactly as a label drawn
+// at that size throughout.
+TEST(Graphics, ALabelWhoseSizeMovesIsRasterizedAtItsSizeOnceItHolds) {
+    auto title = [](DrawWorld& w) {
+        GameObject* o = w.ui("Title", {0, 0}, {1000, 500});
+        Text& t = o->addText();
+        t.text = "PLAY AGAIN";
+        t.fontSize = 300;
+        return o;
+    };
+    DrawWorld still, moving;
+    title(still)->setLocalScale({0.7f, 0.7f, 1});
+    const Png wanted = still.shot();
+    GameObject* label = title(moving);
+    moving.shot();
+    const SdlGraphics::Stats& s = moving.g->stats();
+    const auto ink = [](const Png& p) { return p.count(0, 0, p.w, p.h, [](Rgb c) { return !near(c, kBlue, 40); }); };
+    const int wantedInk = ink(wanted);
+    ASSERT_GT(wantedInk, 500) << "the label is drawn";
+
+    const long before = s.textRasterized;
+    int frames = 0;
+    for (float k = 0.97f; k > 0.72f; k -= 0.03f, ++frames) {  // a new size every frame
+        label->setLocalScale({k, k, 1});
+        moving.shot();
+    }
+    EXPECT_LE(s.textRasterized - before, 2) << "rasterized anew in " << frames << " frames of motion";
+    label->setLocalScale({0.7f, 0.7f, 1});
+    const Png standIn = moving.shot();
+    EXPECT_NEAR(ink(standIn), wantedInk, wantedInk / 5) << "while it moves it is drawn at about its size";
+    const long held = s.textRasterized;
+    const Png shown = moving.shot();
+    EXPECT_EQ(s.textRasterized - held, 1) << "the size that holds is rasterized once";
+    EXPECT_TRUE(shown.px == wanted.px) << "at rest it looks as drawn at that size throughout";
+    moving.shot();
+    EXPECT_EQ(s.textRasterized - held, 1) << "and then kept";
 }
 
 // A sprite far bigger than the screen (a fader, a flash) is rasterized no bigger than twice the

@@ -46,6 +46,11 @@ constexpr size_t kScreensOfArt = 14;
 constexpr size_t kSizesRemembered = 16;  // sizes per art remembered to count rasterizing again
 constexpr int kMaxRaster = 4096;
 constexpr long kEvictEvery = 300;      // frames between sweeps of unused label textures
+// A label's texture stands in for it while its size moves and stays within these of the size
+// asked for (texture size / size asked): up to half as large again (drawn smaller, as art's
+// rasters are), or a little smaller (drawn a little larger).
+constexpr float kTextStandInLarger = kRasterShrink;
+constexpr float kTextStandInSmaller = 0.9f;
 
 constexpr float kPressedShade = 0.75f; // a pressed button's colour factor
 constexpr float kDimmedAlpha = 0.5f;   // a button that is not interactable
@@ -367,12 +372,26 @@ TTF_Font* SdlGraphics::font(int px, bool bold, int outline) {
 // when it is copied and changing them costs no rasterization.
 // A wrapping label is broken into lines in canvas units, as TextMetrics measures it, so its
 // lines fall in the same places at every window size.
-const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, float wrapWidth) {
+// A label whose size moves from frame to frame (a panel scaling in, a pulsing button) is drawn
+// from the texture it has, scaled, while that is near the size asked for, and rasterized at its
+// size once the size holds for a frame: rasterizing every size of the motion cost each such label
+// a few ms a frame on a slow phone (new glyphs at every size, the outline stroked anew), up to
+// 40 ms in one frame for a panel's labels. `scale` is how much the texture is to be scaled.
+const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, float wrapWidth, float& scale) {
     TextEntry& e = texts_[&t];
     e.lastUse = stats_.frames;
-    if (e.tex && e.px == px && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text &&
-        e.wrapWidth == wrapWidth)
-        return &e;
+    scale = 1;
+    const int asked = e.asked;
+    e.asked = px;
+    if (e.tex && e.align == t.align && e.bold == t.bold && e.outline == t.outline && e.text == t.text &&
+        e.wrapWidth == wrapWidth) {
+        if (e.px == px) return &e;
+        const float ratio = float(e.px) / float(px);
+        if (px != asked && ratio <= kTextStandInLarger && ratio >= kTextStandInSmaller) {
+            scale = 1 / ratio;
+            return &e;
+        }
+    }
     // The old texture is filled again when the new text comes out the same size (a score: every
     // frame, the same number of digits), else replaced.
     SDL_Texture* old = e.tex;
@@ -411,11 +430,17 @@ const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, fl
     };
     SDL_Surface* fill = render(f, SDL_Color{255, 255, 255, 255});
     if (!fill) return nullptr;
+    // Label textures in ABGR8888 (WebGL's) take SDL_ttf's ARGB8888 pixels as they are, red and
+    // blue read the other way round: the fill is white and the rim is drawn with its red and blue
+    // swapped, so the texture shows the same picture as the pixels swapped one by one (which
+    // cost a pass over every pixel of the label at each change of the score).
+    const bool readSwapped = textureFormat_ == SDL_PIXELFORMAT_ABGR8888 && fill->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const SDL_Color rimColour = readSwapped ? SDL_Color{30, 20, 20, 255} : SDL_Color{20, 20, 30, 255};
     SDL_Surface* out = fill;
     if (t.outline) {
         const int width = std::max(1, px / 14);
         TTF_Font* rimFace = font(px, t.bold, width);
-        SDL_Surface* rim = rimFace ? render(rimFace, SDL_Color{20, 20, 30, 255}) : nullptr;
+        SDL_Surface* rim = rimFace ? render(rimFace, rimColour) : nullptr;
         if (rim && rim->format->format != SDL_PIXELFORMAT_ARGB8888) {
             SDL_Surface* conv = SDL_ConvertSurfaceFormat(rim, SDL_PIXELFORMAT_ARGB8888, 0);
             SDL_FreeSurface(rim);
@@ -429,17 +454,14 @@ const SdlGraphics::TextEntry* SdlGraphics::textTexture(const Text& t, int px, fl
             out = rim;
         }
     }
-    if (textureFormat_ == SDL_PIXELFORMAT_ABGR8888 && out->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        // Red and blue swapped in place (SDL's own conversion goes pixel by pixel the long way).
+    if (readSwapped && out->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        // The texture is as wide as the surface's rows (SDL_ttf pads them, its padding clear):
+        // uploading rows of another length, SDL's GLES2 renderer first copies them into a new
+        // buffer of their own length, at every change of the score. Only the label's width is
+        // drawn from it.
+        const int rowPixels = out->pitch % 4 == 0 ? std::max(out->w, out->pitch / 4) : out->w;
         SDL_LockSurface(out);
-        for (int y = 0; y < out->h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(out->pixels) + size_t(y) * size_t(out->pitch));
-            for (int x = 0; x < out->w; ++x) {
-                const uint32_t p = row[x];
-                row[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
-            }
-        }
-        e.tex = texture(SDL_PIXELFORMAT_ABGR8888, out->w, out->h);
+        e.tex = texture(SDL_PIXELFORMAT_ABGR8888, rowPixels, out->h);
         if (e.tex) SDL_UpdateTexture(e.tex, nullptr, out->pixels, out->pitch);
         SDL_UnlockSurface(out);
     } else {
@@ -714,11 +736,11 @@ void SdlGraphics::drawUiElement(GameObject& o, const View& v, Color mod) {
         float unitPx = std::fabs(o.lossyScale().y) * v.ppu;  // pixels per canvas unit at this element
         int px = std::clamp(int(std::lround(t->fontSize * unitPx)), 1, 512);
         if (px >= 2)
-            if (const TextEntry* e = textTexture(*t, px, t->wrap ? std::fabs(o.rect()->size.x) : 0.0f)) {
-                float tx = t->align < 0 ? x0 : t->align > 0 ? x1 - float(e->w) : (x0 + x1 - float(e->w)) * 0.5f;
-                float ty = (y0 + y1 - float(e->h)) * 0.5f;
-                copy(e->tex, 0, 0, float(e->w), float(e->h), tx, ty, float(e->w), float(e->h), 0, 0,
-                     times(t->color, mod));
+            if (float scale = 1; const TextEntry* e = textTexture(*t, px, t->wrap ? std::fabs(o.rect()->size.x) : 0.0f, scale)) {
+                const float w = float(e->w) * scale, h = float(e->h) * scale;
+                float tx = t->align < 0 ? x0 : t->align > 0 ? x1 - w : (x0 + x1 - w) * 0.5f;
+                float ty = (y0 + y1 - h) * 0.5f;
+                copy(e->tex, 0, 0, float(e->w), float(e->h), tx, ty, w, h, 0, 0, times(t->color, mod));
             }
     }
 }

@@ -105,6 +105,7 @@ private:
         std::string text;                // the label's text the texture was made from
         float wrapWidth = 0;             // the width it was broken to (0: not wrapped)
         int px = 0, align = 0;
+        int asked = 0;                   // the size asked for when it was last drawn
         bool bold = true, outline = true;
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
@@ -118,7 +119,7 @@ private:
     SDL_Texture* artTexture(int art, int w, int h);
     SDL_Texture* rasterize(Art& a, int w, int h);
     _TTF_Font* font(int px, bool bold, int outline);
-    const TextEntry* textTexture(const Text& t, int px, float wrapWidth);
+    const TextEntry* textTexture(const Text& t, int px, float wrapWidth, float& scale);
     void drawSprites(Engine& e, const View& v);
     void drawUiTree(GameObject& o, const View& v, Color mod);
     void drawUiElement(GameObject& o, const View& v, Color mod);
