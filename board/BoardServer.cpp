@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -273,14 +274,21 @@ bool BoardServer::bind(std::string& error) {
 }
 
 void BoardServer::run() {
+    runStarted_ = true;
     for (int k = 0; k < opt_.workers; ++k) workers_.emplace_back([this, k] { work(k); });
-    http_->listen_after_bind();
+    if (!stopping_) http_->listen_after_bind();
+    listenEnded_ = true;
 }
 
 void BoardServer::stop() {
     stopping_ = true;
     wake();
-    if (http_) http_->stop();
+    if (!http_) return;
+    // httplib stops only a loop that is listening: a stop asked while run() is on its way there
+    // would be lost, and the server would serve on. Wait for the loop to begin (or run() to skip
+    // it, having seen stopping_).
+    while (runStarted_ && !listenEnded_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http_->stop();
 }
 
 void BoardServer::wake() {

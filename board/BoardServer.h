@@ -57,6 +57,7 @@ private:
     RateLimit submits_, reads_;
     std::vector<std::thread> workers_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> runStarted_{false}, listenEnded_{false};  // run() has begun; its listening is over
     std::atomic<bool> verifierLost_{false};
     std::mutex wakeM_;
     std::condition_variable wakeCv_;

@@ -106,11 +106,8 @@ int main(int argc, char** argv) {
 
     board::BoardServer server(*database, verifier, opt);
     if (!server.bind(error)) return fail(error);
-    std::printf("zundo-board: serving http://%s:%d/ (%s, %d workers)\n", opt.host.c_str(), server.port(),
-                database->kind().c_str(), opt.workers);
-    std::fflush(stdout);
-
-    // SIGINT and SIGTERM stop the server: the replays under way are given back undecided.
+    // SIGINT and SIGTERM stop the server: the replays under way are given back undecided. They
+    // are watched before the address is told, so a stop asked as soon as it is known is heard.
     if (pipe(signalPipe) != 0) return fail("cannot watch signals");
     signal(SIGINT, onSignal);
     signal(SIGTERM, onSignal);
@@ -120,6 +117,9 @@ int main(int argc, char** argv) {
         }
         server.stop();
     });
+    std::printf("zundo-board: serving http://%s:%d/ (%s, %d workers)\n", opt.host.c_str(), server.port(),
+                database->kind().c_str(), opt.workers);
+    std::fflush(stdout);
     server.run();
     onSignal(0);
     watcher.join();

@@ -3,6 +3,7 @@
 // half-way loses no accepted run and decides each exactly once after its restart.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <zlib.h>
@@ -281,3 +282,47 @@ TEST_F(Server, AServerWhoseVerifierIsGoneStopsAndKeepsTheRunPending) {
 }
 
 }  // namespace
+
+// SIGTERM the moment the server says where it serves (its loop may not be listening yet) stops
+// it, every time, by its own way out: a stop asked that early used to be lost about one start in
+// thirty, and the server served on. The line is read from a pipe, to ask as early as a script can.
+TEST_F(Server, AStopAskedAsSoonAsTheServerServesIsNeverLost) {
+    for (int start = 0; start < 50; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        const std::string db = "sqlite:" + path("stop-" + std::to_string(start) + ".db");
+        std::vector<std::string> args{ZUNDO_BOARD_BINARY, "--db", db, "--listen", "127.0.0.1:0", "--workers", "2",
+                                      "--content", ZUNDO_SOURCE_DIR "/content"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, ZUNDO_BOARD_BINARY, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        ASSERT_EQ(spawned, 0);
+        char c = 0;
+        std::string line;
+        while (c != '\n' && read(out[0], &c, 1) == 1) line += c;
+        close(out[0]);
+        ASSERT_NE(line.find("serving http://127.0.0.1:"), std::string::npos) << line;
+        kill(pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_GT(done, 0) << "the server served on after SIGTERM";
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "it did not stop by its own way out";
+    }
+}
