@@ -48,7 +48,14 @@ void InputRecorder::openMemory(uint64_t seed, int width, int height, const std::
     maxBytes_ = maxBytes;
     overflowed_ = false;
     failed_ = false;
-    frameBase_ = firstFrame - 1;
+    writeHeader(seed, width, height, scene, storeJson, build, firstFrame - 1);
+}
+
+// What a recording starts with, in a file or in memory: the header, and frames counted from
+// `frameBase` + 1.
+void InputRecorder::writeHeader(uint64_t seed, int width, int height, const std::string& scene,
+                                const std::string& storeJson, const std::string& build, long frameBase) {
+    frameBase_ = frameBase;
     width_ = width;
     height_ = height;
     focused_ = true;
@@ -70,16 +77,7 @@ bool InputRecorder::open(const std::string& path, uint64_t seed, int width, int 
     }
     path_ = path;
     failed_ = false;
-    frameBase_ = 0;
-    width_ = width;
-    height_ = height;
-    focused_ = true;
-    frameText_.reserve(8192);
-    dtText_.reserve(32);
-    std::string head = "# zundo recording: seed " + std::to_string(seed) + " screen " + std::to_string(width) + "x" +
-                       std::to_string(height) + " scene " + scene + "\n# store " + oneLine(storeJson) + "\n";
-    if (!build.empty()) head += "# build " + build + "\n";
-    writeAll(head.data(), head.size());
+    writeHeader(seed, width, height, scene, storeJson, build, 0);
     if (failed_) {
         error = "cannot write recording " + path;
         return false;

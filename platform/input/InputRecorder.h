@@ -37,6 +37,8 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    void writeHeader(uint64_t seed, int width, int height, const std::string& scene, const std::string& storeJson,
+                     const std::string& build, long frameBase);
     void writeAll(const char* data, size_t size);
     int fd_ = -1;
     std::string path_;

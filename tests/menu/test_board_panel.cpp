@@ -52,6 +52,15 @@ protected:
         e->input().setScript({ev});
         frames(3);
     }
+    // From the menu, with board `b`: BOARD, then PLAY TODAY'S CLIMB.
+    void pressPlayToday(FakeBoard& b) {
+        b.engine = e.get();
+        e->setBoard(&b);
+        loadMenu();
+        frames(2);
+        press("BoardButton");
+        press("PlayTodayButton");
+    }
 };
 
 // Without --board the game still records every climb (for --climbs), but that is no board.
@@ -111,12 +120,7 @@ TEST_F(BoardPanelTest, PlayTodaysClimbStartsFromTheDaysSeedOnceTheTutorialIsDone
         e->store().setInt("hasPlayed", 1);
         e->store().setInt("tutorialDone", done);
         FakeBoard b;
-        b.engine = e.get();
-        e->setBoard(&b);
-        loadMenu();
-        frames(2);
-        press("BoardButton");
-        press("PlayTodayButton");
+        pressPlayToday(b);
         // Through the loading screen into the climb.
         until([&] { return e->sceneName() == "GamePlay"; }, 600);
         EXPECT_EQ(b.todays, done);
@@ -147,12 +151,7 @@ TEST_F(BoardPanelTest, ARecordingOfTodaysClimbReplaysItsSeedOnAnotherDay) {
         ASSERT_TRUE(rec.open(path, 1, 1080, 1920, "Menu", e->store().toJson(), "", err)) << err;
         e->input().setRecorder(&rec);
         FakeBoard b;
-        b.engine = e.get();
-        e->setBoard(&b);
-        loadMenu();
-        frames(2);
-        press("BoardButton");
-        press("PlayTodayButton");
+        pressPlayToday(b);
         ASSERT_TRUE(until([&] { return e->sceneName() == "GamePlay"; }, 600));
         e->input().setRecorder(nullptr);
         e->setBoard(nullptr);
